@@ -32,7 +32,10 @@ public:
 };
 
 // Entries of a profile value list ("a|b", "0-10/0.5", mixed). Throws
-// ValueListError. Numbers are read and written with '.', whatever the locale.
+// ValueListError for a bound or step that is no number, a range without a
+// step, a step that is not above zero or too small to move a 32-bit float,
+// and a range of more than 10000 entries. Numbers are read and written with
+// '.', whatever the locale; range entries carry one decimal.
 QStringList ExpandValueList(const QString& text);
 
 // Eight characters '0'/'1', least significant bit first.

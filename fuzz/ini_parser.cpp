@@ -1,0 +1,45 @@
+// Feeds arbitrary bytes to the lang.ini parser, then exercises lookups,
+// writes and the save format. A reload of the saved bytes must give the
+// same bytes again.
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <cstdlib>
+
+#include "app/IniFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  IniFile ini;
+  ini.loadFromBytes(bytes);
+
+  const QStringList sections = ini.sections();
+  for (const QString& section : sections) {
+    (void)ini.sectionExists(section);
+    (void)ini.readString(section, QStringLiteral("name"), QString());
+    (void)ini.readInteger(section, QStringLiteral("item1_mode"), 0);
+    (void)ini.readBool(section, QStringLiteral("demo"), true);
+    (void)ini.hasKey(section, QString());
+  }
+  // Some keys taken from the input itself.
+  const QString text = QString::fromUtf8(bytes);
+  const QString probe = text.left(16);
+  (void)ini.readString(probe, probe, QString());
+  (void)ini.readInteger(QStringLiteral("common"), probe, 7);
+
+  const QByteArray saved = ini.serialize();
+  IniFile again;
+  again.loadFromBytes(saved);
+  if (again.serialize() != saved) std::abort();
+
+  // Keys are the program's own names, so only values and section names come
+  // from the input here; a key such as "[x" could not survive any ini format.
+  ini.writeString(QStringLiteral("common"), QStringLiteral("probe"), text.mid(16, 32));
+  ini.writeBool(probe, QStringLiteral("flag"), true);
+  ini.writeInteger(QStringLiteral("common"), QStringLiteral("n"), static_cast<int>(size));
+  IniFile written;
+  written.loadFromBytes(ini.serialize());
+  if (written.readInteger(QStringLiteral("common"), QStringLiteral("n"), -1) != static_cast<int>(size))
+    std::abort();
+  return 0;
+}
