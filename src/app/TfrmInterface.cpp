@@ -1,13 +1,752 @@
 #include "app/TfrmInterface.h"
 
+#include <QAction>
+#include <QActionGroup>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QVBoxLayout>
+
 #include "app/IniFile.h"
+#include "app/Lamp.h"
+#include "app/NavList.h"
+#include "app/TfrmInfo.h"
+#include "app/TfrmProgress.h"
+#include "app/WindowWidgets.h"
 
 TfrmInterface* frmInterface = nullptr;
 
-TfrmInterface::TfrmInterface(const WindowEnv& env, QWidget* parent) : QMainWindow(parent), Env(env) {
-  frmInterface = this;
+namespace {
+// Window geometry: a fixed client area with the navigation column on the
+// left, the pages in the middle with the two groups below them, and the
+// help column laid over the right part of the pages.
+constexpr int kClientWidth = 762;
+constexpr int kClientHeight = 621;
+constexpr int kNavWidth = 136;
+constexpr int kPagesLeft = 138;
+constexpr int kPagesHeight = 524;
+constexpr int kHelpLeft = 543;
+constexpr int kHelpWidth = kClientWidth - kHelpLeft;
+// Width of a page's content that the help column leaves free.
+constexpr int kNarrowWidth = kHelpLeft - kPagesLeft - 4;
+
+QLabel* makeLabel(const char* name, QWidget* parent, const QString& text = QString()) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(name);
+  l->setTextFormat(Qt::PlainText);
+  return l;
 }
 
-TfrmInterface::~TfrmInterface() {
-  if (frmInterface == this) frmInterface = nullptr;
+QPushButton* makeButton(const char* name, QWidget* parent) {
+  auto* b = new QPushButton(parent);
+  b->setObjectName(name);
+  return b;
+}
+
+QLineEdit* makeEdit(const char* name, QWidget* parent, bool readOnly = false) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(name);
+  e->setReadOnly(readOnly);
+  return e;
+}
+
+QPlainTextEdit* makeLog(const char* name, QWidget* parent) {
+  auto* m = new QPlainTextEdit(parent);
+  m->setObjectName(name);
+  m->setReadOnly(true);
+  m->setLineWrapMode(QPlainTextEdit::NoWrap);
+  return m;
+}
+
+QSpinBox* makeNumber(const char* name, QWidget* parent, int min, int max, int value) {
+  auto* n = new QSpinBox(parent);
+  n->setObjectName(name);
+  n->setRange(min, max);
+  n->setValue(value);
+  n->setSingleStep(1);
+  return n;
+}
+
+QWidget* makePage(const char* name, QWidget* parent) {
+  auto* page = new QWidget(parent);
+  page->setObjectName(name);
+  page->hide();
+  return page;
+}
+
+// The part of a page that stays clear of the help column.
+QWidget* narrowArea(QWidget* page) {
+  auto* area = new QWidget(page);
+  area->setGeometry(0, 0, kNarrowWidth, kPagesHeight);
+  return area;
+}
+
+QAction* makeAction(const char* name, QMenu* menu, int tag = 0) {
+  QAction* a = menu->addAction(QString());
+  a->setObjectName(name);
+  a->setProperty("Tag", tag);
+  return a;
+}
+
+QMenu* makeMenu(const char* name, QWidget* parent) {
+  auto* m = new QMenu(parent);
+  m->setObjectName(name);
+  return m;
+}
+}  // namespace
+
+TfrmInterface::TfrmInterface(const WindowEnv& env, QWidget* parent) : QMainWindow(parent), Env(env) {
+  frmInterface = this;
+  setObjectName("frmInterface");
+  BuildWindow();
+  BuildMenus();
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName("Timer1");
+  Timer1->setInterval(100);
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  Timer1->start();
+  ttMyThread = new QTimer(this);
+  ttMyThread->setObjectName("ttMyThread");
+  closeRetry_ = new QTimer(this);
+  closeRetry_->setInterval(50);
+  connect(closeRetry_, &QTimer::timeout, this, [this] { FinishDeferredClose(); });
+  FormCreate();
+}
+
+void TfrmInterface::BuildWindow() {
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  ControlsScene = new QWidget(this);
+  ControlsScene->setObjectName("ControlsScene");
+  ControlsScene->setFixedSize(kClientWidth, kClientHeight);
+  setCentralWidget(ControlsScene);
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+  // Left: navigation.
+  Panel1 = new QFrame(ControlsScene);
+  Panel1->setObjectName("Panel1");
+  Panel1->setGeometry(0, 0, kNavWidth, kClientHeight);
+  ListBox1 = new NavListBox("ListBox1", Panel1);
+  ListBox1->setGeometry(4, 4, kNavWidth - 6, kClientHeight - 8);
+  ListBox2 = new NavListBox("ListBox2", Panel1);
+  ListBox2->hide();
+  NavItem** items[] = {&ListBoxItem1, &ListBoxItem2,  &ListBoxItem3, &ListBoxItem4,
+                       &ListBoxItem5, &ListBoxItem6,  &ListBoxItem7, &ListBoxItem8,
+                       &ListBoxItem9, &ListBoxItem10, &ListBoxItem11};
+  QLabel** images[] = {&tabImage1, &tabImage2, &tabImage3, &tabImage4,  &tabImage5, &tabImage6,
+                       &tabImage7, &tabImage8, &tabImage9, &tabImage10, &tabImage11};
+  QLabel** labels[] = {&tabLabel1, &tabLabel2, &tabLabel3, &tabLabel4,  &tabLabel5, &tabLabel6,
+                       &tabLabel7, &tabLabel8, &tabLabel9, &tabLabel10, &tabLabel11};
+  for (int i = 0; i < 11; ++i) {
+    auto* item = new NavItem(QStringLiteral("ListBoxItem%1").arg(i + 1), i);
+    item->image()->setObjectName(QStringLiteral("tabImage%1").arg(i + 1));
+    item->label()->setObjectName(QStringLiteral("tabLabel%1").arg(i + 1));
+    *items[i] = item;
+    *images[i] = item->image();
+    *labels[i] = item->label();
+    // Until the pages are built for a device, only the first page is offered.
+    (i == 0 ? ListBox1 : ListBox2)->addItem(item);
+  }
+  connect(ListBox1, &NavListBox::itemClicked, this, [this](NavItem* item) { ListBoxItemClick(item); });
+
+  // Centre: pages.
+  Panel3 = new FillPanel(ControlsScene);
+  Panel3->setObjectName("Panel3");
+  Panel3->setGeometry(kPagesLeft, 0, kClientWidth - kPagesLeft, kPagesHeight);
+  tabLayout1 = makePage("tabLayout1", Panel3);
+  imgLogo = makeLabel("imgLogo", tabLayout1);
+  imgLogo->setGeometry(16, 16, 589, 427);
+  imgLogo->setScaledContents(true);
+  QWidget** params[] = {&tabLayout2, &tabLayout3, &tabLayout4, &tabLayout5, &tabLayout6, &tabLayout7};
+  for (int i = 0; i < 6; ++i)
+    *params[i] = makePage(QStringLiteral("tabLayout%1").arg(i + 2).toLatin1().constData(), Panel3);
+  tabLayout8 = BuildFirmwarePage();
+  tabLayout9 = BuildRecorderPage();
+  tabLayout10 = BuildSpeedCalcPage();
+  tabLayout11 = BuildGovernorPage();
+  tabLayout12 = BuildMultiChannelPage();
+  tabLayout13 = BuildChannelPage();
+
+  // Below the pages: connection and settings groups.
+  Panel4 = new QFrame(ControlsScene);
+  Panel4->setObjectName("Panel4");
+  Panel4->setGeometry(kPagesLeft, kPagesHeight, kNarrowWidth, kClientHeight - kPagesHeight);
+  auto* row = new QHBoxLayout(Panel4);
+  row->setContentsMargins(2, 0, 2, 4);
+  GroupBox1 = new QGroupBox(Panel4);
+  GroupBox1->setObjectName("GroupBox1");
+  auto* g1 = new QGridLayout(GroupBox1);
+  g1->setContentsMargins(8, 4, 8, 6);
+  g1->setVerticalSpacing(3);
+  Circle1 = new Lamp(500, GroupBox1);
+  Circle1->setObjectName("Circle1");
+  Circle1->setFixedSize(16, 16);
+  Circle2 = new Lamp(200, GroupBox1);
+  Circle2->setObjectName("Circle2");
+  Circle2->setFixedSize(16, 16);
+  Label1 = makeLabel("Label1", GroupBox1);
+  Label2 = makeLabel("Label2", GroupBox1);
+  // Device-kind captions can be long ("ESC Speed Controller"): wrap them.
+  Label1->setWordWrap(true);
+  Label2->setWordWrap(true);
+  btnConnect = makeButton("btnConnect", GroupBox1);
+  g1->addWidget(Circle1, 0, 0);
+  g1->addWidget(Label1, 0, 1);
+  g1->addWidget(Circle2, 1, 0);
+  g1->addWidget(Label2, 1, 1);
+  g1->addWidget(btnConnect, 0, 2, 2, 1, Qt::AlignVCenter);
+  g1->setColumnStretch(1, 1);
+  GroupBox2 = new QGroupBox(Panel4);
+  GroupBox2->setObjectName("GroupBox2");
+  auto* g2 = new QGridLayout(GroupBox2);
+  g2->setContentsMargins(8, 4, 8, 6);
+  g2->setVerticalSpacing(3);
+  btnUpdate = makeButton("btnUpdate", GroupBox2);
+  btnDefault = makeButton("btnDefault", GroupBox2);
+  btnUpdate->setEnabled(false);
+  btnDefault->setEnabled(false);
+  Label9 = makeLabel("Label9", GroupBox2);
+  Label10 = makeLabel("Label10", GroupBox2);
+  Label9->hide();
+  Label10->hide();
+  g2->addWidget(btnUpdate, 0, 0);
+  g2->addWidget(btnDefault, 0, 1);
+  g2->addWidget(Label9, 1, 0);
+  g2->addWidget(Label10, 1, 1);
+  row->addWidget(GroupBox1, 5);
+  row->addWidget(GroupBox2, 4);
+  Label8 = makeLabel("Label8", ControlsScene);
+  Label8->hide();
+
+  // Right: help column over the pages.
+  Panel6 = new QFrame(ControlsScene);
+  Panel6->setObjectName("Panel6");
+  Panel6->setGeometry(kHelpLeft, 8, kHelpWidth, 602);
+  Panel2 = new CalloutPanel(Panel6);
+  Panel2->setObjectName("Panel2");
+  Panel2->setGeometry(4, 6, 215, 590);
+  web = new QTextBrowser(ControlsScene);
+  web->setObjectName("web");
+  web->setGeometry(800, 8, kHelpWidth, 602);
+  web->setOpenLinks(false);
+
+  DevListBox = new QListWidget(ControlsScene);
+  DevListBox->setObjectName("DevListBox");
+  DevListBox->hide();
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName("StatusBar1");
+  setStatusBar(StatusBar1);
+  Panel6->raise();
+  web->raise();
+}
+
+QWidget* TfrmInterface::BuildFirmwarePage() {
+  QWidget* page = makePage("tabLayout8", Panel3);
+  auto* grid = new QGridLayout(narrowArea(page));
+  grid->setContentsMargins(16, 16, 12, 12);
+  grid->setVerticalSpacing(10);
+  Label4 = makeLabel("Label4", page);
+  Label5 = makeLabel("Label5", page);
+  Label6 = makeLabel("Label6", page);
+  Label7 = makeLabel("Label7", page);
+  eController = makeEdit("eController", page, true);
+  eHardware = makeEdit("eHardware", page, true);
+  eFirmware = makeEdit("eFirmware", page, true);
+  cbFirmware = new QComboBox(page);
+  cbFirmware->setObjectName("cbFirmware");
+  btnUpgrade = makeButton("btnUpgrade", page);
+  lVersion = makeLabel("lVersion", page);
+  Label3 = makeLabel("Label3", page);
+  eMessage = makeLog("eMessage", page);
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{eController, eHardware, eFirmware, cbFirmware, btnUpgrade})
+    w->setEnabled(false);
+  grid->addWidget(Label4, 0, 0);
+  grid->addWidget(eController, 0, 1);
+  grid->addWidget(Label5, 1, 0);
+  grid->addWidget(eHardware, 1, 1);
+  grid->addWidget(Label6, 2, 0);
+  grid->addWidget(eFirmware, 2, 1);
+  grid->addWidget(Label7, 3, 0);
+  grid->addWidget(cbFirmware, 3, 1);
+  grid->addWidget(lVersion, 4, 0);
+  grid->addWidget(btnUpgrade, 4, 1, Qt::AlignRight);
+  grid->addWidget(Label3, 5, 0, 1, 2);
+  grid->addWidget(eMessage, 6, 0, 1, 2);
+  grid->setColumnStretch(1, 1);
+  grid->setRowStretch(6, 1);
+  // The widgets were made on the page; the layout moved them into the area.
+  return page;
+}
+
+QWidget* TfrmInterface::BuildMultiChannelPage() {
+  QWidget* page = makePage("tabLayout12", Panel3);
+  auto* grid = new QGridLayout(narrowArea(page));
+  grid->setContentsMargins(16, 16, 12, 12);
+  grid->setVerticalSpacing(8);
+  lbLabel4 = makeLabel("lbLabel4", page);
+  lbLabel5 = makeLabel("lbLabel5", page);
+  lbLabel6 = makeLabel("lbLabel6", page);
+  lbLabel7 = makeLabel("lbLabel7", page);
+  tbController = makeEdit("tbController", page, true);
+  tbHardware = makeEdit("tbHardware", page, true);
+  tbFirmware = makeEdit("tbFirmware", page, true);
+  scbFirmware = new QComboBox(page);
+  scbFirmware->setObjectName("scbFirmware");
+  btnUpgrade2 = makeButton("btnUpgrade2", page);
+  btnScan = makeButton("btnScan", page);
+  lbVersion = makeLabel("lbVersion", page);
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{tbController, tbHardware, tbFirmware, scbFirmware, btnUpgrade2})
+    w->setEnabled(false);
+  gbChannel = new QGroupBox(page);
+  gbChannel->setObjectName("gbChannel");
+  auto* boxes = new QGridLayout(gbChannel);
+  boxes->setContentsMargins(8, 6, 8, 6);
+  QCheckBox** channels[] = {&cbChannel1, &cbChannel2, &cbChannel3, &cbChannel4,
+                            &cbChannel5, &cbChannel6, &cbChannel7, &cbChannel8};
+  for (int i = 0; i < 8; ++i) {
+    *channels[i] = new QCheckBox(gbChannel);
+    (*channels[i])->setObjectName(QStringLiteral("cbChannel%1").arg(i + 1));
+    boxes->addWidget(*channels[i], i / 4, i % 4);
+  }
+  lbLabel3 = makeLabel("lbLabel3", page);
+  vgmMessage = makeLog("vgmMessage", page);
+  grid->addWidget(lbLabel4, 0, 0);
+  grid->addWidget(tbController, 0, 1);
+  grid->addWidget(lbLabel5, 1, 0);
+  grid->addWidget(tbHardware, 1, 1);
+  grid->addWidget(lbLabel6, 2, 0);
+  grid->addWidget(tbFirmware, 2, 1);
+  grid->addWidget(lbLabel7, 3, 0);
+  grid->addWidget(scbFirmware, 3, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(lbVersion, 1);
+  buttons->addWidget(btnScan);
+  buttons->addWidget(btnUpgrade2);
+  grid->addLayout(buttons, 4, 0, 1, 2);
+  grid->addWidget(gbChannel, 5, 0, 1, 2);
+  grid->addWidget(lbLabel3, 6, 0, 1, 2);
+  grid->addWidget(vgmMessage, 7, 0, 1, 2);
+  grid->setColumnStretch(1, 1);
+  grid->setRowStretch(7, 1);
+  return page;
+}
+
+QWidget* TfrmInterface::BuildChannelPage() {
+  QWidget* page = makePage("tabLayout13", Panel3);
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(20, 16, 20, 12);
+  column->setSpacing(10);
+  auto* radios = new QGridLayout;
+  ChannelGroup = new QButtonGroup(page);
+  ChannelGroup->setObjectName("channel");
+  QRadioButton** channels[] = {&rbChannel1, &rbChannel2, &rbChannel3, &rbChannel4,
+                               &rbChannel5, &rbChannel6, &rbChannel7, &rbChannel8};
+  for (int i = 0; i < 8; ++i) {
+    *channels[i] = new QRadioButton(page);
+    (*channels[i])->setObjectName(QStringLiteral("rbChannel%1").arg(i + 1));
+    ChannelGroup->addButton(*channels[i], i + 1);
+    radios->addWidget(*channels[i], i / 4, i % 4);
+  }
+  rbChannel1->setChecked(true);
+  column->addLayout(radios);
+  auto* buttons = new QHBoxLayout;
+  btnRead = makeButton("btnRead", page);
+  btnWrite = makeButton("btnWrite", page);
+  btnWrite->setEnabled(false);
+  buttons->addWidget(btnRead);
+  buttons->addWidget(btnWrite);
+  buttons->addStretch(1);
+  column->addLayout(buttons);
+  auto* colour = new QHBoxLayout;
+  lbColor = makeLabel("lbColor", page);
+  cbRed = new QCheckBox(page);
+  cbRed->setObjectName("cbRed");
+  cbGreen = new QCheckBox(page);
+  cbGreen->setObjectName("cbGreen");
+  cbBlue = new QCheckBox(page);
+  cbBlue->setObjectName("cbBlue");
+  colour->addWidget(lbColor);
+  colour->addWidget(cbRed);
+  colour->addWidget(cbGreen);
+  colour->addWidget(cbBlue);
+  colour->addStretch(1);
+  column->addLayout(colour);
+  auto* rotation = new QHBoxLayout;
+  lbRotation = makeLabel("lbRotation", page);
+  rbCW = new QRadioButton(page);
+  rbCW->setObjectName("rbCW");
+  rbCCW = new QRadioButton(page);
+  rbCCW->setObjectName("rbCCW");
+  RotationGroup = new QButtonGroup(page);
+  RotationGroup->setObjectName("rotation");
+  RotationGroup->addButton(rbCW);
+  RotationGroup->addButton(rbCCW);
+  rotation->addWidget(lbRotation);
+  rotation->addWidget(rbCW);
+  rotation->addWidget(rbCCW);
+  rotation->addStretch(1);
+  column->addLayout(rotation);
+  for (QWidget* w : std::initializer_list<QWidget*>{lbColor, cbRed, cbGreen, cbBlue, lbRotation, rbCW, rbCCW})
+    w->hide();
+  sMessage = makeLog("sMessage", page);
+  column->addWidget(sMessage, 1);
+  return page;
+}
+
+QWidget* TfrmInterface::BuildRecorderPage() {
+  QWidget* page = makePage("tabLayout9", Panel3);
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(12, 12, 12, 8);
+  TabControl1 = new QTabWidget(page);
+  TabControl1->setObjectName("TabControl1");
+  TabItem1 = new QWidget;
+  TabItem1->setObjectName("TabItem1");
+  TabItem2 = new QWidget;
+  TabItem2->setObjectName("TabItem2");
+  StringGrid1 = new QTableWidget(100, 4, TabItem1);
+  StringGrid1->setObjectName("StringGrid1");
+  StringGrid1->setHorizontalHeaderLabels(
+      {QString(), QString::fromUtf8("转速"), QString::fromUtf8("电压"), QString::fromUtf8("电流")});
+  StringGrid1->verticalHeader()->hide();
+  StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  (new QVBoxLayout(TabItem1))->addWidget(StringGrid1);
+  PlotGrid1 = new PlotGrid(TabItem2);
+  PlotGrid1->setObjectName("PlotGrid1");
+  (new QVBoxLayout(TabItem2))->addWidget(PlotGrid1);
+  TabControl1->addTab(TabItem1, QString::fromUtf8("表格"));
+  TabControl1->addTab(TabItem2, QString::fromUtf8("图表"));
+  TabControl1->setCurrentWidget(TabItem2);
+  column->addWidget(TabControl1, 1);
+  StringGrid2 = new QTableWidget(4, 4, page);
+  StringGrid2->setObjectName("StringGrid2");
+  StringGrid2->setHorizontalHeaderLabels(
+      {QString(), QString::fromUtf8("平均值"), QString::fromUtf8("最大值"), QString::fromUtf8("最小值")});
+  StringGrid2->setVerticalHeaderLabels(
+      {QString(), QString::fromUtf8("转速"), QString::fromUtf8("电压"), QString::fromUtf8("电流")});
+  StringGrid2->setColumnHidden(0, true);
+  StringGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  StringGrid2->setFixedHeight(4 * 30 + 28);
+  column->addWidget(StringGrid2);
+  auto* buttons = new QHBoxLayout;
+  btnLoad = makeButton("btnLoad", page);
+  btnLoad->setText(QString::fromUtf8("载入"));
+  btnStart = makeButton("btnStart", page);
+  btnStart->setText(QString::fromUtf8("开始"));
+  btnSave = makeButton("btnSave", page);
+  btnSave->setText(QString::fromUtf8("保存"));
+  btnPrint = makeButton("btnPrint", page);
+  btnPrint->setText(QString::fromUtf8("打印"));
+  for (QPushButton* b : {btnStart, btnSave, btnPrint}) b->setEnabled(false);
+  for (QPushButton* b : {btnLoad, btnStart, btnSave, btnPrint}) buttons->addWidget(b);
+  buttons->addStretch(1);
+  column->addLayout(buttons);
+  return page;
+}
+
+QWidget* TfrmInterface::BuildSpeedCalcPage() {
+  QWidget* page = makePage("tabLayout10", Panel3);
+  auto* outer = new QVBoxLayout(narrowArea(page));
+  outer->setContentsMargins(8, 8, 6, 8);
+  GroupBox3 = new QGroupBox(page);
+  GroupBox3->setObjectName("GroupBox3");
+  outer->addWidget(GroupBox3);
+  auto* grid = new QGridLayout(GroupBox3);
+  grid->setContentsMargins(10, 8, 10, 8);
+  grid->setVerticalSpacing(5);
+  QLabel** labels[] = {&calcLabel1, &calcLabel2, &calcLabel3, &calcLabel4, &calcLabel5, &calcLabel6};
+  QLineEdit** inputs[] = {&calcTextBox1, &calcTextBox2, &calcTextBox3,
+                          &calcTextBox4, &calcTextBox5, &calcTextBox6};
+  for (int i = 0; i < 6; ++i) {
+    *labels[i] = makeLabel(QStringLiteral("calcLabel%1").arg(i + 1).toLatin1().constData(), GroupBox3);
+    *inputs[i] = makeEdit(QStringLiteral("calcTextBox%1").arg(i + 1).toLatin1().constData(), GroupBox3);
+    grid->addWidget(*labels[i], i, 0, 1, 2);
+    grid->addWidget(*inputs[i], i, 2);
+  }
+  int r = 6;
+  auto threeRow = [&](QLabel*& caption, const char* captionName, QWidget* a, QWidget* b, QWidget* c) {
+    caption = makeLabel(captionName, GroupBox3);
+    caption->setWordWrap(true);
+    grid->addWidget(caption, r++, 0, 1, 3);
+    grid->addWidget(a, r, 0);
+    grid->addWidget(b, r, 1);
+    grid->addWidget(c, r, 2);
+    ++r;
+  };
+  QComboBox** combos[] = {&calcTextBox7, &calcTextBox8, &calcTextBox9};
+  for (int i = 0; i < 3; ++i) {
+    auto* combo = new QComboBox(GroupBox3);
+    combo->setObjectName(QStringLiteral("calcTextBox%1").arg(7 + i));
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->addItems({"LiPo 3.7V", "LiFe(A123) 3.3V", "NiMh 1.2V", "NiCd 1.2V", "Other"});
+    combo->setCurrentIndex(0);
+    *combos[i] = combo;
+  }
+  threeRow(calcLabel7, "calcLabel7", calcTextBox7, calcTextBox8, calcTextBox9);
+  calcTextBox10 = makeEdit("calcTextBox10", GroupBox3, true);
+  calcTextBox11 = makeEdit("calcTextBox11", GroupBox3, true);
+  calcTextBox12 = makeEdit("calcTextBox12", GroupBox3, true);
+  threeRow(calcLabel10, "calcLabel10", calcTextBox10, calcTextBox11, calcTextBox12);
+  calcTextBox13 = makeEdit("calcTextBox13", GroupBox3, true);
+  calcTextBox14 = makeEdit("calcTextBox14", GroupBox3, true);
+  calcTextBox15 = makeEdit("calcTextBox15", GroupBox3, true);
+  for (QLineEdit* e : {calcTextBox13, calcTextBox14, calcTextBox15}) e->setEnabled(false);
+  threeRow(calcLabel13, "calcLabel13", calcTextBox13, calcTextBox14, calcTextBox15);
+  calcTextBox16Caption = makeLabel("calcTextBox16Caption", GroupBox3);
+  calcTextBox16 = makeEdit("calcTextBox16", GroupBox3, true);
+  calcTextBox17Caption = makeLabel("calcTextBox17Caption", GroupBox3);
+  calcTextBox17 = makeEdit("calcTextBox17", GroupBox3, true);
+  grid->addWidget(calcTextBox16Caption, r, 0, 1, 2);
+  grid->addWidget(calcTextBox16, r++, 2);
+  grid->addWidget(calcTextBox17Caption, r, 0, 1, 2);
+  grid->addWidget(calcTextBox17, r++, 2);
+  calcTextBox18 = makeEdit("calcTextBox18", GroupBox3, true);
+  calcTextBox19 = makeEdit("calcTextBox19", GroupBox3, true);
+  calcTextBox18->hide();
+  calcTextBox19->hide();
+  calcLabel16 = makeLabel("calcLabel16", GroupBox3);
+  calcLabel16->setWordWrap(true);
+  calcLabel16->setStyleSheet("color: #C00000;");
+  grid->addWidget(calcLabel16, r++, 0, 1, 3);
+  grid->setRowStretch(r, 1);
+  for (int n = 1; n <= 19; ++n)
+    if (QWidget* w = GroupBox3->findChild<QWidget*>(QStringLiteral("calcTextBox%1").arg(n)))
+      w->setProperty("Tag", 104);
+  return page;
+}
+
+QWidget* TfrmInterface::BuildGovernorPage() {
+  QWidget* page = makePage("tabLayout11", Panel3);
+  GroupBox5 = new QGroupBox(page);
+  GroupBox5->setObjectName("GroupBox5");
+  GroupBox5->setGeometry(6, 8, 390, 500);
+  QWidget* g = GroupBox5;
+  tbPercent = new QSlider(Qt::Vertical, g);
+  tbPercent->setObjectName("tbPercent");
+  tbPercent->setGeometry(280, 45, 15, 400);
+  tbPercent->setRange(40, 100);
+  tbPercent->setSingleStep(1);
+  tbPercent->setValue(40);
+  tbPercent->setTracking(true);
+  auto place = [&](QLabel*& l, const char* name, int x, int y, const QString& text = QString()) {
+    l = makeLabel(name, g, text);
+    l->move(x, y);
+    l->adjustSize();
+  };
+  place(lblHighPercent, "lblHighPercent", 230, 35, "100%");
+  place(lblLowPercent, "lblLowPercent", 230, 445, "40%");
+  place(lblHighRPM, "lblHighRPM", 305, 35);
+  place(lblLowRPM, "lblLowRPM", 305, 445);
+  place(lblTips, "lblTips", 300, 217);
+  lblHighRPM->resize(80, 18);
+  lblLowRPM->resize(80, 18);
+  lblTips->resize(85, 60);
+  lblTips->setWordWrap(true);
+  QFont big = g->font();
+  big.setPointSize(14);
+  lblPercent = makeLabel("lblPercent", g, "40%-->");
+  lblPercent->setFont(big);
+  lblPercent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  lblPercent->setGeometry(195, 424, 80, 24);
+  lblRightRPM = makeLabel("lblRightRPM", g, "<-- 0");
+  lblRightRPM->setFont(big);
+  lblRightRPM->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  lblRightRPM->setGeometry(291, 424, 95, 24);
+  place(lblTH, "lblTH", 205, 2);
+  place(lblRPM, "lblRPM", 300, 2);
+  lblTH->resize(72, 32);
+  lblRPM->resize(86, 32);
+  lblTH->setWordWrap(true);
+  lblRPM->setWordWrap(true);
+  lblTH->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+  lblRPM->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+  place(lblPoles, "lblPoles", 10, 60);
+  lblPoles->resize(118, 18);
+  nbPoles = makeNumber("nbPoles", g, 2, 50, 8);
+  nbPoles->setGeometry(130, 57, 70, 24);
+  gbSelect = new QGroupBox(g);
+  gbSelect->setObjectName("gbSelect");
+  gbSelect->setGeometry(10, 105, 200, 115);
+  rbDJC = new QRadioButton(gbSelect);
+  rbDJC->setObjectName("rbDJC");
+  rbDJC->setGeometry(8, 22, 110, 20);
+  nbDJC = makeNumber("nbDJC", gbSelect, 1, 1000, 10);
+  nbDJC->setGeometry(122, 20, 70, 24);
+  nbDJC->setEnabled(false);
+  place(lblZC, "lblZC", 26, 52);
+  lblZC->setParent(gbSelect);
+  lblZC->setGeometry(26, 46, 94, 32);
+  lblZC->setWordWrap(true);
+  nbZC = makeNumber("nbZC", gbSelect, 1, 1000, 110);
+  nbZC->setGeometry(122, 50, 70, 24);
+  nbZC->setEnabled(false);
+  rbCB = new QRadioButton(gbSelect);
+  rbCB->setObjectName("rbCB");
+  rbCB->setGeometry(8, 84, 110, 20);
+  nbCB = makeNumber("nbCB", gbSelect, 1, 100, 10);
+  nbCB->setGeometry(122, 82, 70, 24);
+  for (QSpinBox* n : {nbPoles, nbDJC, nbZC, nbCB}) n->setSingleStep(1);
+  place(lblReRPM, "lblReRPM", 10, 226);
+  place(lblReTH, "lblReTH", 112, 226);
+  lblReRPM->resize(98, 32);
+  lblReTH->resize(100, 32);
+  for (QLabel* l : {lblReRPM, lblReTH}) {
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+  }
+  QSpinBox** rpms[] = {&nbRPM1, &nbRPM2, &nbRPM3};
+  QLabel** rowLabels[] = {&lblRPM1, &lblRPM2, &lblRPM3};
+  QLabel** results[] = {&lblRP1, &lblRP2, &lblRP3};
+  QLabel** tips[] = {&lblRP1Tip, &lblRP2Tip, &lblRP3Tip};
+  for (int i = 0; i < 3; ++i) {
+    const int y = 262 + 58 * i;
+    *rowLabels[i] = makeLabel(QStringLiteral("lblRPM%1").arg(i + 1).toLatin1().constData(), g,
+                              QStringLiteral("%1.").arg(i + 1));
+    (*rowLabels[i])->setGeometry(10, y + 3, 16, 18);
+    *rpms[i] = makeNumber(QStringLiteral("nbRPM%1").arg(i + 1).toLatin1().constData(), g, 0, 300000, 0);
+    (*rpms[i])->setGeometry(28, y, 80, 24);
+    *results[i] = makeLabel(QStringLiteral("lblRP%1").arg(i + 1).toLatin1().constData(), g, "-->0%");
+    (*results[i])->setGeometry(114, y + 3, 90, 18);
+    *tips[i] = makeLabel(QStringLiteral("lblRP%1Tip").arg(i + 1).toLatin1().constData(), g);
+    (*tips[i])->setGeometry(28, y + 27, 185, 18);
+  }
+  place(lblIDLE, "lblIDLE", 230, 465, "IDLE");
+  return page;
+}
+
+void TfrmInterface::BuildMenus() {
+  MainMenu1 = menuBar();
+  MainMenu1->setObjectName("MainMenu1");
+
+  File1 = makeMenu("File1", this);
+  English1 = makeAction("English1", File1, 2);
+  Chinese1 = makeAction("Chinese1", File1, 1);
+  LanguageGroup = new QActionGroup(this);
+  LanguageGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+  for (QAction* a : {English1, Chinese1}) {
+    a->setCheckable(true);
+    LanguageGroup->addAction(a);
+    connect(a, &QAction::triggered, this, [this, a] { VersionClick(a); });
+  }
+  N1 = File1->addSeparator();
+  N1->setObjectName("N1");
+  Export1 = makeAction("Export1", File1);
+  Import1 = makeAction("Import1", File1);
+  Print1 = makeAction("Print1", File1);
+  connect(Export1, &QAction::triggered, this, [this] { Export1Click(); });
+  connect(Import1, &QAction::triggered, this, [this] { Import1Click(); });
+  connect(Print1, &QAction::triggered, this, [this] { Print1Click(); });
+  Style1 = makeMenu("Style1", File1);
+  File1->addMenu(Style1);
+  Style1->menuAction()->setVisible(false);
+  QAction** styles[] = {&Default1, &Modern1, &Vista1, &AIR1, &Blend1, &Extreme1};
+  const char* styleNames[] = {"Default1", "Modern1", "Vista1", "AIR1", "Blend1", "Extreme1"};
+  const char* styleTexts[] = {"Default", "Modern", "Vista", "AIR", "Blend", "Extreme"};
+  for (int i = 0; i < 6; ++i) {
+    *styles[i] = makeAction(styleNames[i], Style1);
+    (*styles[i])->setText(QString::fromLatin1(styleTexts[i]));
+    connect(*styles[i], &QAction::triggered, this, [this] { StyleClick(); });
+  }
+  N2 = File1->addSeparator();
+  N2->setObjectName("N2");
+  Exit1 = makeAction("Exit1", File1);
+  connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
+  MainMenu1->addMenu(File1);
+
+  Device1 = makeMenu("Device1", this);
+  DeviceKindGroup = new QActionGroup(this);
+  DeviceKindGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+  struct Kind {
+    QAction** action;
+    const char* name;
+    void (TfrmInterface::*handler)();
+  };
+  const Kind kinds[] = {
+      {&ESCSpeedController1, "ESCSpeedController1", &TfrmInterface::ESCSpeedController1Click},
+      {&MotorChecker1, "MotorChecker1", &TfrmInterface::MotorChecker1Click},
+      {&LCDProgramCard1, "LCDProgramCard1", &TfrmInterface::LCDProgramCard1Click},
+      {&VORTELIN1, "VORTELIN1", &TfrmInterface::VORTELIN1Click},
+      {&VORTELIN2, "VORTELIN2", &TfrmInterface::VORTELIN2Click},
+      {&VORTELIN3, "VORTELIN3", &TfrmInterface::VORTELIN3Click},
+      {&VORTELIN4, "VORTELIN4", &TfrmInterface::VORTELIN4Click},
+      {&VORTELIN5, "VORTELIN5", &TfrmInterface::VORTELIN5Click},
+  };
+  for (const Kind& k : kinds) {
+    QAction* a = makeAction(k.name, Device1);
+    a->setCheckable(true);
+    DeviceKindGroup->addAction(a);
+    auto handler = k.handler;
+    connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    *k.action = a;
+  }
+  ESCSpeedController1->setChecked(true);
+  MotorChecker1->setVisible(false);
+  for (QAction* a : {VORTELIN1, VORTELIN2, VORTELIN3, VORTELIN4, VORTELIN5}) a->setVisible(false);
+  MainMenu1->addMenu(Device1);
+
+  Version1 = makeMenu("Version1", this);
+  Demo1 = makeAction("Demo1", Version1);
+  Demo1->setCheckable(true);
+  Demo1->setVisible(false);
+  N3 = Version1->addSeparator();
+  N3->setObjectName("N3");
+  N3->setVisible(false);
+  VersionGroup = new QActionGroup(this);
+  VersionGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+  MainMenu1->addMenu(Version1);
+
+  Help1 = makeMenu("Help1", this);
+  Help2 = makeAction("Help2", Help1);
+  Help2->setShortcut(QKeySequence(Qt::Key_F1));
+  Update1 = makeAction("Update1", Help1);
+  DBUpdate = makeAction("DBUpdate", Help1);
+  History1 = makeAction("History1", Help1);
+  About1 = makeAction("About1", Help1);
+  test1 = makeAction("test1", Help1);
+  test1->setText("test");
+  test1->setVisible(false);
+  connect(Help2, &QAction::triggered, this, [this] { Help2Click(); });
+  connect(Update1, &QAction::triggered, this, [this] { Update1Click(Update1); });
+  connect(DBUpdate, &QAction::triggered, this, [this] { DBUpdateClick(DBUpdate); });
+  connect(History1, &QAction::triggered, this, [this] { History1Click(); });
+  connect(About1, &QAction::triggered, this, [this] { About1Click(); });
+  connect(test1, &QAction::triggered, this, [this] { test1Click(); });
+  MainMenu1->addMenu(Help1);
+}
+
+void TfrmInterface::StyleClick() {}
+void TfrmInterface::test1Click() {}
+
+QString TfrmInterface::CalcBoxText(int n) const {
+  const QWidget* w = ControlsScene->findChild<QWidget*>(QStringLiteral("calcTextBox%1").arg(n));
+  if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
+  if (auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText();
+  return QString();
+}
+
+void TfrmInterface::SetCalcBoxText(int n, const QString& text) {
+  QWidget* w = ControlsScene->findChild<QWidget*>(QStringLiteral("calcTextBox%1").arg(n));
+  if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
+  if (auto* c = qobject_cast<QComboBox*>(w)) c->setEditText(text);
 }

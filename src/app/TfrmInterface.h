@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "device/DeviceKind.h"
 #include "device/HidApi.h"
 #include "params/ProfileRecords.h"
 
@@ -25,7 +26,39 @@ class DeviceWatcher;
 class TfrmProgress;
 class TfrmInfo;
 class TfrmHid;
+class Link;
+class BlockTransfer;
+class TransferUi;
 class MyThread;
+class SettingsOps;
+class TfrmAbout;
+class Lamp;
+class NavListBox;
+class NavItem;
+class CalloutPanel;
+class PlotGrid;
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QButtonGroup;
+class QSlider;
+class QSpinBox;
+class QStatusBar;
+class QTabWidget;
+class QTableWidget;
+class QTextBrowser;
+class QTimer;
 
 // What the window runs against: the program hands it the real backends and
 // the executable's folder; tests hand it the simulated device and a
@@ -127,12 +160,329 @@ public:
   int MaxHeadRpm = 0;
 
   // ===================== src/app =====================
+  // Window life cycle (TfrmInterface.cpp, TfrmInterface_life.cpp)
+  void FormCreate();
+  void FormActivate();
+  void FormDestroy();
+  void Exit1Click();
+  // Navigation and menus (TfrmInterface_nav.cpp)
+  void ListBoxItemClick(QObject* sender);
+  void VersionClick(QObject* sender);
+  void StyleClick();
+  void test1Click();
+  // Texts and options of lang.ini (TfrmInterface_lang.cpp)
+  QString LangKey(const QString& base) const;
+  void LoadImageFile(QLabel* image, const QString& name);
+  void ApplyLanguage();
+  // Messages and small dialogs (TfrmInterface_messages.cpp)
+  void ReportMessage(const QString& text, int mode);
+  // Frees the progress dialog of the previous operation and shows a new one
+  // labelled with the "Process" text, maximum as given, value 0.
+  TfrmProgress* OpenProgress(int maximum);
+  void About1Click();
+  // Help panel (TfrmInterface_help.cpp)
+  void ShowHelp(int code);
+  void Help2Click();
+  // Every question to the user goes through this (Env.prompts or real dialogs).
+  Prompts& Prompter() const;
+  // Text of speed-calculator box n (1..19) and its setter; the combo boxes
+  // and the compound boxes give their edit text.
+  QString CalcBoxText(int n) const;
+  void SetCalcBoxText(int n, const QString& text);
+  // A device operation or a nested wait is running: closing must wait.
+  bool OperationRunning() const;
+  // Closes the window when a close was deferred and nothing runs any more.
+  void FinishDeferredClose();
+  bool ClosePending = false;
+
+  TfrmInfo* InfoForm = nullptr;
+
+  // Window regions
+  QWidget* ControlsScene = nullptr;
+  QFrame* Panel1 = nullptr;
+  NavListBox* ListBox1 = nullptr;
+  NavListBox* ListBox2 = nullptr;  // hidden holder of navigation items
+  NavItem *ListBoxItem1 = nullptr, *ListBoxItem2 = nullptr, *ListBoxItem3 = nullptr, *ListBoxItem4 = nullptr,
+          *ListBoxItem5 = nullptr, *ListBoxItem6 = nullptr, *ListBoxItem7 = nullptr, *ListBoxItem8 = nullptr,
+          *ListBoxItem9 = nullptr, *ListBoxItem10 = nullptr, *ListBoxItem11 = nullptr;
+  QLabel *tabImage1 = nullptr, *tabImage2 = nullptr, *tabImage3 = nullptr, *tabImage4 = nullptr,
+         *tabImage5 = nullptr, *tabImage6 = nullptr, *tabImage7 = nullptr, *tabImage8 = nullptr,
+         *tabImage9 = nullptr, *tabImage10 = nullptr, *tabImage11 = nullptr;
+  QLabel *tabLabel1 = nullptr, *tabLabel2 = nullptr, *tabLabel3 = nullptr, *tabLabel4 = nullptr,
+         *tabLabel5 = nullptr, *tabLabel6 = nullptr, *tabLabel7 = nullptr, *tabLabel8 = nullptr,
+         *tabLabel9 = nullptr, *tabLabel10 = nullptr, *tabLabel11 = nullptr;
+  // Panel3 sizes every child widget to fill it: a page made with parent
+  // Panel3 is "aligned to fill" without further work.
+  QWidget* Panel3 = nullptr;
+  QWidget *tabLayout1 = nullptr, *tabLayout2 = nullptr, *tabLayout3 = nullptr, *tabLayout4 = nullptr,
+          *tabLayout5 = nullptr, *tabLayout6 = nullptr, *tabLayout7 = nullptr, *tabLayout8 = nullptr,
+          *tabLayout9 = nullptr, *tabLayout10 = nullptr, *tabLayout11 = nullptr, *tabLayout12 = nullptr,
+          *tabLayout13 = nullptr;
+  QLabel* imgLogo = nullptr;
+  QFrame* Panel4 = nullptr;
+  QGroupBox* GroupBox1 = nullptr;
+  Lamp* Circle1 = nullptr;  // connection lamp
+  Lamp* Circle2 = nullptr;  // work lamp
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QPushButton* btnConnect = nullptr;
+  QGroupBox* GroupBox2 = nullptr;
+  QPushButton* btnUpdate = nullptr;
+  QPushButton* btnDefault = nullptr;
+  QLabel* Label9 = nullptr;
+  QLabel* Label10 = nullptr;
+  QLabel* Label8 = nullptr;  // progress text of the window (hidden)
+  QFrame* Panel6 = nullptr;  // help column
+  CalloutPanel* Panel2 = nullptr;
+  QTextBrowser* web = nullptr;  // HTML help; kept at left 800 while unused
+  QListWidget* DevListBox = nullptr;
+  QStatusBar* StatusBar1 = nullptr;
+  QTimer* Timer1 = nullptr;
+  QTimer* ttMyThread = nullptr;
+
+  // Firmware page (tabLayout8)
+  QLabel *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr, *Label6 = nullptr, *Label7 = nullptr;
+  QLineEdit *eController = nullptr, *eHardware = nullptr, *eFirmware = nullptr;
+  QComboBox* cbFirmware = nullptr;
+  QPushButton* btnUpgrade = nullptr;
+  QLabel* lVersion = nullptr;
+  QPlainTextEdit* eMessage = nullptr;
+  // Multi-channel page (tabLayout12)
+  QLabel *lbLabel3 = nullptr, *lbLabel4 = nullptr, *lbLabel5 = nullptr, *lbLabel6 = nullptr, *lbLabel7 = nullptr;
+  QLineEdit *tbController = nullptr, *tbHardware = nullptr, *tbFirmware = nullptr;
+  QComboBox* scbFirmware = nullptr;
+  QPushButton* btnUpgrade2 = nullptr;
+  QLabel* lbVersion = nullptr;
+  QPushButton* btnScan = nullptr;
+  QGroupBox* gbChannel = nullptr;
+  QCheckBox *cbChannel1 = nullptr, *cbChannel2 = nullptr, *cbChannel3 = nullptr, *cbChannel4 = nullptr,
+            *cbChannel5 = nullptr, *cbChannel6 = nullptr, *cbChannel7 = nullptr, *cbChannel8 = nullptr;
+  QPlainTextEdit* vgmMessage = nullptr;
+  // Channel page (tabLayout13)
+  QRadioButton *rbChannel1 = nullptr, *rbChannel2 = nullptr, *rbChannel3 = nullptr, *rbChannel4 = nullptr,
+               *rbChannel5 = nullptr, *rbChannel6 = nullptr, *rbChannel7 = nullptr, *rbChannel8 = nullptr;
+  QButtonGroup* ChannelGroup = nullptr;
+  QPushButton *btnRead = nullptr, *btnWrite = nullptr;
+  QLabel *lbColor = nullptr, *lbRotation = nullptr;
+  QCheckBox *cbRed = nullptr, *cbGreen = nullptr, *cbBlue = nullptr;
+  QRadioButton *rbCW = nullptr, *rbCCW = nullptr;
+  QButtonGroup* RotationGroup = nullptr;
+  QPlainTextEdit* sMessage = nullptr;
+  // Data recorder page (tabLayout9)
+  QTabWidget* TabControl1 = nullptr;
+  QWidget *TabItem1 = nullptr, *TabItem2 = nullptr;
+  QTableWidget *StringGrid1 = nullptr, *StringGrid2 = nullptr;
+  PlotGrid* PlotGrid1 = nullptr;
+  QPushButton *btnLoad = nullptr, *btnStart = nullptr, *btnSave = nullptr, *btnPrint = nullptr;
+  // Speed calculator page (tabLayout10)
+  QGroupBox* GroupBox3 = nullptr;
+  QLabel *calcLabel1 = nullptr, *calcLabel2 = nullptr, *calcLabel3 = nullptr, *calcLabel4 = nullptr,
+         *calcLabel5 = nullptr, *calcLabel6 = nullptr, *calcLabel7 = nullptr, *calcLabel10 = nullptr,
+         *calcLabel13 = nullptr, *calcLabel16 = nullptr;
+  QLineEdit *calcTextBox1 = nullptr, *calcTextBox2 = nullptr, *calcTextBox3 = nullptr, *calcTextBox4 = nullptr,
+            *calcTextBox5 = nullptr, *calcTextBox6 = nullptr;
+  QComboBox *calcTextBox7 = nullptr, *calcTextBox8 = nullptr, *calcTextBox9 = nullptr;  // editable
+  QLineEdit *calcTextBox10 = nullptr, *calcTextBox11 = nullptr, *calcTextBox12 = nullptr,
+            *calcTextBox13 = nullptr, *calcTextBox14 = nullptr, *calcTextBox15 = nullptr;
+  // The two compound boxes: the value part, and their caption labels.
+  QLineEdit *calcTextBox16 = nullptr, *calcTextBox17 = nullptr;
+  QLabel *calcTextBox16Caption = nullptr, *calcTextBox17Caption = nullptr;
+  QLineEdit *calcTextBox18 = nullptr, *calcTextBox19 = nullptr;  // hidden
+  // Governor calculator page (tabLayout11)
+  QGroupBox* GroupBox5 = nullptr;
+  QSlider* tbPercent = nullptr;
+  QLabel *lblHighPercent = nullptr, *lblLowPercent = nullptr, *lblPercent = nullptr, *lblRightRPM = nullptr,
+         *lblHighRPM = nullptr, *lblLowRPM = nullptr, *lblTips = nullptr;
+  QSpinBox* nbPoles = nullptr;
+  QGroupBox* gbSelect = nullptr;
+  QRadioButton *rbDJC = nullptr, *rbCB = nullptr;
+  QSpinBox *nbDJC = nullptr, *nbZC = nullptr, *nbCB = nullptr;
+  QSpinBox *nbRPM1 = nullptr, *nbRPM2 = nullptr, *nbRPM3 = nullptr;
+  QLabel *lblRP1 = nullptr, *lblRP2 = nullptr, *lblRP3 = nullptr;
+  QLabel *lblRP1Tip = nullptr, *lblRP2Tip = nullptr, *lblRP3Tip = nullptr;
+  QLabel *lblPoles = nullptr, *lblZC = nullptr, *lblTH = nullptr, *lblRPM = nullptr, *lblReRPM = nullptr,
+         *lblReTH = nullptr, *lblIDLE = nullptr, *lblRPM1 = nullptr, *lblRPM2 = nullptr, *lblRPM3 = nullptr;
+
+  // Main menu
+  QMenuBar* MainMenu1 = nullptr;
+  QMenu* File1 = nullptr;
+  QAction *English1 = nullptr, *Chinese1 = nullptr, *N1 = nullptr, *Export1 = nullptr, *Import1 = nullptr,
+          *Print1 = nullptr, *N2 = nullptr, *Exit1 = nullptr;
+  QMenu* Style1 = nullptr;
+  QAction *Default1 = nullptr, *Modern1 = nullptr, *Vista1 = nullptr, *AIR1 = nullptr, *Blend1 = nullptr,
+          *Extreme1 = nullptr;
+  QMenu* Device1 = nullptr;
+  QAction *ESCSpeedController1 = nullptr, *MotorChecker1 = nullptr, *LCDProgramCard1 = nullptr,
+          *VORTELIN1 = nullptr, *VORTELIN2 = nullptr, *VORTELIN3 = nullptr, *VORTELIN4 = nullptr,
+          *VORTELIN5 = nullptr;
+  QMenu* Version1 = nullptr;  // Demo1, N3, then one entry per profile section
+  QAction *Demo1 = nullptr, *N3 = nullptr;
+  QMenu* Help1 = nullptr;
+  QAction *Help2 = nullptr, *Update1 = nullptr, *DBUpdate = nullptr, *History1 = nullptr, *About1 = nullptr,
+          *test1 = nullptr;
+  QActionGroup* LanguageGroup = nullptr;    // English1, Chinese1
+  QActionGroup* DeviceKindGroup = nullptr;  // the eight device-kind entries
+  QActionGroup* VersionGroup = nullptr;     // device entries of Version1
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+private:
+  void BuildWindow();
+  void BuildMenus();
+  QWidget* BuildFirmwarePage();
+  QWidget* BuildMultiChannelPage();
+  QWidget* BuildChannelPage();
+  QWidget* BuildRecorderPage();
+  QWidget* BuildSpeedCalcPage();
+  QWidget* BuildGovernorPage();
+  void AppendDeviceEntries(const QStringList& sections);
+  bool activatedOnce_ = false;
+  bool destroyDone_ = false;
+  QTimer* closeRetry_ = nullptr;
+
+public:
 
   // ===================== src/device =====================
+  // USB adapter access (TfrmInterface_adapter.cpp)
+  void HidCtlDeviceRemove();
+  bool HidCtlEnumerate();
+  void HidConnect();
+  void ReopenAdapter();
+  void ResetDeviceState();
+  void WaitMs(unsigned ms);
+  // Device-change notifications: only the accepted adapters and the open
+  // adapter's own removal reach the two handlers above.
+  void DeviceArrived(const QString& path);
+  void DeviceRemoved(const QString& path);
+  static bool IsAcceptedAdapter(const HidDeviceInfo& info);
+  // The adapter's line in DevListBox.
+  static QString AdapterLine(const HidDeviceInfo& info);
+  static constexpr int kAdapterSlots = 12;
+  std::string AdapterPaths[kAdapterSlots];
+  QString AdapterProducts[kAdapterSlots];
+  int AdapterInLengths[kAdapterSlots] = {};
+  int AdapterOutLengths[kAdapterSlots] = {};
+  std::string AdapterPath;  // chosen adapter; empty when none
+  QString AdapterProduct;
+  TfrmHid* HidForm = nullptr;
+  // Frame layer and block transfer (TfrmInterface_link.cpp): thin forwards
+  // to the link over this window's fields.
+  Link& WindowLink();
+  BlockTransfer& Transfer();
+  bool WriteFrame(const uint8_t* frame, size_t length);
+  bool ReadFrame(uint8_t* out, int timeoutMs);
+  bool SendCommand(uint8_t code);
+  bool SendCommandArg(uint8_t code, uint8_t argument);
+  int WaitAck(uint8_t code);
+  int WaitAckRetry(uint8_t code);
+  bool SendBlock(uint8_t code, const uint8_t* block, unsigned postDelayMs, int length);
+  bool ReceiveBlock(uint8_t code, uint8_t* out, bool waitFirst);
+  // A read fault lost the adapter: full reset and a new arrival pass.
+  void LinkReadFault();
+  // Closes the open adapter and restarts the HID library.
+  void CloseAdapter();
+  // Back to "no adapter": the identity, pages, scan and channel marks
+  // cleared (an enumeration that found none, or a read fault).
+  void FullDeviceReset(bool fromReadFault);
+  Clock& PollClockForUi() const;
+  std::shared_ptr<Link> link_;
+  std::shared_ptr<BlockTransfer> transfer_;
+  std::shared_ptr<TransferUi> transferUi_;
+  void Timer1Timer();
+  void RegisterDevice();
+  void HidCtlDeviceArrival();
+  void ESCSpeedController1Click();
+  void MotorChecker1Click();
+  void LCDProgramCard1Click();
+  void VORTELIN1Click();
+  void VORTELIN2Click();
+  void VORTELIN3Click();
+  void VORTELIN4Click();
+  void VORTELIN5Click();
+  void SelectDatabase();
+  void btnScanClick();
+  // Connection poll and identification (TfrmInterface_poll.cpp)
+  void PollDevice();
+  // mode 1 identifies for the poll; mode 0 demands the stored device.
+  // Returns "" or the error text.
+  QString ReadDeviceInfo(int mode);
+  void btnConnectClick();
+  // Lets an earlier profile load end, then starts MyThread on the identity.
+  void StartProfileLoad();
+  // Serves events until the profile worker has handed over.
+  void WaitForProfile();
+  // The checked entry of the device-kind menu.
+  KindEntry CheckedKind() const;
+  // Frees the progress dialog of the running operation.
+  void FreeProgress();
+  // Fills the list of upgradable firmware versions for the device.
+  void FillFirmwareList();
+  // Device-kind menu (TfrmInterface_kind.cpp): what the eight handlers do.
+  void ChooseDeviceKind(KindEntry entry, QAction* action);
+  // Settings read, write and factory default (TfrmInterface_settings.cpp)
+  QString ReadSettings();
+  QString WriteSettings();
+  void btnUpdateClick();
+  void btnDefaultClick();
+  // The settings loops over this window's link, lamp and progress dialog.
+  SettingsOps MakeSettingsOps();
+  // The lang.ini text of a result key; the key itself when missing.
+  QString ResultText(const char* key) const;
 
   // ===================== src/params =====================
+  void LoadDeviceProfile(const QString& section);
+  void BuildParameterPages();
+  // Teardown: waits until the worker of the last profile load has ended.
+  void WaitForProfileThread();
+  // Profile and its worker (TfrmInterface_profile.cpp). Ending the previous
+  // worker pumps events and serves its main-thread calls, so it never waits
+  // on a worker that waits on the main thread.
+  void ThreadLoadProfile();
+  // Serves a pending call of the worker, then reads ProfileLoaded (acquire).
+  bool ProfileReady();
+  Profile CurrentProfile() const;
+  void StoreProfile(const Profile& profile);
+  bool ChineseChosen() const;
+  // Pages (TfrmInterface_pages.cpp)
+  void SelectDefaultItem(QComboBox* combo);
+  void ShowOfferedPages();
+  void FillAddonReadouts();
+  // Runs the link rules of every built item once (after a build or a fill).
+  void ApplyLinkRules();
+  QWidget* FindItemWidget(const QString& name) const;
+  // Settings-block mapping (TfrmInterface_mapping.cpp)
+  void SetupOptionCombo(const QString& name, int def, bool supported, int highest, int current);
+  void ShowDeviceSettings();
+  void CollectDeviceSettings();
+  void SetItemsEnabled(bool enabled);
+  bool SoftwareTooOld = false;
+  // Item handlers (TfrmInterface_items.cpp)
+  void itemChange(QObject* sender);
+  void itemEnterFocus(QObject* sender);
+  // May set key to 0 to swallow the key.
+  void itemKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift);
+  void itemClick(QObject* sender);
+  // The mode selector chose another mode: that mode's block is read anew.
+  void ModeSelectorChange();
+  bool ModeSwitching = false;
+  // The link rules' engine over the item widgets (made on first use).
+  struct ItemRules;
+  std::shared_ptr<ItemRules> ItemRulesState;
 
   // ===================== src/tools =====================
+  // sender == this makes the checks silent (first activation).
+  void Update1Click(QObject* sender);
+  void DBUpdateClick(QObject* sender);
+  void History1Click();
+  void GetXMLDBVersion();
+  void Export1Click();
+  void Import1Click();
+  void Print1Click();
+  void UpdateSpeedCalc();
+  // Scale refresh of the governor page when it has just been opened.
+  void GovernorPageOpen();
 };
 
 // The one main window of the run (read by the profile worker).

@@ -1,0 +1,26 @@
+#pragma once
+// The application object. An exception that escapes an event handler is
+// shown in a message box and the program goes on, as the user of a
+// configurator expects: one failed click must not end the run.
+#include <QApplication>
+#include <functional>
+
+class Prompts;
+
+class EscApplication : public QApplication {
+  Q_OBJECT
+
+ public:
+  EscApplication(int& argc, char** argv);
+
+  bool notify(QObject* receiver, QEvent* event) override;
+
+  // Where the exception box goes; null = real dialogs.
+  static void setPrompts(Prompts* prompts);
+
+  // Runs deliver; an exception it throws is shown through prompts and
+  // reported as "not handled" (false). While one box is showing, further
+  // exceptions are only logged, so a handler that fails on every event
+  // cannot pile up boxes.
+  static bool deliverGuarded(const std::function<bool()>& deliver, Prompts& prompts);
+};

@@ -1,0 +1,47 @@
+#pragma once
+// The one seam for everything that asks the user or hands something to the
+// desktop: message boxes, yes/no questions, file dialogs, the modal show of
+// our own dialogs (information box, adapter chooser, about box) and opening
+// links. The program uses DialogPrompts; tests answer from a script so no
+// modal loop ever blocks them.
+#include <QString>
+
+class QDialog;
+class QUrl;
+class QWidget;
+
+class Prompts {
+ public:
+  enum class Icon { Information, Warning, Critical, Question };
+  virtual ~Prompts() = default;
+
+  virtual void message(QWidget* parent, const QString& title, const QString& text, Icon icon) = 0;
+  // true for yes.
+  virtual bool askYesNo(QWidget* parent, const QString& title, const QString& text) = 0;
+  // Empty when cancelled. filter in Qt form ("INI File (*.txt)").
+  virtual QString openFileName(QWidget* parent, const QString& title, const QString& dir,
+                               const QString& filter) = 0;
+  virtual QString saveFileName(QWidget* parent, const QString& title, const QString& dir,
+                               const QString& filter) = 0;
+  // Shows one of our dialogs modally and returns its result code
+  // (QDialog::Accepted / Rejected, or what the dialog's own buttons set).
+  virtual int execDialog(QDialog* dialog) = 0;
+  // Hands a link or local document to the desktop (browser, viewer).
+  virtual void openExternal(const QUrl& url) = 0;
+};
+
+// Real dialogs.
+class DialogPrompts : public Prompts {
+ public:
+  void message(QWidget* parent, const QString& title, const QString& text, Icon icon) override;
+  bool askYesNo(QWidget* parent, const QString& title, const QString& text) override;
+  QString openFileName(QWidget* parent, const QString& title, const QString& dir,
+                       const QString& filter) override;
+  QString saveFileName(QWidget* parent, const QString& title, const QString& dir,
+                       const QString& filter) override;
+  int execDialog(QDialog* dialog) override;
+  void openExternal(const QUrl& url) override;
+};
+
+// The process-wide real implementation.
+Prompts& DefaultPrompts();

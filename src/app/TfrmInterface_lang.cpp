@@ -1,0 +1,181 @@
+// The language pass: options, pictures and every window text from lang.ini.
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "app/IniFile.h"
+#include "app/NavList.h"
+#include "app/Navigation.h"
+#include "app/TfrmInterface.h"
+#include "app/WindowTexts.h"
+
+namespace {
+const QString kCommon = QStringLiteral("common");
+
+void setControlText(QObject* target, const QString& text) {
+  if (auto* a = qobject_cast<QAction*>(target)) {
+    a->setText(text);
+  } else if (auto* m = qobject_cast<QMenu*>(target)) {
+    m->setTitle(text);
+  } else if (auto* l = qobject_cast<QLabel*>(target)) {
+    l->setText(text);
+  } else if (auto* b = qobject_cast<QAbstractButton*>(target)) {
+    b->setText(text);
+  } else if (auto* g = qobject_cast<QGroupBox*>(target)) {
+    g->setTitle(text);
+  }
+}
+
+// A menu caption without its access-key marks, for showing in a label.
+QString withoutAccessKeys(QString text) {
+  text.replace(QLatin1String("&&"), QString(QChar(1)));
+  text.remove(QLatin1Char('&'));
+  text.replace(QChar(1), QLatin1Char('&'));
+  return text;
+}
+}  // namespace
+
+QString TfrmInterface::LangKey(const QString& base) const {
+  return (Chinese1 && Chinese1->isChecked() ? QStringLiteral("chs") : QStringLiteral("eng")) + base;
+}
+
+void TfrmInterface::LoadImageFile(QLabel* image, const QString& name) {
+  if (!image || name.isEmpty()) return;
+  const QString path = QDir(Env.dataDir).filePath(name);
+  if (!QFileInfo::exists(path)) return;
+  QPixmap picture(path);
+  if (picture.isNull()) return;
+  image->setPixmap(picture);
+  image->update();
+}
+
+void TfrmInterface::AppendDeviceEntries(const QStringList& sections) {
+  for (const QString& section : sections) {
+    if (section == kCommon) continue;
+    const int tag = Version1->actions().size() + 1;
+    const QString caption = LangIni->readString(section, QStringLiteral("name"), section);
+    auto* entry = new QAction(caption, Version1);
+    entry->setObjectName(QStringLiteral("VersionEntry%1").arg(tag));
+    entry->setProperty("Tag", tag);
+    entry->setProperty("Hint", section);
+    entry->setStatusTip(section);
+    entry->setCheckable(true);
+    // A missing or unreadable demo value shows the entry rather than
+    // ending the pass half-way.
+    const QString demo = LangIni->hasKey(section, QStringLiteral("demo"))
+                             ? LangIni->readString(section, QStringLiteral("demo"), QString())
+                             : QString();
+    entry->setVisible(DemoEntryVisible(demo));
+    VersionGroup->addAction(entry);
+    Version1->addAction(entry);
+    connect(entry, &QAction::triggered, this, [this, entry] { VersionClick(entry); });
+  }
+}
+
+void TfrmInterface::ApplyLanguage() {
+  IniFile& ini = *LangIni;
+  // 1-2. Version text and which menus show.
+  SoftwareVersion = ini.readString(kCommon, QStringLiteral("software_version"), QStringLiteral("V4.0.4"));
+  ESCSpeedController1->setVisible(ini.readBool(kCommon, QStringLiteral("esc_option"), true));
+  LCDProgramCard1->setVisible(ini.readBool(kCommon, QStringLiteral("lcd_option"), true));
+  Version1->menuAction()->setVisible(ini.readBool(kCommon, QStringLiteral("demo_option"), true));
+  MotorChecker1->setVisible(ini.readBool(kCommon, QStringLiteral("mc_option"), false));
+  QAction* modules[] = {VORTELIN1, VORTELIN2, VORTELIN3, VORTELIN4, VORTELIN5};
+  for (int i = 0; i < 5; ++i)
+    modules[i]->setVisible(ini.readBool(kCommon, QStringLiteral("vortelin%1_option").arg(i + 1), false));
+
+  // 3. The language, when none is chosen yet.
+  if (!Chinese1->isChecked() && !English1->isChecked())
+    (ini.readBool(kCommon, QStringLiteral("lang"), true) ? Chinese1 : English1)->setChecked(true);
+  const bool chinese = Chinese1->isChecked();
+
+  // 4. Channel-module entries.
+  for (const WindowLangText& t : ModuleMenuTexts())
+    setControlText(findChild<QObject*>(QLatin1String(t.control)),
+                   ini.readString(kCommon, LangKey(QLatin1String(t.base)), QString::fromUtf8(t.def)));
+
+  // 5-6. Sections and window icon.
+  const QStringList sections = ini.sections();
+  const QString icon = ini.readString(kCommon, QStringLiteral("icon"), QString());
+  if (!icon.isEmpty() && QFileInfo::exists(icon)) setWindowIcon(QIcon(icon));
+
+  // 7-8. Pictures.
+  imgLogo->setGeometry(ini.readInteger(kCommon, QStringLiteral("aboutimage_x"), 16),
+                       ini.readInteger(kCommon, QStringLiteral("aboutimage_y"), 16),
+                       ini.readInteger(kCommon, QStringLiteral("aboutimage_w"), 589),
+                       ini.readInteger(kCommon, QStringLiteral("aboutimage_h"), 427));
+  LoadImageFile(imgLogo, ini.readString(kCommon, QStringLiteral("aboutimage"), QString()));
+  LoadImageFile(tabImage1, ini.readString(kCommon, QStringLiteral("abouticon"), QString()));
+  LoadImageFile(tabImage8, ini.readString(kCommon, QStringLiteral("firmwareicon"), QString()));
+  LoadImageFile(tabImage9, ini.readString(kCommon, QStringLiteral("dataicon"), QString()));
+  LoadImageFile(tabImage10, ini.readString(kCommon, QStringLiteral("calcicon"), QString()));
+
+  // 9. Caption and text pairs.
+  const QString prefix = chinese ? QStringLiteral("chs") : QStringLiteral("eng");
+  const QString title =
+      ini.readString(kCommon, prefix + QStringLiteral("Title"),
+                     chinese ? QString::fromUtf8("电调参数设置") : QStringLiteral("ESC Desk"));
+  setWindowTitle(WindowCaption(chinese, title, SoftwareVersion, DatabaseVersion));
+  for (const WindowTextPair& t : WindowTextPairs()) {
+    const QString def = QString::fromUtf8(chinese ? t.chinese : t.english);
+    setControlText(findChild<QObject*>(QLatin1String(t.control)),
+                   ini.readString(kCommon, prefix + QLatin1String(t.base), def));
+  }
+
+  // 10. Texts under language keys.
+  for (const WindowLangText& t : WindowLangTexts())
+    setControlText(findChild<QObject*>(QLatin1String(t.control)),
+                   ini.readString(kCommon, LangKey(QLatin1String(t.base)), QString::fromUtf8(t.def)));
+
+  // 11. Channel page options.
+  const bool colours = ini.readBool(kCommon, QStringLiteral("vortelin5_1_option"), false);
+  for (QWidget* w : std::initializer_list<QWidget*>{lbColor, cbRed, cbGreen, cbBlue}) w->setVisible(colours);
+  const bool rotation = ini.readBool(kCommon, QStringLiteral("vortelin5_2_option"), false);
+  for (QWidget* w : std::initializer_list<QWidget*>{lbRotation, rbCW, rbCCW}) w->setVisible(rotation);
+
+  // 12. Connect button and device-kind label.
+  btnConnect->setText(
+      LinkOpen ? ini.readString(kCommon, LangKey(QStringLiteral("DisConnect")), QStringLiteral("DisConnect"))
+               : ini.readString(kCommon, LangKey(QStringLiteral("Connect")), QStringLiteral("Connect")));
+  QAction* kinds[] = {ESCSpeedController1, MotorChecker1, LCDProgramCard1, VORTELIN1,
+                      VORTELIN2,           VORTELIN3,     VORTELIN4,       VORTELIN5};
+  for (QAction* kind : kinds)
+    if (kind->isChecked()) Label1->setText(withoutAccessKeys(kind->text()));
+  if (LCDProgramCard1->isChecked() && !eController->text().isEmpty())
+    eController->setText(withoutAccessKeys(LCDProgramCard1->text()));
+
+  // 13. Once, while no device entry exists.
+  if (Version1->actions().size() < 3) {
+    AppendDeviceEntries(sections);
+    for (int n = 1; n <= 19; ++n)
+      SetCalcBoxText(n, ini.readString(kCommon, QStringLiteral("cacl%1").arg(n),
+                                       QString::fromUtf8(CalcFieldDefault(n))));
+    if (AutoUpdate) AutoUpdate = ini.readBool(kCommon, QStringLiteral("autoupdate"), true);
+  }
+
+  // 14-15. Style of the navigation list.
+  const QString styleImage = ini.readString(kCommon, QStringLiteral("styleimage"), QString());
+  const QString stylePath = QDir(Env.dataDir).filePath(styleImage);
+  if (!styleImage.isEmpty() && QFileInfo::exists(stylePath)) ListBox1->setBackgroundImage(QPixmap(stylePath));
+  if (ini.readBool(kCommon, QStringLiteral("stylecolor"), false)) {
+    QLabel* labels[] = {tabLabel1, tabLabel2, tabLabel3, tabLabel4, tabLabel5,
+                        tabLabel6, tabLabel7, tabLabel8, tabLabel9, tabLabel10};
+    for (QLabel* l : labels) {
+      l->setProperty("StyleLookup", QStringLiteral("labelstyle2"));
+      l->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    }
+  }
+
+  // 16. The database for the identified controller.
+  SelectDatabase();
+}

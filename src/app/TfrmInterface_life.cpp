@@ -1,0 +1,181 @@
+// Start-up, activation, closing and teardown of the main window.
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTextBrowser>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <exception>
+
+#include "app/IniFile.h"
+#include "app/Lamp.h"
+#include "app/NavList.h"
+#include "app/Prompts.h"
+#include "app/TfrmInterface.h"
+#include "app/TfrmProgress.h"
+#include "app/WindowWidgets.h"
+
+namespace {
+QString describe(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+  }
+  return QString();
+}
+}  // namespace
+
+Prompts& TfrmInterface::Prompter() const {
+  return Env.prompts ? *Env.prompts : DefaultPrompts();
+}
+
+void TfrmInterface::FormCreate() {
+  Upgrading = false;
+  try {
+    GetXMLDBVersion();
+  } catch (...) {
+    // Shown as the application shows an escaped exception; start-up goes on.
+    Prompter().message(this, QCoreApplication::applicationName(), describe(std::current_exception()),
+                       Prompts::Icon::Critical);
+  }
+  const QString helpStart = QDir(Env.dataDir).filePath(QStringLiteral("help/help.html"));
+  if (QFileInfo::exists(helpStart)) web->setSource(QUrl::fromLocalFile(helpStart));
+  LangIni = std::make_unique<IniFile>(QDir(Env.dataDir).filePath(QStringLiteral("lang.ini")));
+  Panel2->setCallout(0, 0);
+  DeviceHead = 0xA5;
+  DeviceTail = 0x5A;
+  UpgradeChoice = 0;
+  ReadAttempts = 0;
+  MessageKey.clear();
+  Busy = false;
+  DeviceIdentified = false;
+  Connecting = false;
+  AutoUpdate = true;
+  CaptureMode = false;
+  LinkOpen = true;
+  CloseSent = 0;
+  ProgressForm = nullptr;
+  ControllerName.clear();
+  HardwareVersion.clear();
+  FirmwareVersion.clear();
+  DisplayVersion.clear();
+  std::fill(std::begin(StatusBlock), std::end(StatusBlock), 0);
+  std::fill(std::begin(IdBlock), std::end(IdBlock), 0);
+  try {
+    ApplyLanguage();
+  } catch (...) {
+    // What the pass applied before the failure stays; nothing is reported.
+  }
+  ListBox1->setItemIndex(0);
+  ListBoxItemClick(ListBoxItem1);
+}
+
+void TfrmInterface::FormActivate() {
+  if (AutoUpdate) {
+    // Cleared first: the checks open dialogs, which activate the window again.
+    AutoUpdate = false;
+    Update1Click(this);
+    DBUpdateClick(this);
+  }
+  if (!DeviceList) {
+    DeviceList = std::make_unique<std::vector<HidDeviceInfo>>();
+    if (!NotifyRegistered) RegisterDevice();
+    HidCtlDeviceArrival();
+  }
+}
+
+void TfrmInterface::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activatedOnce_) {
+    activatedOnce_ = true;
+    // Run from the event loop, not inside the activation event: the checks
+    // and the adapter search may wait and open dialogs.
+    QTimer::singleShot(0, this, [this] {
+      activatedOnce_ = false;
+      FormActivate();
+    });
+  }
+}
+
+void TfrmInterface::Exit1Click() {
+  close();
+}
+
+bool TfrmInterface::OperationRunning() const {
+  // A nested event loop beyond the program's own means a wait or a modal
+  // dialog is on the stack below us.
+  const int loops = QThread::currentThread()->loopLevel();
+  return Busy || Connecting || Upgrading || InitialRead || loops > 1;
+}
+
+void TfrmInterface::closeEvent(QCloseEvent* event) {
+  if (OperationRunning()) {
+    // Closing now would free what the running operation uses: cancel it and
+    // close once it has returned.
+    event->ignore();
+    ClosePending = true;
+    Busy = false;
+    Timer1->stop();
+    closeRetry_->start();
+    return;
+  }
+  closeRetry_->stop();
+  ClosePending = false;
+  event->accept();
+}
+
+void TfrmInterface::FinishDeferredClose() {
+  if (!ClosePending || OperationRunning()) return;
+  closeRetry_->stop();
+  ClosePending = false;
+  close();
+}
+
+void TfrmInterface::FormDestroy() {
+  Timer1->stop();
+  closeRetry_->stop();
+  WaitForProfileThread();
+  if (!tabLayout11->isHidden()) {
+    ListBox1->setItemIndex(0);
+    ListBoxItemClick(ListBoxItem1);
+  }
+  if (LangIni) {
+    LangIni->writeBool(QStringLiteral("common"), QStringLiteral("lang"), Chinese1->isChecked());
+    for (int n = 1; n <= 19; ++n)
+      LangIni->writeString(QStringLiteral("common"), QStringLiteral("cacl%1").arg(n), CalcBoxText(n));
+    const QString path = LangIni->path();
+    QString error;
+    const bool saved = LangIni->save(&error);
+    LangIni.reset();
+    if (saved) StripUtf8Bom(path);
+  }
+  DeviceHandle.reset();
+  DeviceList.reset();
+  ASuffixVersions.clear();
+}
+
+TfrmInterface::~TfrmInterface() {
+  if (!destroyDone_) {
+    destroyDone_ = true;
+    try {
+      FormDestroy();
+    } catch (...) {
+      // Shown as the application shows an escaped exception; destruction goes on.
+      try {
+        Prompter().message(nullptr, QCoreApplication::applicationName(), describe(std::current_exception()),
+                           Prompts::Icon::Critical);
+      } catch (...) {
+      }
+    }
+  }
+  delete ProgressForm;
+  ProgressForm = nullptr;
+  if (frmInterface == this) frmInterface = nullptr;
+}

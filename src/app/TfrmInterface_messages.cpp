@@ -1,0 +1,83 @@
+// Result messages, the progress dialog and the about box.
+#include <QAction>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextCursor>
+#include <memory>
+
+#include "app/IniFile.h"
+#include "app/Prompts.h"
+#include "app/TfrmAbout.h"
+#include "app/TfrmInfo.h"
+#include "app/TfrmInterface.h"
+#include "app/TfrmProgress.h"
+
+namespace {
+const QString kCommon = QStringLiteral("common");
+
+void centreOver(QWidget* dialog, const QWidget* owner) {
+  const QRect o = owner->geometry();
+  dialog->move(o.left() + (o.width() - dialog->width()) / 2, o.top() + (o.height() - dialog->height()) / 2);
+}
+}  // namespace
+
+void TfrmInterface::ReportMessage(const QString& text, int mode) {
+  if (mode != 1) {
+    const bool multiChannel = VORTELIN2->isChecked() || VORTELIN3->isChecked() || VORTELIN4->isChecked();
+    QPlainTextEdit* log = multiChannel ? vgmMessage : eMessage;
+    if (log->document()->isEmpty()) {
+      log->setPlainText(text);
+    } else {
+      QTextCursor top(log->document());
+      top.movePosition(QTextCursor::Start);
+      top.insertText(text + QLatin1Char('\n'));
+    }
+    log->moveCursor(QTextCursor::Start);
+    log->ensureCursorVisible();
+  }
+  if (mode > 0) {
+    if (!InfoForm) InfoForm = new TfrmInfo(this);
+    centreOver(InfoForm, this);
+    InfoForm->Label1->setText(text);
+    InfoForm->setWindowTitle(
+        LangIni->readString(kCommon, LangKey(QStringLiteral("InfoTitle")), QStringLiteral("Information")));
+    InfoForm->btnOk->setText(
+        LangIni->readString(kCommon, LangKey(QStringLiteral("btn_Ok")), QStringLiteral("Ok")));
+    // A report that arrives while the dialog is open (from a timer tick in
+    // its modal loop) replaces the text shown instead of nesting the dialog.
+    if (InfoForm->isVisible()) return;
+    Prompter().execDialog(InfoForm);
+  }
+}
+
+TfrmProgress* TfrmInterface::OpenProgress(int maximum) {
+  delete ProgressForm;
+  ProgressForm = new TfrmProgress(this);
+  ProgressForm->Label1->setText(LangIni->readString(kCommon, LangKey(QStringLiteral("Process")),
+                                                    QString::fromUtf8("处理中，请稍候...")));
+  ProgressForm->Label1->adjustSize();
+  ProgressForm->ProgressBar1->setMaximum(maximum);
+  ProgressForm->ProgressBar1->setValue(0);
+  centreOver(ProgressForm, this);
+  ProgressForm->show();
+  return ProgressForm;
+}
+
+void TfrmInterface::About1Click() {
+  auto about = std::make_unique<TfrmAbout>(this, Prompter());
+  const bool chinese = Chinese1->isChecked();
+  const QString p = chinese ? QStringLiteral("chs") : QStringLiteral("eng");
+  auto text = [&](const char* key, const QString& def) {
+    return LangIni->readString(kCommon, p + QLatin1String(key), def);
+  };
+  about->setWindowTitle(text("About_title", chinese ? QString::fromUtf8("关于") : QStringLiteral("About")));
+  about->Text1->setText(text("About_label1", QString()));
+  about->Text2->setText(text("About_label2", QString()));
+  about->Text3->setText(text("About_label3", QString()));
+  about->Button1->setText(text("About_btncredits", QString()));
+  about->Button2->setText(text("About_btnok", QString()));
+  centreOver(about.get(), this);
+  Prompter().execDialog(about.get());
+}

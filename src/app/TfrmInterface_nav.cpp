@@ -1,0 +1,90 @@
+// Page navigation and the language / supported-device switch.
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextBrowser>
+
+#include "app/Lamp.h"
+#include "app/NavList.h"
+#include "app/Navigation.h"
+#include "app/ScopeGuard.h"
+#include "app/TfrmInterface.h"
+#include "app/WindowWidgets.h"
+
+namespace {
+ModuleMode checkedModule(const TfrmInterface& w) {
+  const QAction* modes[] = {w.VORTELIN1, w.VORTELIN2, w.VORTELIN3, w.VORTELIN4, w.VORTELIN5};
+  for (int i = 0; i < 5; ++i)
+    if (modes[i] && modes[i]->isChecked()) return static_cast<ModuleMode>(i + 1);
+  return ModuleMode::None;
+}
+}  // namespace
+
+void TfrmInterface::ListBoxItemClick(QObject* sender) {
+  const int tag = sender ? sender->property("Tag").toInt() : 0;
+  web->move(800, web->y());
+  const NavDecision d = navigate(tag, ControllerName, checkedModule(*this));
+  QWidget* pages[] = {tabLayout1, tabLayout2, tabLayout3,  tabLayout4,  tabLayout5,  tabLayout6, tabLayout7,
+                      tabLayout8, tabLayout9, tabLayout10, tabLayout11, tabLayout12, tabLayout13};
+  for (int n = 1; n <= 13; ++n)
+    if (pages[n - 1]) pages[n - 1]->setVisible(n == d.page);
+  if (d.speedCalc) UpdateSpeedCalc();
+  Panel6->setVisible(d.helpVisible);
+  Panel2->setCallout(0, 0);
+  Panel2->setGeometry(4, Panel2->y(), 215, Panel2->height());
+  if (d.governor) {
+    GovernorPageOpen();
+    ShowHelp(105);
+  } else {
+    ShowHelp(-1);
+  }
+}
+
+void TfrmInterface::VersionClick(QObject* sender) {
+  // Item handlers open no curve editors while the pages are rebuilt; the
+  // flag is cleared again however this ends.
+  FlagGuard switching(VersionSwitching);
+  if (ChannelScan) btnScanClick();
+  int tag = sender ? sender->property("Tag").toInt() : 0;
+  // A click on the checked language entry has just unchecked it.
+  if (!Chinese1->isChecked() && !English1->isChecked()) (tag == 2 ? English1 : Chinese1)->setChecked(true);
+  const QList<QAction*> entries = Version1->actions();
+  if (tag <= 2) {
+    // A language switch keeps the device chosen for the demonstration.
+    for (int i = 2; i < entries.size(); ++i)
+      if (entries[i]->isChecked()) {
+        tag = entries[i]->property("Tag").toInt();
+        break;
+      }
+  }
+  ApplyLanguage();
+  if (tag < 3) {
+    LoadDeviceProfile(QString());
+  } else if (QAction* entry = entries.value(tag - 1)) {
+    Demo1->setChecked(entry->isChecked());
+    for (Lamp* lamp : {Circle1, Circle2}) {
+      lamp->setAnimationEnabled(false);
+      lamp->setFill(Lamp::darkColor());
+    }
+    ControllerName.clear();
+    HardwareVersion.clear();
+    FirmwareVersion.clear();
+    DeviceIdentified = false;
+    LoadDeviceProfile(entry->property("Hint").toString());
+  }
+  BuildParameterPages();
+  ListBox1->setItemIndex(0);
+  ListBoxItemClick(ListBoxItem1);
+  if (VORTELIN5->isChecked()) {
+    rbChannel1->setChecked(true);
+    sMessage->clear();
+    btnWrite->setEnabled(false);
+    cbRed->setChecked(false);
+    cbGreen->setChecked(false);
+    cbBlue->setChecked(false);
+    rbCW->setChecked(true);
+  }
+}

@@ -1,0 +1,24 @@
+#include "app/TfrmProgress.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+TfrmProgress::TfrmProgress(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint),
+      Label1(new QLabel(this)),
+      ProgressBar1(new QProgressBar(this)) {
+  setObjectName("frmProgress");
+  setFixedSize(350, 91);
+  setStyleSheet("#frmProgress { border: 1px solid #7A96B4; background: #F4F7FB; }");
+  Label1->setObjectName("Label1");
+  Label1->setTextFormat(Qt::PlainText);
+  Label1->move(22, 25);
+  Label1->setText("Progress Status:Please Waiting");
+  Label1->adjustSize();
+  ProgressBar1->setObjectName("ProgressBar1");
+  ProgressBar1->setGeometry(22, 50, 304, 18);
+  ProgressBar1->setOrientation(Qt::Horizontal);
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  ProgressBar1->setTextVisible(false);
+}

@@ -1,0 +1,227 @@
+// Finding, choosing, opening and losing the USB adapter.
+#include <QAction>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/Clock.h"
+#include "app/Lamp.h"
+#include "app/NavList.h"
+#include "app/Prompts.h"
+#include "app/TfrmInterface.h"
+#include "app/TfrmProgress.h"
+#include "device/DeviceWatcher.h"
+#include "device/Frames.h"
+#include "device/Link.h"
+#include "device/TfrmHid.h"
+
+Q_LOGGING_CATEGORY(lcAdapter, "escdesk.adapter")
+
+namespace {
+Clock& ClockOf(const WindowEnv& env) {
+  return env.clock ? *env.clock : appClock();
+}
+bool Checked(const QAction* a) {
+  return a && a->isChecked();
+}
+}  // namespace
+
+bool TfrmInterface::IsAcceptedAdapter(const HidDeviceInfo& info) {
+  return (info.vendorId == 0x10C4 && info.productId == 0x82CD) ||
+         (info.vendorId == 0x0483 && info.productId == 0x5720);
+}
+
+QString TfrmInterface::AdapterLine(const HidDeviceInfo& info) {
+  const QString path = QString::fromStdString(info.path);
+  QString cut;
+  if (path.size() >= 29) {
+    // The interface path carries vendor, product and instance from
+    // character 29 on.
+    cut = path.size() >= 37 && path.at(36) == QLatin1Char('&') ? path.mid(28, 10)
+                                                               : QStringLiteral(" ") + path.mid(28, 9);
+  } else {
+    // A device node ("/dev/hidraw3") is short: show it whole so that two
+    // adapters stay apart in the chooser.
+    cut = path;
+  }
+  return cut + QStringLiteral("    ") + info.product;
+}
+
+void TfrmInterface::RegisterDevice() {
+  NotifyRegistered = true;
+  if (!Env.watcher) return;  // nothing to watch with (no HID layer)
+  connect(Env.watcher, &DeviceWatcher::arrived, this, &TfrmInterface::DeviceArrived, Qt::UniqueConnection);
+  connect(Env.watcher, &DeviceWatcher::removed, this, &TfrmInterface::DeviceRemoved, Qt::UniqueConnection);
+  if (!Env.watcher->start())
+    Prompter().message(this, QStringLiteral("错误"), QStringLiteral("注册USB设备通知失败"),
+                       Prompts::Icon::Critical);
+}
+
+void TfrmInterface::DeviceArrived(const QString& path) {
+  // A mouse or any other HID device plugged in meanwhile must not reset the
+  // device state (and so cancel a running transfer).
+  if (!path.isEmpty()) {
+    if (!Env.hid) return;
+    bool accepted = false;
+    for (const HidDeviceInfo& info : Env.hid->enumerate())
+      if (QString::fromStdString(info.path) == path) accepted = IsAcceptedAdapter(info);
+    if (!accepted) return;
+  }
+  HidCtlDeviceArrival();
+}
+
+void TfrmInterface::DeviceRemoved(const QString& path) {
+  // Only losing the chosen adapter concerns the link.
+  if (!path.isEmpty() && path != QString::fromStdString(AdapterPath)) return;
+  HidCtlDeviceRemove();
+}
+
+void TfrmInterface::HidCtlDeviceArrival() {
+  qCDebug(lcAdapter) << "USB设备插入";
+  if (!DeviceList)
+    DeviceList = std::make_unique<std::vector<HidDeviceInfo>>();
+  else
+    DeviceList->clear();
+  ResetDeviceState();
+  if (DevListBox) DevListBox->clear();
+  HidCtlEnumerate();
+  ReopenAdapter();
+}
+
+void TfrmInterface::HidCtlDeviceRemove() {
+  qCDebug(lcAdapter) << "USB设备移除";
+  if (!DeviceList) return;
+  if (DevListBox) DevListBox->clear();
+  HidCtlEnumerate();
+}
+
+bool TfrmInterface::HidCtlEnumerate() {
+  if (DeviceHandle) {
+    bool answered = false;
+    for (int i = 0; i < 5; ++i)
+      answered = SendCommand(frames::CmdHandshake) && WaitAck(frames::AckHandshake) == 0;
+    if (answered) return true;
+    CloseAdapter();
+  }
+  HidConnect();
+  return true;
+}
+
+void TfrmInterface::CloseAdapter() {
+  DeviceHandle.reset();
+  if (Env.hid) {
+    Env.hid->exit();
+    Env.hid->init();
+  }
+}
+
+void TfrmInterface::HidConnect() {
+  const std::vector<HidDeviceInfo> found = Env.hid ? Env.hid->enumerate() : std::vector<HidDeviceInfo>{};
+  int listed = 0;
+  for (const HidDeviceInfo& info : found) {
+    ClockOf(Env).pump();
+    if (!IsAcceptedAdapter(info)) continue;
+    // The slots hold twelve adapters; further ones are not offered.
+    if (listed >= kAdapterSlots) continue;
+    AdapterPaths[listed] = info.path;
+    AdapterProducts[listed] = info.product;
+    AdapterInLengths[listed] = info.inputReportLength;
+    AdapterOutLengths[listed] = info.outputReportLength;
+    if (DevListBox) DevListBox->addItem(AdapterLine(info));
+    if (DeviceList) DeviceList->push_back(info);
+    ++listed;
+  }
+  if (listed > 0) {
+    int index = 0;
+    if (listed > 1) {
+      if (HidForm) HidForm->deleteLater();
+      HidForm = new TfrmHid(DevListBox, this);
+      index = Prompter().execDialog(HidForm) - 1;
+      // Whatever the chooser answered, a listed slot is taken.
+      index = std::clamp(index, 0, listed - 1);
+    }
+    AdapterPath = AdapterPaths[index];
+    AdapterProduct = AdapterProducts[index];
+    InReportLength = AdapterInLengths[index];
+    OutReportLength = AdapterOutLengths[index];
+    if (Timer1) Timer1->start();
+    return;
+  }
+  FullDeviceReset(false);
+}
+
+void TfrmInterface::FullDeviceReset(bool fromReadFault) {
+  CloseAdapter();
+  if (!fromReadFault) DeviceIdentified = false;
+  AdapterPath.clear();
+  ControllerName.clear();
+  HardwareVersion.clear();
+  FirmwareVersion.clear();
+  DisplayVersion.clear();
+  ResetDeviceState();
+  if (ListBoxItem1) ListBoxItemClick(ListBoxItem1);
+  LoadDeviceProfile(QString());
+  BuildParameterPages();
+  if (ChannelScan) {
+    btnScanClick();
+    if (fromReadFault && btnScan) btnScan->hide();
+  }
+  if (DeviceHead == frames::KindMotorChecker.head) {
+    DeviceHead = frames::KindChannelModule.head;
+    DeviceTail = frames::KindChannelModule.tail;
+  }
+  if (Checked(VORTELIN2) || Checked(VORTELIN3) || Checked(VORTELIN4)) {
+    for (QCheckBox* cb :
+         {cbChannel1, cbChannel2, cbChannel3, cbChannel4, cbChannel5, cbChannel6, cbChannel7, cbChannel8})
+      if (cb) cb->setChecked(false);
+  }
+  if (!fromReadFault) setEnabled(true);
+}
+
+void TfrmInterface::ReopenAdapter() {
+  if (ProgressForm && UpgradeChoice == 0) {
+    ProgressForm->hide();
+    ProgressForm->deleteLater();
+    ProgressForm = nullptr;
+  }
+  DeviceHandle.reset();
+  if (!DeviceList || DeviceList->empty()) return;
+  ResetDeviceState();
+  DeviceHandle = Env.hid && !AdapterPath.empty() ? Env.hid->openPath(AdapterPath) : nullptr;
+  if (!DeviceHandle) {
+    InReportLength = 0;
+    OutReportLength = 0;
+  }
+  ReadAttempts = 0;
+  if (Timer1) Timer1->start();
+}
+
+void TfrmInterface::ResetDeviceState() {
+  if (Timer1) Timer1->stop();
+  if (eMessage) eMessage->clear();
+  ControllerName.clear();
+  HardwareVersion.clear();
+  FirmwareVersion.clear();
+  DisplayVersion.clear();
+  Connecting = false;
+  DeviceIdentified = false;
+  Busy = false;  // ends a running transfer at its next check
+  for (Lamp* lamp : {Circle1, Circle2}) {
+    if (!lamp) continue;
+    lamp->setAnimationEnabled(false);
+    lamp->setFill(Lamp::darkColor());
+  }
+  for (QPushButton* b : {btnUpdate, btnDefault, btnUpgrade})
+    if (b) b->setEnabled(false);
+  SetItemsEnabled(false);
+  if (Version1)
+    for (QAction* a : Version1->actions()) a->setEnabled(true);
+}
+
+void TfrmInterface::WaitMs(unsigned ms) {
+  ClockOf(Env).waitMs(ms);
+}

@@ -1,0 +1,91 @@
+// The device-kind menu: each entry sets the frame bytes, drops the current
+// identification so the next tick identifies the new kind, empties the
+// pages and shows the controls of its kind.
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "app/NavList.h"
+#include "app/TfrmInterface.h"
+#include "device/DeviceKind.h"
+
+namespace {
+
+// The multi-channel page starts with no channel chosen.
+void ResetChannelChecks(TfrmInterface& w) {
+  QCheckBox* const boxes[8] = {w.cbChannel1, w.cbChannel2, w.cbChannel3, w.cbChannel4,
+                               w.cbChannel5, w.cbChannel6, w.cbChannel7, w.cbChannel8};
+  for (QCheckBox* box : boxes) {
+    if (!box) continue;
+    box->setChecked(false);
+    box->setEnabled(false);
+  }
+}
+
+}  // namespace
+
+void TfrmInterface::ChooseDeviceKind(KindEntry entry, QAction* action) {
+  const KindChoice choice = KindChoiceOf(entry);
+  if (ChannelScan) btnScanClick();
+  if (action) action->setChecked(true);
+  // The test is on the head byte: a flow that already addresses the device
+  // with this kind's bytes counts as this kind.
+  if (choice.stopsWhenHeadIsSame && DeviceHead == choice.head) return;
+  if (choice.switchesTimerOn && !Timer1->isActive()) Timer1->start();
+  if (action) Label1->setText(action->iconText());
+  ListBox1->setItemIndex(choice.listBoxEntry);
+  ListBoxItemClick(ListBoxItem1);
+  DeviceHead = choice.head;
+  DeviceTail = TailOf(choice.head);
+  GroupBox2->setVisible(choice.escControls);
+
+  KindChanged = true;
+  Busy = false;
+  Connecting = false;
+  DeviceIdentified = false;
+  ControllerName.clear();
+  HardwareVersion.clear();
+  FirmwareVersion.clear();
+  DisplayVersion.clear();
+  LoadDeviceProfile(QString());
+  BuildParameterPages();
+
+  btnConnect->setVisible(choice.escControls);
+  for (QAction* a : {Export1, Import1, Print1})
+    if (a) a->setEnabled(choice.escControls);
+  if (choice.resetsChannelChecks) ResetChannelChecks(*this);
+  if (choice.settingsModeControls) {
+    btnRead->setEnabled(true);
+    btnWrite->setEnabled(false);
+    rbChannel1->setChecked(true);
+  }
+}
+
+void TfrmInterface::ESCSpeedController1Click() {
+  ChooseDeviceKind(KindEntry::ESCSpeedController1, ESCSpeedController1);
+}
+void TfrmInterface::MotorChecker1Click() {
+  ChooseDeviceKind(KindEntry::MotorChecker1, MotorChecker1);
+}
+void TfrmInterface::LCDProgramCard1Click() {
+  ChooseDeviceKind(KindEntry::LCDProgramCard1, LCDProgramCard1);
+}
+void TfrmInterface::VORTELIN1Click() {
+  ChooseDeviceKind(KindEntry::VORTELIN1, VORTELIN1);
+}
+void TfrmInterface::VORTELIN2Click() {
+  ChooseDeviceKind(KindEntry::VORTELIN2, VORTELIN2);
+}
+void TfrmInterface::VORTELIN3Click() {
+  ChooseDeviceKind(KindEntry::VORTELIN3, VORTELIN3);
+}
+void TfrmInterface::VORTELIN4Click() {
+  ChooseDeviceKind(KindEntry::VORTELIN4, VORTELIN4);
+}
+void TfrmInterface::VORTELIN5Click() {
+  ChooseDeviceKind(KindEntry::VORTELIN5, VORTELIN5);
+}

@@ -1,0 +1,165 @@
+// The window's frame layer: its fields, lamps and progress dialog wired to
+// the link and the block transfer.
+#include <QAction>
+#include <QComboBox>
+#include <QListWidget>
+#include <QLoggingCategory>
+#include <QProgressBar>
+#include <QTableWidget>
+
+#include "app/Clock.h"
+#include "app/Lamp.h"
+#include "app/TfrmInterface.h"
+#include "app/TfrmProgress.h"
+#include "app/WindowWidgets.h"
+#include "device/BlockTransfer.h"
+#include "device/Link.h"
+
+Q_LOGGING_CATEGORY(lcLink, "escdesk.link")
+
+namespace {
+
+bool Checked(const QAction* a) {
+  return a && a->isChecked();
+}
+
+class TableGrid : public RecorderGrid {
+ public:
+  TableGrid(QTableWidget* t, QWidget* plot, Clock& clock) : t_(t), plot_(plot), clock_(clock) {}
+  int rowCount() const override { return t_->rowCount(); }
+  void setRowCount(int rows) override { t_->setRowCount(rows); }
+  QString cell(int column, int row) const override {
+    const QTableWidgetItem* item = t_->item(row, column);
+    return item ? item->text() : QString();
+  }
+  void setCell(int column, int row, const QString& text) override {
+    t_->setItem(row, column, new QTableWidgetItem(text));
+  }
+  void sampleAdded() override {
+    clock_.pump();
+    if (plot_) plot_->update();
+  }
+
+ private:
+  QTableWidget* t_;
+  QWidget* plot_;
+  Clock& clock_;
+};
+
+class WindowTransferUi : public TransferUi {
+ public:
+  explicit WindowTransferUi(TfrmInterface& w) : w_(w) {}
+  void setWorkLampBlinking(bool on) override {
+    if (w_.Circle2) w_.Circle2->setAnimationEnabled(on);
+  }
+  bool lcdProgramBoxMode() const override { return Checked(w_.LCDProgramCard1); }
+  bool progressOpen() const override { return w_.ProgressForm && w_.ProgressForm->ProgressBar1; }
+  int progressValue() const override { return w_.ProgressForm->ProgressBar1->value(); }
+  int progressMaximum() const override { return w_.ProgressForm->ProgressBar1->maximum(); }
+  void setProgressValue(int value) override { w_.ProgressForm->ProgressBar1->setValue(value); }
+  void raiseProgress() override {
+    if (!w_.ProgressForm) return;
+    w_.ProgressForm->show();
+    w_.ProgressForm->raise();
+  }
+  void repaintProgress() override {
+    if (w_.ProgressForm) w_.ProgressForm->update();
+  }
+  void recorderSamples(const uint8_t* data, int count) override {
+    if (!w_.StringGrid1) return;
+    RecorderStats s{w_.RpmAvg,     w_.RpmMax,     w_.RpmMin,     w_.VoltageAvg, w_.VoltageMax,
+                    w_.VoltageMin, w_.CurrentAvg, w_.CurrentMax, w_.CurrentMin};
+    TableGrid grid(w_.StringGrid1, w_.PlotGrid1, w_.PollClockForUi());
+    const RecorderSummary summary = AddRecorderSamples(grid, s, data, count);
+    w_.RpmAvg = s.rpmAvg, w_.RpmMax = s.rpmMax, w_.RpmMin = s.rpmMin;
+    w_.VoltageAvg = s.voltageAvg, w_.VoltageMax = s.voltageMax, w_.VoltageMin = s.voltageMin;
+    w_.CurrentAvg = s.currentAvg, w_.CurrentMax = s.currentMax, w_.CurrentMin = s.currentMin;
+    if (QTableWidget* t = w_.StringGrid2) {
+      if (t->rowCount() < 4) t->setRowCount(4);
+      if (t->columnCount() < 4) t->setColumnCount(4);
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) t->setItem(r + 1, c + 1, new QTableWidgetItem(summary.cells[r][c]));
+    }
+  }
+  void debugString(const QString& text) override { qCDebug(lcLink) << text; }
+
+ private:
+  TfrmInterface& w_;
+};
+
+}  // namespace
+
+Clock& TfrmInterface::PollClockForUi() const {
+  return Env.clock ? *Env.clock : appClock();
+}
+
+Link& TfrmInterface::WindowLink() {
+  if (!link_) {
+    LinkContext c;
+    c.device = &DeviceHandle;
+    c.outReportLength = &OutReportLength;
+    c.inReportLength = &InReportLength;
+    c.head = &DeviceHead;
+    c.tail = &DeviceTail;
+    c.busy = &Busy;
+    c.deviceIdentified = &DeviceIdentified;
+    c.controllerName = &ControllerName;
+    c.channelPresent = ChannelPresent;
+    c.clock = &PollClockForUi();
+    c.adapterListed = [this] { return DevListBox && DevListBox->count() > 0; };
+    c.modeByte = [this]() -> uint8_t {
+      if (InitialRead || ChannelScan) return 0xFF;
+      const auto* mode = findChild<QComboBox*>(QStringLiteral("cbMode"));
+      const int index = mode ? mode->currentIndex() : -1;
+      return index < 0 ? 0xFF : static_cast<uint8_t>(index);
+    };
+    c.scanFlag = [this]() -> uint8_t { return ChannelScan && Checked(VORTELIN4) ? 1 : 0; };
+    c.argSub = [this](uint8_t code, uint8_t argument) -> uint8_t {
+      if (code != frames::CmdLinkMode || argument != frames::LinkModeOther) return 0;
+      if (Checked(VORTELIN3)) return 1;
+      if (Checked(VORTELIN4)) return 2;
+      return 0;
+    };
+    c.readFault = [this] { LinkReadFault(); };
+    link_ = std::make_shared<Link>(std::move(c));
+  }
+  return *link_;
+}
+
+BlockTransfer& TfrmInterface::Transfer() {
+  if (!transfer_) {
+    transferUi_ = std::make_shared<WindowTransferUi>(*this);
+    transfer_ = std::make_shared<BlockTransfer>(WindowLink(), transferUi_.get());
+  }
+  return *transfer_;
+}
+
+bool TfrmInterface::WriteFrame(const uint8_t* frame, size_t length) {
+  return WindowLink().WriteFrame(frame, length);
+}
+bool TfrmInterface::ReadFrame(uint8_t* out, int timeoutMs) {
+  return WindowLink().ReadFrame(out, timeoutMs);
+}
+bool TfrmInterface::SendCommand(uint8_t code) {
+  return WindowLink().SendCommand(code);
+}
+bool TfrmInterface::SendCommandArg(uint8_t code, uint8_t argument) {
+  return WindowLink().SendCommandArg(code, argument);
+}
+int TfrmInterface::WaitAck(uint8_t code) {
+  return WindowLink().WaitAck(code);
+}
+int TfrmInterface::WaitAckRetry(uint8_t code) {
+  return WindowLink().WaitAckRetry(code);
+}
+bool TfrmInterface::SendBlock(uint8_t code, const uint8_t* block, unsigned postDelayMs, int length) {
+  return Transfer().SendBlock(code, block, postDelayMs, length);
+}
+bool TfrmInterface::ReceiveBlock(uint8_t code, uint8_t* out, bool waitFirst) {
+  return Transfer().ReceiveBlock(code, out, waitFirst);
+}
+
+void TfrmInterface::LinkReadFault() {
+  FullDeviceReset(true);
+  HidCtlDeviceArrival();
+}

@@ -1,0 +1,282 @@
+// The connection poll: the keep-alive handshake of every tick, the
+// identification of a newly answering device, its first settings read and
+// the hand-over to the profile pages.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <cstring>
+#include <vector>
+
+#include "app/Clock.h"
+#include "app/IniFile.h"
+#include "app/Lamp.h"
+#include "app/NavList.h"
+#include "app/TfrmInterface.h"
+#include "app/TfrmProgress.h"
+#include "device/DeviceKind.h"
+#include "device/Frames.h"
+#include "device/Identification.h"
+#include "params/MyThread.h"
+
+// The fixed debug strings of the poll.
+Q_LOGGING_CATEGORY(lcPoll, "escdesk.poll")
+
+using namespace frames;
+
+namespace {
+
+constexpr int kHandshakeRounds = 20;
+constexpr unsigned kHandshakeSpacingMs = 150;
+
+}  // namespace
+
+void TfrmInterface::FreeProgress() {
+  delete ProgressForm;
+  ProgressForm = nullptr;
+}
+
+KindEntry TfrmInterface::CheckedKind() const {
+  const std::pair<QAction*, KindEntry> entries[] = {
+      {MotorChecker1, KindEntry::MotorChecker1}, {LCDProgramCard1, KindEntry::LCDProgramCard1},
+      {VORTELIN1, KindEntry::VORTELIN1},         {VORTELIN2, KindEntry::VORTELIN2},
+      {VORTELIN3, KindEntry::VORTELIN3},         {VORTELIN4, KindEntry::VORTELIN4},
+      {VORTELIN5, KindEntry::VORTELIN5},
+  };
+  for (const auto& [action, entry] : entries)
+    if (action && action->isChecked()) return entry;
+  return KindEntry::ESCSpeedController1;
+}
+
+void TfrmInterface::Timer1Timer() {
+  if (ChannelScan) {
+    if (SendCommand(CmdChannelPoll) && WaitAck(CmdChannelPoll) == 0) {
+      QCheckBox* const boxes[8] = {cbChannel1, cbChannel2, cbChannel3, cbChannel4,
+                                   cbChannel5, cbChannel6, cbChannel7, cbChannel8};
+      for (int k = 0; k < 8; ++k) {
+        if (!boxes[k]) continue;
+        boxes[k]->setChecked(ChannelPresent[k] != 0);
+        boxes[k]->setEnabled(ChannelPresent[k] != 0);
+      }
+    }
+    return;
+  }
+  if ((Demo1 && Demo1->isChecked()) || !DevListBox || DevListBox->count() == 0 || Busy || Connecting ||
+      Upgrading)
+    return;
+  if (KindChanged) {
+    KindChanged = false;
+    DeviceIdentified = false;
+  }
+  PollDevice();
+}
+
+void TfrmInterface::PollDevice() {
+  Clock& clock = PollClockForUi();
+  Connecting = true;
+  Circle2->setFill(Lamp::darkColor());
+  bool done = false;
+  bool windowDisabled = false;
+
+  // Handshake: up to twenty rounds, each at least 150 ms after the last.
+  bool answered = false;
+  uint64_t lastStart = 0;
+  for (int round = 1; round <= kHandshakeRounds && !answered; ++round) {
+    clock.pump();
+    if (round > 1) {
+      const uint64_t elapsed = clock.tickMs() - lastStart;
+      if (elapsed < kHandshakeSpacingMs) clock.waitMs(static_cast<unsigned>(kHandshakeSpacingMs - elapsed));
+    }
+    lastStart = clock.tickMs();
+    if (!LinkOpen) {
+      // Switched off by the user: tell the device once, identify nothing.
+      if (CloseSent == 0 && SendCommand(CmdLinkClosed)) ++CloseSent;
+      goto end;
+    }
+    if (!SendCommand(CmdHandshake)) goto end;
+    if (WaitAck(AckHandshake) == 0) {
+      answered = true;
+    } else if (round == kHandshakeRounds) {
+      // The device stopped answering: drop it and start over with the
+      // adapter as if it had just been plugged in.
+      DeviceIdentified = false;
+      if (VORTELIN1->isChecked() && DeviceHead == KindEsc.head) {
+        DeviceHead = KindChannelModule.head;
+        DeviceTail = KindChannelModule.tail;
+      }
+      CloseAdapter();
+      AdapterPath.clear();
+      HidCtlDeviceArrival();
+      goto end;
+    }
+  }
+  if (DeviceIdentified) goto end;  // keep-alive only
+
+  // Identification.
+  {
+    qCDebug(lcPoll) << "获取硬件信息";
+    Busy = true;
+    setEnabled(false);
+    windowDisabled = true;
+    Timer1->stop();
+
+    const KindEntry kind = CheckedKind();
+    if (const uint8_t linkMode = LinkModeOf(kind)) {
+      qCDebug(lcPoll) << (linkMode == LinkModePlain   ? "VORTELIN"
+                          : linkMode == LinkModeOther ? "VORTELIN OTHER"
+                                                      : "VORTELIN SETTINGS");
+      if (SendCommandArg(CmdLinkMode, linkMode)) WaitAck(CmdLinkMode);
+    }
+
+    if (!ReadDeviceInfo(1).isEmpty()) {
+      Timer1->start();
+      goto end;
+    }
+    Timer1->start();
+    qCDebug(lcPoll) << "获取硬件信息成功";
+    StartProfileLoad();
+    SelectDatabase();
+    FillFirmwareList();
+    DeviceIdentified = true;
+    if (Version1)
+      for (QAction* entry : Version1->actions()) entry->setEnabled(false);
+    Circle1->setFill(Lamp::litColor());
+    std::memset(SettingsBlock, 0, sizeof SettingsBlock);
+    InitialRead = true;
+
+    if (!ReadsSettingsAtConnection(ESCSpeedController1->isChecked(), ControllerName, HardwareVersion)) {
+      WaitForProfile();
+      BuildParameterPages();
+      done = true;
+    } else if (++ReadAttempts == 3) {
+      // Two reads in a row have failed: show the pages without settings.
+      // Shown with the window enabled: a dialog owned by a disabled window
+      // would take no click.
+      setEnabled(true);
+      ReportMessage(LangIni->readString("common", LangKey("parameter_error"), "Error to Read Parameter."), 1);
+      setEnabled(false);
+      WaitForProfile();
+      BuildParameterPages();
+      done = true;
+    } else if (ReadAttempts > 3) {
+      done = true;
+    } else {
+      OpenProgress(FirstReadProgressMax(HardwareVersion));
+      if (!ReadSettings().isEmpty()) {
+        DeviceIdentified = false;
+        SettingsValid = false;
+        SetItemsEnabled(false);
+        FreeProgress();
+        goto end;
+      }
+      ReadAttempts = 0;
+      SettingsValid = true;
+      FillFirmwareList();
+      WaitForProfile();
+      BuildParameterPages();
+      Circle1->setFill(Lamp::litColor());
+      FreeProgress();
+      done = true;
+    }
+  }
+
+  // Done.
+  if (VORTELIN5->isChecked()) Timer1->stop();
+  setEnabled(true);
+  windowDisabled = false;
+  InitialRead = false;
+
+end:
+  if (!done && !DeviceIdentified) {
+    Circle1->setFill(Lamp::darkColor());
+    MessageKey.clear();
+    if (eMessage) eMessage->clear();
+    if (vgmMessage) vgmMessage->clear();
+    QWidget* const deviceWidgets[] = {eController, eHardware,  eFirmware,   cbFirmware,
+                                      btnUpdate,   btnDefault, btnUpgrade,  tbController,
+                                      tbHardware,  tbFirmware, scbFirmware, btnUpgrade2};
+    for (QWidget* w : deviceWidgets)
+      if (w) w->setEnabled(false);
+    if (ListBox1 && ListBox1->itemIndex() > 0) {
+      ListBox1->setItemIndex(0);
+      ListBoxItemClick(ListBoxItem1);
+    }
+    SetItemsEnabled(false);
+  }
+  // Whatever ended the poll, the window is usable again.
+  if (windowDisabled) setEnabled(true);
+  InitialRead = false;
+  Busy = false;
+  Connecting = false;
+}
+
+QString TfrmInterface::ReadDeviceInfo(int mode) {
+  setCursor(Qt::WaitCursor);
+  QString error = QStringLiteral("Error.");
+  std::vector<uint8_t> buffer(kReceiveBuffer, 0);
+  if (!ReceiveBlock(CmdIdentify, buffer.data(), false)) {
+    error = QStringLiteral("Get Information Fail.");
+  } else {
+    const IdentReply reply = ParseIdentReply(buffer.data());
+    ApplyIdentBlocks(reply, StatusBlock, IdBlock, DisplayVersion);
+    if (mode == 1 || (reply.controller == ControllerName && reply.hardware == HardwareVersion))
+      error.clear();
+    else
+      DeviceIdentified = false;
+    ControllerName = reply.controller;
+    HardwareVersion = reply.hardware;
+    FirmwareVersion = reply.firmware;
+    const BlockLayout layout = LayoutOf(ControllerName, HardwareVersion);
+    BlockWriteStart = layout.BlockWriteStart;
+    BlockWriteLength = layout.BlockWriteLength;
+    BlockValues = layout.BlockValues;
+    BlockCount = layout.BlockCount;
+    BlockMax = layout.BlockMax;
+    BlockDefault = layout.BlockDefault;
+  }
+  unsetCursor();
+  return error;
+}
+
+void TfrmInterface::btnConnectClick() {
+  LinkOpen = !LinkOpen;
+  CloseSent = 0;
+  if (!LinkOpen) {
+    btnConnect->setText(LangIni->readString("common", LangKey("Connect"), "Connect"));
+    btnUpdate->setEnabled(false);
+    btnDefault->setEnabled(false);
+    Circle1->setFill(Lamp::darkColor());
+  } else {
+    Busy = false;
+    DeviceIdentified = false;
+    Connecting = false;
+    btnUpdate->setEnabled(true);
+    btnDefault->setEnabled(true);
+    btnConnect->setText(LangIni->readString("common", LangKey("DisConnect"), "DisConnect"));
+  }
+}
+
+void TfrmInterface::StartProfileLoad() {
+  WaitForProfileThread();  // one worker at a time
+  ProfileLoaded.store(false, std::memory_order_release);
+  ProfileThread = new MyThread(false);
+}
+
+void TfrmInterface::WaitForProfile() {
+  Clock& clock = PollClockForUi();
+  while (!ProfileReady()) {
+    clock.pump();
+    // A worker that ended without handing over would otherwise hold the
+    // window here for good.
+    if (!ProfileThread || ProfileThread->wait(1)) {
+      ProfileReady();
+      break;
+    }
+  }
+}

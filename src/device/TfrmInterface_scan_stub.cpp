@@ -1,0 +1,3 @@
+#include "app/TfrmInterface.h"
+
+void TfrmInterface::btnScanClick() { ChannelScan = false; }

@@ -1,0 +1,104 @@
+#pragma once
+// What the settings block holds for each device family, mapped both ways
+// between the block and a plain model of the item widgets. The window
+// methods only read widgets into the model and apply the results.
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "device/Identification.h"
+#include "params/Profile.h"
+
+constexpr int kModeNameBytes = 15;
+
+// Default and highest option index of the airplane option combos, which the
+// block does not carry: table A for "AIRPLANE"/"AIRPLANE_PID", table B for
+// "AIRPLANE_V2"/"AIRPLANE_PID_V2", empty for any other name.
+struct AirplaneRow {
+  int def;
+  int highest;
+};
+std::vector<AirplaneRow> AirplaneTable(const QString& controller);
+
+// The option list of one combo after the device's limits are applied.
+struct OptionSetup {
+  QStringList entries;
+  int selected = -1;
+  bool enabled = false;
+  bool tooOld = false;  // the profile's list is shorter than the device needs
+};
+OptionSetup SetupOptionEntries(QStringList entries, int def, bool supported, int highest, int current);
+
+// Items whose value byte lies in the block's value area (option indexes of
+// later items would fall onto other data).
+int ValueCapacity(DeviceFamily family, const BlockLayout& layout);
+
+// Where the j-th curve of the item's kind lies, or nullopt when the layout
+// has no room for it: a curve must lie wholly in the written part of the
+// block and must not cover the count bytes.
+std::optional<int> CurveOffset(DeviceFamily family, const BlockLayout& layout, int mode, int j);
+
+// Mode name: UTF-8 up to the first zero byte, padding blanks dropped.
+QString DecodeModeName(const uint8_t* bytes);
+// Fifteen bytes: the name in UTF-8 cut on a character boundary, then blanks.
+std::array<uint8_t, kModeNameBytes> EncodeModeName(const QString& name, bool trim);
+
+struct ComboArgs {
+  int def = 0;
+  bool supported = true;
+  int highest = -1;
+  int current = 0;
+};
+struct SpinArgs {
+  double min = 0, max = 0, value = 0;
+};
+struct ItemShow {
+  int index = 0;  // the widgets' suffix ("cbItem" + index)
+  std::optional<ComboArgs> combo;
+  std::optional<SpinArgs> spin;
+  std::optional<QString> curveHex;
+  std::optional<double> trackValue;
+};
+struct ModeShow {
+  int modeCount = 0;
+  int selected = 0;
+  QString name;
+};
+struct ShowPlan {
+  std::optional<ModeShow> mode;
+  bool tooOld = false;  // the device knows more items than the profile
+  std::vector<ItemShow> items;
+};
+ShowPlan PlanShowSettings(const uint8_t* block, size_t size, DeviceFamily family, const BlockLayout& layout,
+                          const QString& controller, const Profile& profile);
+
+// What the widgets of one item hold when the settings are collected.
+struct ItemWidgets {
+  bool hasCombo = false;
+  int selected = -1;  // -1: nothing selected
+  int entryCount = 0;
+  bool hasSpin = false;
+  double spinValue = 0;
+  bool hasCurveBox = false;
+  QString curveHex;
+  bool hasTrack = false;
+  double trackValue = 0;
+};
+struct ModeWidgets {
+  bool present = false;
+  int selected = -1;
+  QString name;
+};
+// Writes the widgets into the block; bytes no rule names keep their value.
+void CollectSettings(uint8_t* block, size_t size, DeviceFamily family, const BlockLayout& layout,
+                     const Profile& profile, const std::array<ItemWidgets, kMaxItems>& widgets,
+                     const ModeWidgets& mode);
+
+// The page opened after the settings were shown.
+enum class FirstPage { NoneTooOld, Parameters, Channel, Firmware };
+FirstPage ChooseFirstPage(bool tooOld, bool escKind, int readAttempts, const QString& hardware,
+                          const QString& controller, bool channelPageMode);

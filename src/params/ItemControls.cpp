@@ -1,0 +1,77 @@
+#include "params/ItemControls.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <cmath>
+
+#include "app/TfrmInterface.h"
+
+namespace {
+const char* kEventsProperty = "itemEvents";
+}
+
+TrackBar::TrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
+  setTickPosition(QSlider::NoTicks);
+  setSingleStep(1);
+  setPageStep(1);
+}
+
+void TrackBar::setLimits(double min, double max, double step) {
+  min_ = min;
+  max_ = std::max(min, max);
+  step_ = step > 0 ? step : 1;
+  // Tolerate the rounding of decimal steps: 0-1/0.1 has 11 positions.
+  const double positions = std::floor((max_ - min_) / step_ + 1e-6);
+  setRange(0, static_cast<int>(std::min(positions, 1e6)));
+}
+
+double TrackBar::doubleValue() const {
+  return min_ + value() * step_;
+}
+
+void TrackBar::setDoubleValue(double v) {
+  setValue(static_cast<int>(std::lround((std::clamp(v, min_, max_) - min_) / step_)));
+}
+
+ItemEventFilter::ItemEventFilter(TfrmInterface* window) : QObject(window), window_(window) {}
+
+void ItemEventFilter::attach(QWidget* widget, TfrmInterface* window, int events) {
+  // One filter per window, found by name so rebuilt pages reuse it.
+  auto* filter =
+      window->findChild<ItemEventFilter*>(QStringLiteral("itemEventFilter"), Qt::FindDirectChildrenOnly);
+  if (!filter) {
+    filter = new ItemEventFilter(window);
+    filter->setObjectName(QStringLiteral("itemEventFilter"));
+  }
+  widget->setProperty(kEventsProperty, events);
+  widget->installEventFilter(filter);
+  // A combo's focus lands on its line edit when editable; ours are not.
+}
+
+bool ItemEventFilter::eventFilter(QObject* watched, QEvent* event) {
+  const int events = watched->property(kEventsProperty).toInt();
+  switch (event->type()) {
+    case QEvent::FocusIn:
+      if (events & Focus) window_->itemEnterFocus(watched);
+      break;
+    case QEvent::MouseButtonRelease:
+      if ((events & Click) && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        window_->itemClick(watched);
+      }
+      break;
+    case QEvent::KeyPress:
+      if (events & Keys) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        int code = key->key();
+        window_->itemKeyDown(watched, code, key->modifiers());
+        if (code == 0) return true;
+      }
+      break;
+    default:
+      break;
+  }
+  return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The worker that reads the device profile after an identification, so the
+// main thread can go on with the connection meanwhile. It touches no widget:
+// the one step that does (the page icons) runs on the main thread through
+// RunOnMainThread, which the main thread serves from its event loop and from
+// every wait for the worker.
+#include <QThread>
+#include <functional>
+
+class MyThread : public QThread {
+  Q_OBJECT
+
+ public:
+  // Starts at once unless createSuspended; start() then starts it.
+  explicit MyThread(bool createSuspended);
+  ~MyThread() override;
+
+ protected:
+  // Execute: loads the profile into the main window (frmInterface).
+  void run() override;
+};
+
+// Worker side: runs fn on the main thread and returns once it has run. On
+// the main thread itself fn runs at once.
+void RunOnMainThread(const std::function<void()>& fn);
+// Main-thread side: runs a call a worker is waiting for, if any. Waits for
+// the worker call this between their pumps, so a clock that does not serve
+// the window's event queue cannot deadlock the hand-over.
+void ServeMainThreadCalls();

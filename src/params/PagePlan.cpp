@@ -1,0 +1,274 @@
+#include "params/PagePlan.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+
+#include "app/Utils.h"
+
+namespace {
+
+const QString kDefaultMarker = QStringLiteral("(*)");
+
+std::optional<double> Number(QString text) {
+  text.remove(kDefaultMarker);
+  bool ok = false;
+  const double v = text.trimmed().toDouble(&ok);
+  if (!ok || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::optional<int> Integer(const QString& text) {
+  bool ok = false;
+  const int v = text.trimmed().toInt(&ok, 10);
+  if (!ok) return std::nullopt;
+  return v;
+}
+
+// A group-list entry that names an item: decimal digits only.
+std::optional<int> GroupIndex(const QString& entry) {
+  static const QRegularExpression digits(QStringLiteral("^\\s*[0-9]{1,9}\\s*$"));
+  if (!digits.match(entry).hasMatch()) return std::nullopt;
+  return entry.trimmed().toInt();
+}
+
+bool PlanSpin(const ITEM& it, int mode, bool chinese, PlannedItem& out) {
+  if (mode == kModeCustomInt) {
+    const auto lo = Number(it.mincustom), hi = Number(it.maxcustom);
+    if (!lo || !hi || *lo > *hi) return false;
+    out.spinMin = *lo;
+    out.spinMax = *hi;
+    out.spinStep = 1;
+    out.spinDecimals = 0;
+  } else {
+    const auto lo = Integer(it.mincustom), hi = Integer(it.maxcustom);
+    if (!lo || !hi || *lo > *hi) return false;
+    out.spinMin = *lo * 0.1;
+    out.spinMax = *hi * 0.1;
+    out.spinStep = 0.1;
+    out.spinDecimals = 1;
+  }
+  out.spinValue = out.spinMin;
+  out.unit = chinese ? it.cunit : it.eunit;
+  return true;
+}
+
+bool PlanTrack(const ITEM& it, const QString& valueList, PlannedItem& out) {
+  if (it.max == QLatin1String("0")) {
+    const auto list = TryExpandValueList(valueList);
+    if (!list || list->size() < 2) return false;
+    const auto lo = Number(list->first()), hi = Number(list->last()), second = Number(list->at(1));
+    if (!lo || !hi || !second) return false;
+    const double step = *second - *lo;
+    if (step <= 0 || *lo > *hi) return false;
+    out.trackMin = *lo;
+    out.trackMax = *hi;
+    out.trackStep = step;
+    // The marker gives the entry's position, not its number.
+    const double v = FindDefaultIndex(*list);
+    out.trackValue = (v < *lo || v > *hi) ? *lo : v;
+    return true;
+  }
+  const auto lo = Number(it.min), hi = Number(it.max);
+  if (!lo || !hi || *lo > *hi) return false;
+  out.trackMin = *lo;
+  out.trackMax = *hi;
+  out.trackStep = 1;
+  out.trackValue = *lo;
+  return true;
+}
+
+}  // namespace
+
+std::optional<QStringList> TryExpandValueList(const QString& text) {
+  try {
+    return ExpandValueList(text);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+int FindDefaultIndex(const QStringList& entries) {
+  for (int i = 0; i < entries.size(); ++i)
+    if (entries[i].contains(kDefaultMarker)) return i;
+  return 0;
+}
+
+std::optional<int> RpmOfEntry(const QString& entry) {
+  const qsizetype at = entry.indexOf(QLatin1String("rpm"));
+  if (at < 0) return std::nullopt;
+  static const QRegularExpression trailing(QStringLiteral("([0-9]{1,9})\\s*$"));
+  const auto m = trailing.match(entry.left(at));
+  if (!m.hasMatch()) return std::nullopt;
+  return m.captured(1).toInt();
+}
+
+int CurveBytes(int mode) {
+  switch (EffectiveMode(mode)) {
+    case kModeRpmBars:
+    case kModeRpmCurve:
+      return 128;
+    case kModeBytes256Bars:
+    case kModeCurve256:
+      return 256;
+    case kModeCurve64:
+      return 64;
+    default:
+      return 0;
+  }
+}
+
+QString DefaultCurveHex(int mode, int low, int high) {
+  const int m = EffectiveMode(mode);
+  std::vector<uint8_t> bytes(static_cast<size_t>(CurveBytes(m)));
+  if (m == kModeRpmBars || m == kModeRpmCurve) {
+    const float step = static_cast<float>(high - low) / 256.0f;
+    for (int i = 0; i < 64; ++i) {
+      const double v = std::trunc(4.0 * i * static_cast<double>(step) + low);
+      const auto w = static_cast<uint16_t>(std::clamp(v, 0.0, 65535.0));
+      bytes[2 * i] = static_cast<uint8_t>(w >> 8);
+      bytes[2 * i + 1] = static_cast<uint8_t>(w & 0xFF);
+    }
+  } else if (m == kModeCurve64) {
+    std::fill(bytes.begin(), bytes.end(), uint8_t{4});
+  } else {
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
+  }
+  return BytesToHex(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+const PlannedItem* PagePlan::find(int index) const {
+  for (const PlannedPage& page : pages)
+    for (const PlannedItem& item : page.items)
+      if (item.index == index) return &item;
+  return nullptr;
+}
+
+PagePlan PlanPages(const Profile& profile, bool chinese) {
+  PagePlan plan;
+  QSet<int> placed;
+  bool modeSelectorPlaced = false;
+
+  for (int p = 0; p < profile.tabCount; ++p) {
+    const TAB& tab = profile.tabs[static_cast<size_t>(p)];
+    PlannedPage page;
+    page.caption = chinese ? tab.cname : tab.ename;
+    page.icon = tab.icon;
+    int box = -1;
+    int row = 0;
+
+    auto parentGrows = [&](int by) {
+      if (box >= 0) page.boxes[static_cast<size_t>(box)].height += by;
+    };
+
+    for (const QString& entry : SplitText(",", tab.group)) {
+      if (entry == QLatin1String("-")) {
+        PlannedBox b;
+        if (box >= 0) {
+          const PlannedBox& prev = page.boxes[static_cast<size_t>(box)];
+          b.y = prev.y + prev.height + 20;
+        } else {
+          // After rows placed directly on the page, below the last of them.
+          b.y = kFirstBoxY + kRowPitch * row;
+        }
+        page.boxes.push_back(b);
+        box = static_cast<int>(page.boxes.size()) - 1;
+        row = 0;
+        continue;
+      }
+      const auto n = GroupIndex(entry);
+      if (!n || *n >= profile.itemCount || placed.contains(*n)) {
+        plan.skipped << entry;
+        continue;
+      }
+      const ITEM& it = profile.items[static_cast<size_t>(*n)];
+      const int mode = EffectiveMode(it.mode);
+      const QString& valueList = chinese ? it.cvalue : it.evalue;
+
+      PlannedItem item;
+      item.index = *n;
+      item.suffix = QString::number(*n);
+      item.mode = mode;
+      item.caption = chinese ? it.cname : it.ename;
+
+      // Everything that can fail to convert is settled before the item takes
+      // a row, so a malformed item leaves no gap and no half-built widgets.
+      bool ok = true;
+      if (HasOptionCombo(mode)) {
+        const auto entries = TryExpandValueList(valueList);
+        if (entries) {
+          item.entries = *entries;
+          item.selected = item.entries.isEmpty() ? -1 : FindDefaultIndex(item.entries);
+        } else {
+          ok = false;
+        }
+        item.comboWidth = (mode == kModeCustomInt || mode == kModeCustomTenths) ? 120 : 200;
+      }
+      if (ok && (mode == kModeCustomInt || mode == kModeCustomTenths)) ok = PlanSpin(it, mode, chinese, item);
+      if (ok && (mode == kModeTrack5 || mode == kModeTrack6)) ok = PlanTrack(it, valueList, item);
+      if (!ok) {
+        plan.skipped << entry;
+        continue;
+      }
+      if (IsCurveMode(mode)) {
+        int low = 0, high = 0;
+        if (mode == kModeRpmBars || mode == kModeRpmCurve) {
+          auto linked = [&](const QString& link, int fallback) -> std::optional<int> {
+            const int idx = link.isEmpty() ? fallback : Integer(link).value_or(-1);
+            const PlannedItem* other = plan.find(idx);
+            if (!other) {
+              // Items of the page being planned are not in plan.pages yet.
+              for (const PlannedItem& i : page.items)
+                if (i.index == idx) other = &i;
+            }
+            if (!other || other->selected < 0 || other->selected >= other->entries.size())
+              return std::nullopt;
+            return RpmOfEntry(other->entries[other->selected]);
+          };
+          const auto lo = linked(it.minlink, *n - 2), hi = linked(it.maxlink, *n - 1);
+          // Without both ends the curve starts flat at zero.
+          if (lo && hi) {
+            low = *lo;
+            high = *hi;
+          }
+        }
+        item.curveHex = DefaultCurveHex(mode, low, high);
+      }
+
+      placed.insert(*n);
+      item.box = box;
+      item.x0 = box >= 0 ? kBoxX0 : kPageX0;
+      if (mode == kModeHidden) {
+        // A hidden item takes no row and no space.
+        item.row = row;
+        page.items.push_back(item);
+        continue;
+      }
+      parentGrows(kRowPitch);
+      if (p == 0 && row == 0 && profile.siteEnabled && !modeSelectorPlaced) {
+        PlannedModeSelector sel;
+        sel.box = box;
+        sel.row = row;
+        sel.x0 = item.x0;
+        sel.entries =
+            TryExpandValueList(chinese ? profile.siteCValue : profile.siteEValue).value_or(QStringList());
+        sel.selected = sel.entries.isEmpty() ? -1 : FindDefaultIndex(sel.entries);
+        page.modeSelector = sel;
+        modeSelectorPlaced = true;
+        row = 2;
+        parentGrows(2 * kRowPitch);
+      }
+      item.row = row;
+      page.items.push_back(item);
+      ++row;
+    }
+
+    int bottom = 0;
+    if (box < 0) bottom = WidgetY(row);
+    for (const PlannedBox& b : page.boxes) bottom = std::max(bottom, b.y + b.height);
+    page.contentHeight = bottom;
+    plan.pages.push_back(std::move(page));
+  }
+  return plan;
+}

@@ -1,0 +1,179 @@
+// The settings block shown in the item widgets and collected back from them.
+#include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include "app/IniFile.h"
+#include "app/NavList.h"
+#include "app/TfrmInterface.h"
+#include "device/Identification.h"
+#include "params/BlockMapping.h"
+#include "params/ItemControls.h"
+#include "params/PagePlan.h"
+
+namespace {
+
+BlockLayout WindowLayout(const TfrmInterface& w) {
+  return BlockLayout{w.BlockWriteStart, w.BlockWriteLength, w.BlockValues,
+                     w.BlockCount,      w.BlockMax,         w.BlockDefault};
+}
+
+// Selecting from program code always raises the change event, also when the
+// selection stays where it was (the handlers rely on it).
+void SelectRaising(TfrmInterface& w, QComboBox* combo, int index) {
+  if (index < 0 || index >= combo->count()) return;
+  if (combo->currentIndex() == index)
+    w.itemChange(combo);
+  else
+    combo->setCurrentIndex(index);
+}
+
+}  // namespace
+
+void TfrmInterface::SetupOptionCombo(const QString& name, int def, bool supported, int highest, int current) {
+  auto* combo = qobject_cast<QComboBox*>(FindItemWidget(name));
+  if (!combo) return;
+  QStringList entries;
+  for (int i = 0; i < combo->count(); ++i) entries << combo->itemText(i);
+  const OptionSetup o = SetupOptionEntries(entries, def, supported, highest, current);
+  {
+    const QSignalBlocker quiet(combo);
+    while (combo->count() > o.entries.size()) combo->removeItem(combo->count() - 1);
+    for (int i = 0; i < o.entries.size(); ++i) combo->setItemText(i, o.entries[i]);
+  }
+  if (o.tooOld) SoftwareTooOld = true;
+  combo->setEnabled(o.enabled);
+  SelectRaising(*this, combo, o.selected);
+}
+
+void TfrmInterface::ShowDeviceSettings() {
+  SoftwareTooOld = false;
+  const DeviceFamily family = FamilyOf(ControllerName, HardwareVersion);
+  const ShowPlan plan = PlanShowSettings(SettingsBlock, sizeof(SettingsBlock), family, WindowLayout(*this),
+                                         ControllerName, CurrentProfile());
+
+  if (plan.mode) {
+    if (auto* mode = qobject_cast<QComboBox*>(FindItemWidget("cbMode"))) {
+      if (mode->count() != plan.mode->modeCount) {
+        const QSignalBlocker quiet(mode);
+        mode->clear();
+        for (int k = 1; k <= plan.mode->modeCount; ++k) mode->addItem(QStringLiteral("Mode %1").arg(k));
+        mode->setCurrentIndex(-1);
+      }
+      SelectRaising(*this, mode, plan.mode->selected);
+    }
+    if (auto* name = qobject_cast<QLineEdit*>(FindItemWidget("eName"))) name->setText(plan.mode->name);
+  }
+  if (plan.tooOld) SoftwareTooOld = true;
+
+  for (const ItemShow& s : plan.items) {
+    const QString suffix = QString::number(s.index);
+    if (s.combo)
+      SetupOptionCombo("cbItem" + suffix, s.combo->def, s.combo->supported, s.combo->highest,
+                       s.combo->current);
+    QWidget* value = FindItemWidget("eItem" + suffix);
+    if (s.spin) {
+      if (auto* spin = qobject_cast<QDoubleSpinBox*>(value)) {
+        spin->setRange(s.spin->min, s.spin->max);
+        spin->setValue(s.spin->value);
+      }
+    }
+    if (s.curveHex) {
+      if (auto* hex = qobject_cast<QLineEdit*>(value)) {
+        hex->setText(*s.curveHex);
+        hex->setCursorPosition(0);
+      }
+    }
+    if (s.trackValue) {
+      if (auto* bar = qobject_cast<TrackBar*>(value)) bar->setDoubleValue(*s.trackValue);
+    }
+  }
+
+  ApplyLinkRules();
+
+  if (SoftwareTooOld) {
+    ListBox1->setItemIndex(0);
+    btnUpdate->setEnabled(false);
+    QString text =
+        LangIni ? LangIni->readString("common", LangKey("please_upgrade_soft"), QString()) : QString();
+    if (text.isEmpty()) text = QStringLiteral("please_upgrade_soft");
+    ReportMessage(text, 1);
+    return;
+  }
+  ListBox1->setItemIndex(1);
+  const FirstPage first =
+      ChooseFirstPage(false, ESCSpeedController1 && ESCSpeedController1->isChecked(), ReadAttempts,
+                      HardwareVersion, ControllerName, VORTELIN5 && VORTELIN5->isChecked());
+  switch (first) {
+    case FirstPage::Parameters:
+      ListBoxItemClick(ListBoxItem2);
+      break;
+    case FirstPage::Channel:
+      ListBoxItemClick(ListBoxItem11);
+      break;
+    default:
+      ListBoxItemClick(ListBoxItem8);
+      break;
+  }
+}
+
+void TfrmInterface::CollectDeviceSettings() {
+  std::array<ItemWidgets, kMaxItems> items{};
+  for (int i = 0; i < ItemCount; ++i) {
+    ItemWidgets& w = items[static_cast<size_t>(i)];
+    const QString suffix = QString::number(i);
+    if (auto* combo = qobject_cast<QComboBox*>(FindItemWidget("cbItem" + suffix))) {
+      w.hasCombo = true;
+      w.selected = combo->currentIndex();
+      w.entryCount = combo->count();
+    }
+    QWidget* value = FindItemWidget("eItem" + suffix);
+    if (auto* spin = qobject_cast<QDoubleSpinBox*>(value)) {
+      w.hasSpin = true;
+      w.spinValue = spin->value();
+    } else if (auto* bar = qobject_cast<TrackBar*>(value)) {
+      w.hasTrack = true;
+      w.trackValue = bar->doubleValue();
+    } else if (auto* hex = qobject_cast<QLineEdit*>(value); hex && IsCurveMode(ItemDefs[i].mode)) {
+      w.hasCurveBox = true;
+      w.curveHex = hex->text();
+    }
+  }
+  ModeWidgets mode;
+  auto* cbMode = qobject_cast<QComboBox*>(FindItemWidget("cbMode"));
+  auto* eName = qobject_cast<QLineEdit*>(FindItemWidget("eName"));
+  if (cbMode && eName) {
+    mode.present = true;
+    mode.selected = cbMode->currentIndex();
+    mode.name = eName->text();
+  }
+  CollectSettings(SettingsBlock, sizeof(SettingsBlock), FamilyOf(ControllerName, HardwareVersion),
+                  WindowLayout(*this), CurrentProfile(), items, mode);
+}
+
+void TfrmInterface::SetItemsEnabled(bool enabled) {
+  const PagePlan plan = PlanPages(CurrentProfile(), ChineseChosen());
+  for (const PlannedPage& page : plan.pages)
+    for (const PlannedItem& it : page.items) {
+      const int m = it.mode;
+      if (m == kModeTrack5 || m == kModeTrack6 || m == kModeHidden || m == kModeReadout) continue;
+      auto* combo = qobject_cast<QComboBox*>(FindItemWidget("cbItem" + it.suffix));
+      QWidget* value = FindItemWidget("eItem" + it.suffix);
+      if (combo) combo->setEnabled(enabled);
+      if ((m == kModeCustomInt || m == kModeCustomTenths) && value) value->setEnabled(enabled);
+      if (IsCurveMode(m)) {
+        if (value) value->setEnabled(enabled);
+        // The curve item shows its custom entry; selected quietly, because a
+        // change event here would open the curve editor while the device
+        // goes away.
+        if (combo && combo->count() > 0) {
+          const QSignalBlocker quiet(combo);
+          combo->setCurrentIndex(combo->count() - 1);
+        }
+      }
+    }
+}

@@ -1,0 +1,280 @@
+// Building the parameter pages from the page plan, the offered navigation
+// items and the add-on read-outs.
+#include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTextBrowser>
+
+#include "app/IniFile.h"
+#include "app/NavList.h"
+#include "app/TfrmInterface.h"
+#include "params/ItemControls.h"
+#include "params/OfferedPages.h"
+#include "params/PagePlan.h"
+
+namespace {
+
+constexpr int kLabelHeight = 20;
+constexpr int kWidgetHeight = 24;
+constexpr int kPageContentWidth = 410;
+
+void SetTag(QObject* o, int tag) {
+  o->setProperty("Tag", tag);
+}
+
+QLabel* CaptionLabel(const QString& name, const QString& text, QWidget* parent, int x, int y, int w) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(name);
+  l->setTextFormat(Qt::PlainText);
+  l->setText(text);
+  QFont f = l->font();
+  f.setBold(true);
+  f.setPointSize(12);
+  l->setFont(f);
+  l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  l->setGeometry(x, y, w, kLabelHeight);
+  return l;
+}
+
+// A page: a scroll area, so a long profile page stays reachable; the rows
+// lie on its content widget.
+QScrollArea* MakePage(const QString& name, QWidget* parent) {
+  auto* page = new QScrollArea(parent);
+  page->setObjectName(name);
+  page->setFrameShape(QFrame::NoFrame);
+  page->setWidgetResizable(false);
+  page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* content = new QWidget;
+  content->setObjectName(name + "Content");
+  content->resize(kPageContentWidth, 10);
+  page->setWidget(content);
+  page->hide();
+  return page;
+}
+
+QWidget* PageContent(QWidget* page) {
+  auto* area = qobject_cast<QScrollArea*>(page);
+  return area ? area->widget() : page;
+}
+
+}  // namespace
+
+QWidget* TfrmInterface::FindItemWidget(const QString& name) const {
+  return findChild<QWidget*>(name);
+}
+
+void TfrmInterface::SelectDefaultItem(QComboBox* combo) {
+  QStringList entries;
+  for (int i = 0; i < combo->count(); ++i) entries << combo->itemText(i);
+  if (combo->count() > 0) combo->setCurrentIndex(FindDefaultIndex(entries));
+}
+
+void TfrmInterface::BuildParameterPages() {
+  Panel6->hide();
+  web->move(800, web->y());
+
+  QWidget** pages[] = {&tabLayout2, &tabLayout3, &tabLayout4, &tabLayout5, &tabLayout6, &tabLayout7};
+  QLabel* labels[] = {tabLabel2, tabLabel3, tabLabel4, tabLabel5, tabLabel6, tabLabel7};
+  QLabel* images[] = {tabImage2, tabImage3, tabImage4, tabImage5, tabImage6, tabImage7};
+  for (int k = 0; k < 6; ++k) {
+    const QString name = QStringLiteral("tabLayout%1").arg(k + 2);
+    delete *pages[k];
+    *pages[k] = MakePage(name, Panel3);
+  }
+  if (tabLayout8) {
+    tabLayout8->setParent(Panel3);
+    tabLayout8->hide();
+  }
+
+  const bool chinese = ChineseChosen();
+  const PagePlan plan = PlanPages(CurrentProfile(), chinese);
+  std::vector<std::pair<QWidget*, int>> handlersPending;  // widget, filtered events
+
+  for (size_t p = 0; p < plan.pages.size(); ++p) {
+    const PlannedPage& page = plan.pages[p];
+    labels[p]->setText(page.caption);
+    LoadImageFile(images[p], page.icon);
+    QWidget* content = PageContent(*pages[p]);
+    content->resize(kPageContentWidth, page.contentHeight + 12);
+
+    std::vector<QGroupBox*> boxes;
+    for (size_t b = 0; b < page.boxes.size(); ++b) {
+      auto* box = new QGroupBox(content);
+      box->setObjectName(QStringLiteral("gbPage%1Box%2").arg(p + 1).arg(b + 1));
+      // The box title is a single decorative glyph.
+      box->setTitle(QStringLiteral("\u2756"));
+      box->setGeometry(kBoxX, page.boxes[b].y, kBoxWidth, page.boxes[b].height);
+      boxes.push_back(box);
+    }
+    auto parentOf = [&](int box) -> QWidget* { return box >= 0 ? boxes[static_cast<size_t>(box)] : content; };
+
+    if (page.modeSelector) {
+      const PlannedModeSelector& sel = *page.modeSelector;
+      QWidget* parent = parentOf(sel.box);
+      const int r = sel.row;
+      CaptionLabel("lMode", LangIni ? LangIni->readString("common", LangKey("Mode"), QString()) : QString(),
+                   parent, sel.x0, LabelY(r), 90);
+      auto* cb = new QComboBox(parent);
+      cb->setObjectName("cbMode");
+      SetTag(cb, 99);
+      cb->setGeometry(sel.x0 + 100, WidgetY(r), 120, kWidgetHeight);
+      cb->addItems(sel.entries);
+      if (sel.selected >= 0) cb->setCurrentIndex(sel.selected);
+      auto* name = new QLineEdit(parent);
+      name->setObjectName("eName");
+      SetTag(name, 99);
+      name->setGeometry(sel.x0 + 230, WidgetY(r), 140, kWidgetHeight);
+      handlersPending.push_back({cb, ItemEventFilter::Focus});
+      handlersPending.push_back({name, ItemEventFilter::Focus | ItemEventFilter::Keys});
+    }
+
+    for (const PlannedItem& it : page.items) {
+      if (it.mode == kModeHidden) continue;
+      QWidget* parent = parentOf(it.box);
+      const int x0 = it.x0, r = it.row;
+      QLabel* caption = CaptionLabel("lItem" + it.suffix, it.caption, parent, x0, LabelY(r), 170);
+      SetTag(caption, it.index);
+
+      if (HasOptionCombo(it.mode)) {
+        auto* cb = new QComboBox(parent);
+        cb->setObjectName("cbItem" + it.suffix);
+        SetTag(cb, it.index);
+        cb->setGeometry(x0 + 170, WidgetY(r), it.comboWidth, kWidgetHeight);
+        cb->addItems(it.entries);
+        if (it.selected >= 0) cb->setCurrentIndex(it.selected);
+        handlersPending.push_back({cb, ItemEventFilter::Focus});
+      }
+      if (it.mode == kModeCustomInt || it.mode == kModeCustomTenths) {
+        auto* spin = new QDoubleSpinBox(parent);
+        spin->setObjectName("eItem" + it.suffix);
+        SetTag(spin, it.index);
+        spin->setGeometry(x0 + 292, WidgetY(r), 78, kWidgetHeight);
+        QFont f = spin->font();
+        f.setPointSize(10);
+        spin->setFont(f);
+        spin->setDecimals(it.spinDecimals);
+        spin->setRange(it.spinMin, it.spinMax);
+        spin->setSingleStep(it.spinStep);
+        spin->setValue(it.spinValue);
+        spin->setSuffix(it.unit);
+        spin->setEnabled(false);
+        handlersPending.push_back({spin, ItemEventFilter::Focus});
+      } else if (IsCurveMode(it.mode)) {
+        auto* hex = new QLineEdit(parent);
+        hex->setObjectName("eItem" + it.suffix);
+        SetTag(hex, it.index);
+        hex->setGeometry(x0 + 290, WidgetY(r), 80, kWidgetHeight);
+        hex->setReadOnly(true);
+        hex->setText(it.curveHex);
+        hex->setCursorPosition(0);
+        hex->hide();
+        handlersPending.push_back({hex, ItemEventFilter::Focus | ItemEventFilter::Click});
+      } else if (it.mode == kModeTrack5 || it.mode == kModeTrack6) {
+        auto* bar = new TrackBar(parent);
+        bar->setObjectName("eItem" + it.suffix);
+        SetTag(bar, it.index);
+        bar->setGeometry(x0 + 170, WidgetY(r), 150, kWidgetHeight);
+        bar->setLimits(it.trackMin, it.trackMax, it.trackStep);
+        bar->setDoubleValue(it.trackValue);
+        auto* value = new QLabel(parent);
+        value->setObjectName("leItem" + it.suffix);
+        SetTag(value, it.index);
+        value->setGeometry(x0 + 320, WidgetY(r), 50, kWidgetHeight);
+        value->setAlignment(Qt::AlignCenter);
+        value->setText(QString::number(bar->doubleValue(), 'f', 0));
+        handlersPending.push_back({bar, ItemEventFilter::Focus});
+      } else if (it.mode == kModeReadout) {
+        auto* box = new QLineEdit(parent);
+        box->setObjectName("eItem" + it.suffix);
+        SetTag(box, it.index);
+        box->setGeometry(x0 + 170, WidgetY(r), 200, kWidgetHeight);
+        box->setReadOnly(true);
+        handlersPending.push_back({box, ItemEventFilter::Focus});
+      }
+    }
+  }
+
+  // Handlers come last, so no handler runs while the pages are being made.
+  for (const auto& [w, events] : handlersPending) {
+    if (auto* cb = qobject_cast<QComboBox*>(w))
+      connect(cb, &QComboBox::currentIndexChanged, this, [this, cb] { itemChange(cb); });
+    else if (auto* bar = qobject_cast<TrackBar*>(w))
+      connect(bar, &QSlider::valueChanged, this, [this, bar] { itemChange(bar); });
+    ItemEventFilter::attach(w, this, events);
+  }
+
+  ApplyLinkRules();
+  ShowOfferedPages();
+  FillAddonReadouts();
+  if (DeviceIdentified && !ControllerName.isEmpty() && !HardwareVersion.isEmpty() &&
+      !FirmwareVersion.isEmpty())
+    ShowDeviceSettings();
+}
+
+void TfrmInterface::ApplyLinkRules() {
+  const PagePlan plan = PlanPages(CurrentProfile(), ChineseChosen());
+  for (const PlannedPage& page : plan.pages)
+    for (const PlannedItem& it : page.items) {
+      if (ItemDefs[it.index].link.isEmpty()) continue;
+      auto* cb = qobject_cast<QComboBox*>(FindItemWidget("cbItem" + it.suffix));
+      if (cb && cb->isEnabled()) itemChange(cb);
+    }
+}
+
+void TfrmInterface::ShowOfferedPages() {
+  NavigationState s;
+  s.escKind = ESCSpeedController1 && ESCSpeedController1->isChecked();
+  s.motorCheckerKind = MotorChecker1 && MotorChecker1->isChecked();
+  s.lcdCardKind = LCDProgramCard1 && LCDProgramCard1->isChecked();
+  s.demo = Demo1 && Demo1->isChecked();
+  s.identified = DeviceIdentified;
+  QAction* modules[] = {VORTELIN1, VORTELIN2, VORTELIN3, VORTELIN4, VORTELIN5};
+  for (int k = 0; k < 5; ++k) s.vortelin[static_cast<size_t>(k)] = modules[k] && modules[k]->isChecked();
+  s.controller = ControllerName;
+  s.tabCount = TabCount;
+  const OfferedPages o = ChooseOfferedPages(s);
+
+  auto place = [this](NavItem* item, bool offered) {
+    if (!item) return;
+    NavListBox* target = offered ? ListBox1 : ListBox2;
+    if (item->list() != target) target->addItem(item);
+  };
+  NavItem* params[] = {ListBoxItem2, ListBoxItem3, ListBoxItem4, ListBoxItem5, ListBoxItem6, ListBoxItem7};
+  for (int k = 0; k < 6; ++k) place(params[k], o.parameterPages[static_cast<size_t>(k)]);
+  place(ListBoxItem8, o.firmware);
+  place(ListBoxItem9, o.recorder);
+  place(ListBoxItem10, o.calculator);
+  place(ListBoxItem11, o.channel);
+  const std::pair<NavItem*, int> moves[] = {{ListBoxItem8, TabCount + 1},
+                                            {ListBoxItem9, TabCount + 2},
+                                            {ListBoxItem10, TabCount + 2},
+                                            {ListBoxItem11, TabCount + 1}};
+  for (const auto& [item, position] : moves)
+    if (item && item->list() == ListBox1) ListBox1->insertItem(position, item);
+}
+
+void TfrmInterface::FillAddonReadouts() {
+  if (AddonMode != 1) return;
+  const bool chinese = ChineseChosen();
+  std::array<ReadoutUnits, 4> units;
+  std::array<QLineEdit*, 4> boxes{};
+  for (int k = 0; k < 4; ++k) {
+    boxes[static_cast<size_t>(k)] =
+        qobject_cast<QLineEdit*>(FindItemWidget(QStringLiteral("eItem%1").arg(AddonIndex + k)));
+    if (!boxes[static_cast<size_t>(k)]) continue;
+    const int tag = boxes[static_cast<size_t>(k)]->property("Tag").toInt();
+    if (tag < 0 || tag >= kMaxItems) continue;
+    const ITEM& it = ItemDefs[tag];
+    units[static_cast<size_t>(k)] =
+        chinese ? ReadoutUnits{it.cunit, it.cunit1, it.cunit2} : ReadoutUnits{it.eunit, it.eunit1, it.eunit2};
+  }
+  std::array<bool, 4> present{};
+  for (size_t k = 0; k < 4; ++k) present[k] = boxes[k] != nullptr;
+  const auto texts = AddonReadoutTexts(StatusBlock, Demo1 && Demo1->isChecked(), units, present);
+  for (size_t k = 0; k < 4; ++k)
+    if (boxes[k] && texts[k]) boxes[k]->setText(*texts[k]);
+}

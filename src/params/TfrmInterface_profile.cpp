@@ -1,0 +1,103 @@
+// Loading the device profile into the window, on the main thread or on the
+// worker, and the hand-over between the two.
+#include <QAction>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+
+#include "app/Clock.h"
+#include "app/IniFile.h"
+#include "app/TfrmInterface.h"
+#include "params/MyThread.h"
+#include "params/Profile.h"
+
+bool TfrmInterface::ChineseChosen() const {
+  return Chinese1 && Chinese1->isChecked();
+}
+
+Profile TfrmInterface::CurrentProfile() const {
+  Profile p;
+  p.tabCount = TabCount;
+  p.itemCount = ItemCount;
+  p.addonIndex = AddonIndex;
+  p.addonMode = AddonMode;
+  p.siteEnabled = SiteEnabled;
+  p.siteCValue = SiteCValue;
+  p.siteEValue = SiteEValue;
+  p.siteLink = SiteLink;
+  p.siteCHelp = SiteCHelp;
+  p.siteEHelp = SiteEHelp;
+  for (int i = 0; i < kMaxTabs; ++i) p.tabs[static_cast<size_t>(i)] = TabDefs[i];
+  for (int i = 0; i < kMaxItems; ++i) p.items[static_cast<size_t>(i)] = ItemDefs[i];
+  return p;
+}
+
+void TfrmInterface::StoreProfile(const Profile& p) {
+  TabCount = p.tabCount;
+  ItemCount = p.itemCount;
+  AddonIndex = p.addonIndex;
+  AddonMode = p.addonMode;
+  SiteEnabled = p.siteEnabled;
+  SiteCValue = p.siteCValue;
+  SiteEValue = p.siteEValue;
+  SiteLink = p.siteLink;
+  SiteCHelp = p.siteCHelp;
+  SiteEHelp = p.siteEHelp;
+  for (int i = 0; i < kMaxTabs; ++i) TabDefs[i] = p.tabs[static_cast<size_t>(i)];
+  for (int i = 0; i < kMaxItems; ++i) ItemDefs[i] = p.items[static_cast<size_t>(i)];
+}
+
+void TfrmInterface::LoadDeviceProfile(const QString& section) {
+  const bool onMain = QThread::currentThread() == thread();
+  // A load on the main thread lets a running worker finish first: both
+  // write the same profile fields.
+  if (onMain) WaitForProfileThread();
+  if (!section.isEmpty()) ControllerName = section;
+
+  static const IniFile kEmpty;
+  const IniFile& ini = LangIni ? *LangIni : kEmpty;
+  const ProfileSections sections =
+      ChooseProfileSections(ini, section, ControllerName, HardwareVersion, FirmwareVersion);
+  Profile p = CurrentProfile();
+  ReadProfile(ini, sections, p);
+
+  // The page icons are widgets: they are set on the main thread only.
+  RunOnMainThread([this, &p] {
+    LoadImageFile(tabImage1, p.aboutIcon);
+    LoadImageFile(tabImage8, p.firmwareIcon);
+    LoadImageFile(tabImage9, p.dataIcon);
+    LoadImageFile(tabImage10, p.calcIcon);
+  });
+  StoreProfile(p);
+}
+
+void TfrmInterface::ThreadLoadProfile() {
+  LoadDeviceProfile(QString());
+  // Every profile write above happens before a main thread that reads the
+  // flag with acquire ordering sees it set.
+  ProfileLoaded.store(true, std::memory_order_release);
+}
+
+bool TfrmInterface::ProfileReady() {
+  ServeMainThreadCalls();
+  return ProfileLoaded.load(std::memory_order_acquire);
+}
+
+void TfrmInterface::WaitForProfileThread() {
+  QPointer<MyThread> worker = ProfileThread;
+  if (!worker) return;
+  worker->requestInterruption();
+  Clock& clock = Env.clock ? *Env.clock : appClock();
+  // Pump while waiting: the worker may be waiting for its icon call, which
+  // only this thread can run.
+  while (worker && !worker->isFinished()) {
+    ServeMainThreadCalls();
+    clock.pump();
+    if (worker) worker->wait(2);
+  }
+  // A nested wait (from the pumped events) may have freed it already.
+  if (worker) {
+    if (ProfileThread == worker) ProfileThread = nullptr;
+    delete worker.data();
+  }
+}

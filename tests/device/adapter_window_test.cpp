@@ -1,0 +1,239 @@
+// The window's adapter handling against the simulated HID layer: listing,
+// choosing, opening, and what arrivals and removals do to the device state.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
+
+#include "app/Lamp.h"
+#include "app/TfrmInterface.h"
+#include "device/Frames.h"
+#include "device/TfrmHid.h"
+#include "sim/ScriptedPrompts.h"
+#include "sim/SimDevice.h"
+#include "sim/VirtualClock.h"
+
+using namespace frames;
+
+namespace {
+
+class AdapterWindowTest : public ::testing::Test {
+ protected:
+  AdapterWindowTest() : api(std::make_unique<SimHidApi>(scoped.clock)) {}
+
+  void open() {
+    QFile f(dir.filePath("lang.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[common]\nlang=eng\nautoupdate=0\n");
+    f.close();
+    api->attachWatcher(&watcher);
+    WindowEnv env;
+    env.dataDir = dir.path();
+    env.hid = api.get();
+    env.watcher = &watcher;
+    env.clock = &scoped.clock;
+    env.prompts = &prompts;
+    w = std::make_unique<TfrmInterface>(env);
+    // What the first activation does.
+    if (!w->NotifyRegistered) w->RegisterDevice();
+    w->HidCtlDeviceArrival();
+  }
+
+  // The window as an identified device's operation leaves it.
+  void startOperation() {
+    w->DeviceIdentified = true;
+    w->Busy = true;
+  }
+
+  QTemporaryDir dir;
+  ScopedVirtualClock scoped;
+  std::unique_ptr<SimHidApi> api;
+  SimWatcher watcher;
+  ScriptedPrompts prompts;
+  std::unique_ptr<TfrmInterface> w;
+};
+
+}  // namespace
+
+TEST_F(AdapterWindowTest, OneAdapterIsTakenAndForeignDevicesAreNotListed) {
+  api->addForeign("/dev/hidraw0");
+  api->addAdapter("/dev/hidraw1", true, "Box");
+  api->addForeign("/dev/hidraw2", 0x10C4, 0x0001, "Other product of the same vendor");
+  open();
+  EXPECT_TRUE(watcher.started);
+  ASSERT_EQ(w->DevListBox->count(), 1);
+  EXPECT_EQ(w->DevListBox->item(0)->text(), "/dev/hidraw1    Box");
+  EXPECT_EQ(prompts.count("dialog"), 0);
+  EXPECT_EQ(w->AdapterPath, "/dev/hidraw1");
+  EXPECT_EQ(w->AdapterProduct, "Box");
+  EXPECT_NE(w->DeviceHandle, nullptr);
+  EXPECT_EQ(w->InReportLength, 49);
+  EXPECT_EQ(w->OutReportLength, 65);
+  EXPECT_EQ(w->DeviceList->size(), 1u);
+  EXPECT_TRUE(w->Timer1->isActive());
+  // The link answers through the opened adapter.
+  ASSERT_TRUE(w->SendCommand(CmdHandshake));
+  EXPECT_EQ(w->WaitAck(AckHandshake), 0);
+}
+
+TEST_F(AdapterWindowTest, ChooserAnswerPicksTheSlot) {
+  struct Row {
+    const char* what;
+    std::function<int(QDialog*)> answer;
+    std::string path;
+  };
+  auto dblClick = [](int row) {
+    return [row](QDialog* d) {
+      auto* hid = static_cast<TfrmHid*>(d);
+      hid->HidList->setCurrentRow(row);
+      hid->HidListDblClick();
+      return d->result();
+    };
+  };
+  const Row rows[] = {
+      {"second line double-clicked", dblClick(1), "/dev/hidraw2"},
+      {"first line double-clicked", dblClick(0), "/dev/hidraw1"},
+      {"closed by the system",
+       [](QDialog* d) {
+         d->reject();
+         return d->result();
+       },
+       "/dev/hidraw2"},
+      {"no answer", [](QDialog*) { return 0; }, "/dev/hidraw1"},
+      {"answer beyond the list", [](QDialog*) { return 40; }, "/dev/hidraw2"},
+  };
+  api->addAdapter("/dev/hidraw1", false, "LCD");
+  api->addAdapter("/dev/hidraw2", true, "FS-link");
+  open();
+  for (const Row& r : rows) {
+    QStringList lines;
+    prompts.dialogs.push_back([&](QDialog* d) {
+      auto* hid = static_cast<TfrmHid*>(d);
+      for (int i = 0; i < hid->HidList->count(); ++i) lines << hid->HidList->item(i)->text();
+      return r.answer(d);
+    });
+    watcher.fireArrived("/dev/hidraw1");
+    EXPECT_EQ(w->AdapterPath, r.path) << r.what;
+    EXPECT_EQ(lines,
+              (QStringList{"/dev/hidraw1    LCD    LCD Program Box", "/dev/hidraw2    FS-link    VORTELIN"}))
+        << r.what;
+    EXPECT_NE(w->DeviceHandle, nullptr) << r.what;
+  }
+}
+
+TEST_F(AdapterWindowTest, MoreAdaptersThanSlotsAreNotOffered) {
+  for (int i = 0; i < 14; ++i) api->addAdapter("/dev/hidraw" + std::to_string(10 + i), i % 2 == 1);
+  int offered = 0;
+  prompts.dialogs.push_back([&](QDialog* d) {
+    offered = static_cast<TfrmHid*>(d)->HidList->count();
+    return 12;
+  });
+  open();
+  EXPECT_EQ(offered, TfrmInterface::kAdapterSlots);
+  EXPECT_EQ(w->DevListBox->count(), TfrmInterface::kAdapterSlots);
+  EXPECT_EQ(w->AdapterPath, "/dev/hidraw21");
+  EXPECT_NE(w->DeviceHandle, nullptr);
+}
+
+TEST_F(AdapterWindowTest, OnlyTheAdapterSetChangingCancelsATransfer) {
+  struct Row {
+    const char* what;
+    SimFaultKind fault;
+    std::function<void()> event;
+    bool survives;
+  };
+  const Row rows[] = {
+      {"a mouse arrives", SimFaultKind::Arrival,
+       [&] {
+         api->addForeign("/dev/hidraw7");
+         watcher.fireArrived("/dev/hidraw7");
+       },
+       true},
+      {"a mouse is pulled", SimFaultKind::Arrival, [&] { api->unplug("/dev/hidraw0"); }, true},
+      {"another adapter arrives", SimFaultKind::Arrival,
+       [&] {
+         api->addAdapter("/dev/hidraw8");
+         prompts.dialogs.push_back([](QDialog*) { return 1; });
+         watcher.fireArrived("/dev/hidraw8");
+       },
+       false},
+      {"the open adapter is pulled", SimFaultKind::Unplug, [&] { watcher.fireRemoved("/dev/hidraw1"); },
+       false},
+  };
+  for (const Row& r : rows) {
+    // A fresh run for every row: one mouse and one adapter.
+    w.reset();
+    api = std::make_unique<SimHidApi>(scoped.clock);
+    api->addForeign("/dev/hidraw0");
+    SimDevice& dev = api->addAdapter("/dev/hidraw1");
+    open();
+    startOperation();
+    dev.addFault({r.fault, CmdWriteSettings, 2});
+    (r.fault == SimFaultKind::Arrival ? dev.onArrival : dev.onUnplug) = r.event;
+    const std::vector<uint8_t> block(64, 0x42);
+    EXPECT_EQ(w->SendBlock(CmdWriteSettings, block.data(), 0, 64), r.survives) << r.what;
+    EXPECT_EQ(w->Busy, r.survives) << r.what;
+    EXPECT_EQ(dev.blocksWritten(CmdWriteSettings), r.survives ? 1 : 0) << r.what;
+  }
+}
+
+TEST_F(AdapterWindowTest, PullingTheOnlyAdapterResetsEverything) {
+  api->addAdapter("/dev/hidraw1");
+  open();
+  w->ControllerName = "CAR_ESC";
+  w->DeviceIdentified = true;
+  w->Circle1->setFill(Lamp::litColor());
+  w->Circle2->setAnimationEnabled(true);
+  w->DeviceHead = KindMotorChecker.head;
+  w->DeviceTail = KindMotorChecker.tail;
+  w->setEnabled(false);
+  const int exitsBefore = api->exits;
+
+  api->unplug("/dev/hidraw1");
+
+  EXPECT_EQ(w->DevListBox->count(), 0);
+  EXPECT_EQ(w->DeviceHandle, nullptr);
+  EXPECT_TRUE(w->AdapterPath.empty());
+  EXPECT_TRUE(w->ControllerName.isEmpty());
+  EXPECT_FALSE(w->DeviceIdentified);
+  EXPECT_EQ(w->Circle1->fill(), Lamp::darkColor());
+  EXPECT_FALSE(w->Circle2->animationEnabled());
+  EXPECT_EQ(w->DeviceHead, KindChannelModule.head);
+  EXPECT_EQ(w->DeviceTail, KindChannelModule.tail);
+  EXPECT_TRUE(w->isEnabled());
+  EXPECT_FALSE(w->Timer1->isActive());
+  EXPECT_GT(api->exits, exitsBefore);
+  // With nothing listed the link refuses without touching the library.
+  EXPECT_FALSE(w->SendCommand(CmdHandshake));
+}
+
+TEST_F(AdapterWindowTest, FailedOpenLeavesNoReportLengths) {
+  api->addAdapter("/dev/hidraw1");
+  api->failOpen = true;
+  open();
+  EXPECT_EQ(w->DevListBox->count(), 1);
+  EXPECT_EQ(w->DeviceHandle, nullptr);
+  EXPECT_EQ(w->InReportLength, 0);
+  EXPECT_EQ(w->OutReportLength, 0);
+  EXPECT_TRUE(w->Timer1->isActive());
+  EXPECT_FALSE(w->SendCommand(CmdHandshake));
+}
+
+TEST_F(AdapterWindowTest, ReadFaultEndsTheTransferAndReopens) {
+  SimDevice& dev = api->addAdapter("/dev/hidraw1");
+  open();
+  dev.setReadBlock(CmdIdentify, std::vector<uint8_t>(80, 7));
+  dev.addFault({SimFaultKind::ReadFault, CmdIdentify, 1});
+  startOperation();
+  w->ControllerName = "CAR_ESC";
+  std::vector<uint8_t> out(kReceiveBuffer);
+  const int opensBefore = api->opens;
+  EXPECT_FALSE(w->ReceiveBlock(CmdIdentify, out.data(), false));
+  EXPECT_FALSE(w->Busy);
+  EXPECT_TRUE(w->ControllerName.isEmpty());
+  EXPECT_EQ(api->opens, opensBefore + 1) << "the arrival pass opens the adapter again";
+  EXPECT_NE(w->DeviceHandle, nullptr);
+}

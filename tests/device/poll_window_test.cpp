@@ -1,0 +1,534 @@
+// The real connection poll, settings buttons and device-kind menu of the
+// window against the simulated device personas, in virtual time.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstring>
+#include <memory>
+
+#include "app/IniFile.h"
+#include "app/Lamp.h"
+#include "app/TfrmInterface.h"
+#include "device/Frames.h"
+#include "device/Identification.h"
+#include "sim/Personas.h"
+#include "sim/ScriptedPrompts.h"
+#include "sim/SimDevice.h"
+#include "sim/VirtualClock.h"
+
+using namespace frames;
+
+namespace {
+
+class PollWindowTest : public ::testing::Test {
+ protected:
+  // A window with the shipped lang.ini and one adapter with the persona
+  // behind it, the device kind chosen by menuClick.
+  // Opening again starts over with a new window and a new adapter.
+  void open(PersonaKind kind, void (TfrmInterface::*menuClick)() = nullptr) {
+    w.reset();
+    if (!path.empty()) api.unplug(path);
+    path = "/dev/hidraw" + std::to_string(++adapters);
+    persona = std::make_unique<Persona>(kind);
+    dev = &api.addAdapter(path);
+    persona->attach(*dev);
+    QFile::remove(dir.filePath("lang.ini"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ESCDESK_DATA_DIR "/lang.ini"), dir.filePath("lang.ini")));
+    WindowEnv env;
+    env.dataDir = dir.path();
+    env.hid = &api;
+    env.clock = &scoped.clock;
+    env.prompts = &prompts;
+    w = std::make_unique<TfrmInterface>(env);
+    if (menuClick) (w.get()->*menuClick)();
+    w->HidCtlDeviceArrival();
+    ASSERT_EQ(w->DevListBox->count(), 1);
+  }
+  void tick() { w->Timer1Timer(); }
+  QString text(const char* key, const char* def) const {
+    return w->LangIni->readString("common", w->LangKey(key), def);
+  }
+  int dialogs() const { return prompts.count("dialog"); }
+  // The next n dialogs note whether they could take a click when shown.
+  // The information dialog is made once and kept, so one exists already.
+  void noteDialogsEnabled(int n) {
+    if (!w->InfoForm) {
+      w->ReportMessage(QStringLiteral("ready"), 1);
+      prompts.calls.pop_back();
+    }
+    for (int i = 0; i < n; ++i)
+      prompts.dialogs.push_back([this](QDialog* d) {
+        dialogEnabled.push_back(d->isEnabled());
+        return int(QDialog::Accepted);
+      });
+  }
+  // Handshakes written to the adapter, heard by the device or not.
+  int handshakesWritten() const {
+    int n = 0;
+    for (const Report& r : dev->outputReports())
+      if (r.size() > 4 && r[0] == 1 && r[2] == CmdHandshake && r[3] == 0xFF) ++n;
+    return n;
+  }
+  QString lastDialog() const { return prompts.last("dialog").text; }
+
+  void expectNotIdentifiedAndUsable() {
+    EXPECT_FALSE(w->DeviceIdentified);
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_FALSE(w->Busy);
+    EXPECT_FALSE(w->Connecting);
+    EXPECT_FALSE(w->Circle1->lit());
+    EXPECT_FALSE(w->btnUpdate->isEnabled());
+    EXPECT_FALSE(w->btnDefault->isEnabled());
+    EXPECT_EQ(w->ProgressForm, nullptr);
+  }
+
+  QTemporaryDir dir;
+  ScopedVirtualClock scoped;
+  SimHidApi api{scoped.clock};
+  ScriptedPrompts prompts;
+  std::unique_ptr<Persona> persona;
+  SimDevice* dev = nullptr;
+  std::unique_ptr<TfrmInterface> w;
+  std::string path;
+  int adapters = 0;
+  std::vector<bool> dialogEnabled;
+};
+
+struct PersonaRow {
+  PersonaKind kind;
+  void (TfrmInterface::*menuClick)();
+  bool firstRead;
+  uint8_t linkMode;  // told to the channel module; 0 = nothing
+  bool timerAfter;
+};
+
+}  // namespace
+
+TEST_F(PollWindowTest, EveryPersonaIsIdentifiedWithItsLayoutAndFirstRead) {
+  const PersonaRow rows[] = {
+      {PersonaKind::AirplaneTableA, nullptr, false, 0, true},
+      {PersonaKind::AirplaneTableB, nullptr, false, 0, true},
+      {PersonaKind::CarLarge, nullptr, true, 0, true},
+      {PersonaKind::V4, nullptr, true, 0, true},
+      {PersonaKind::Standard, nullptr, true, 0, true},
+      {PersonaKind::MotorChecker, &TfrmInterface::MotorChecker1Click, true, 0, true},
+      {PersonaKind::LcdProgramBox, &TfrmInterface::LCDProgramCard1Click, false, 0, true},
+      {PersonaKind::ChannelModule, &TfrmInterface::VORTELIN1Click, false, LinkModePlain, true},
+      {PersonaKind::ChannelModule, &TfrmInterface::VORTELIN3Click, false, LinkModeOther, true},
+      {PersonaKind::ChannelModule, &TfrmInterface::VORTELIN5Click, false, LinkModeSettings, false},
+  };
+  for (const PersonaRow& row : rows) {
+    SCOPED_TRACE(PersonaName(row.kind) + std::string(" link mode ") + std::to_string(row.linkMode));
+    open(row.kind, row.menuClick);
+    tick();
+
+    EXPECT_TRUE(w->DeviceIdentified);
+    EXPECT_EQ(w->ControllerName, persona->controller());
+    EXPECT_EQ(w->HardwareVersion, persona->hardware());
+    EXPECT_EQ(w->FirmwareVersion, persona->firmware());
+    EXPECT_EQ(w->DisplayVersion, persona->displayVersion());
+    const BlockLayout l = persona->layout();
+    EXPECT_EQ((BlockLayout{w->BlockWriteStart, w->BlockWriteLength, w->BlockValues, w->BlockCount,
+                           w->BlockMax, w->BlockDefault}),
+              l);
+    if (row.kind == PersonaKind::CarLarge) {
+      EXPECT_EQ(0, std::memcmp(w->StatusBlock, persona->blockA().data(), 16));
+      EXPECT_EQ(0, std::memcmp(w->IdBlock, persona->blockB().data(), 16));
+    }
+    EXPECT_EQ(persona->identifies, 1);
+
+    // The first read asks for the running mode and lands whole in the block.
+    EXPECT_EQ(persona->reads, row.firstRead ? 1 : 0);
+    EXPECT_EQ(w->SettingsValid, row.firstRead);
+    if (row.firstRead) {
+      EXPECT_EQ(persona->readModes.front(), 0xFF);
+      const auto& block = persona->block(persona->currentMode());
+      EXPECT_EQ(0, std::memcmp(w->SettingsBlock, block.data(), block.size()));
+    }
+    EXPECT_EQ(persona->linkModeCalls, row.linkMode ? 1 : 0);
+    EXPECT_EQ(persona->lastLinkMode, row.linkMode);
+
+    // The profile of the identity was handed over and its pages built,
+    // and the persona's settings fit it.
+    const bool sampleProfile =
+        row.kind != PersonaKind::LcdProgramBox && row.kind != PersonaKind::ChannelModule;
+    EXPECT_EQ(w->TabCount > 0, sampleProfile);
+    EXPECT_EQ(w->FindItemWidget("cbItem0") != nullptr, sampleProfile);
+    EXPECT_FALSE(w->SoftwareTooOld);
+    EXPECT_EQ(dialogs(), 0) << lastDialog().toStdString();
+    EXPECT_TRUE(w->Circle1->lit());
+    EXPECT_FALSE(w->Circle2->lit());
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_FALSE(w->Busy);
+    EXPECT_FALSE(w->Connecting);
+    EXPECT_FALSE(w->InitialRead);
+    EXPECT_EQ(w->ReadAttempts, 0);
+    EXPECT_EQ(w->ProgressForm, nullptr);
+    EXPECT_EQ(w->Timer1->isActive(), row.timerAfter);
+    for (QAction* entry : w->Version1->actions()) EXPECT_FALSE(entry->isEnabled());
+
+    // The next tick is a keep-alive: one handshake, nothing else.
+    const int handshakes = dev->countReceived(CmdHandshake);
+    tick();
+    EXPECT_EQ(dev->countReceived(CmdHandshake), handshakes + 1);
+    EXPECT_EQ(persona->identifies, 1);
+    EXPECT_EQ(persona->reads, row.firstRead ? 1 : 0);
+  }
+}
+
+TEST_F(PollWindowTest, TwentySilentRoundsReopenTheAdapter) {
+  open(PersonaKind::ChannelModule, &TfrmInterface::VORTELIN1Click);
+  // A channel-module flow left the ESC's bytes behind.
+  w->DeviceHead = KindEsc.head;
+  w->DeviceTail = KindEsc.tail;
+  dev->setSilent(true);
+  const int opens = api.opens;
+  const int exits = api.exits;
+  const uint64_t t0 = scoped.clock.tickMs();
+  tick();
+  EXPECT_EQ(handshakesWritten(), 20);
+  EXPECT_GE(scoped.clock.tickMs() - t0, 19u * 150u);
+  EXPECT_GT(api.exits, exits);  // closed with the library restarted
+  EXPECT_GT(api.opens, opens);  // and opened again by the arrival pass
+  EXPECT_NE(w->DeviceHandle, nullptr);
+  EXPECT_EQ(w->DeviceHead, KindChannelModule.head);
+  EXPECT_EQ(w->DeviceTail, KindChannelModule.tail);
+  expectNotIdentifiedAndUsable();
+
+  // Once the device answers again it is identified on the next tick.
+  dev->setSilent(false);
+  tick();
+  EXPECT_TRUE(w->DeviceIdentified);
+}
+
+TEST_F(PollWindowTest, LinkSwitchedOffSendsOneLinkClosedPerSwitchOff) {
+  open(PersonaKind::Standard);
+  tick();
+  ASSERT_TRUE(w->DeviceIdentified);
+
+  w->btnConnectClick();  // off
+  EXPECT_FALSE(w->LinkOpen);
+  EXPECT_FALSE(w->Circle1->lit());
+  EXPECT_FALSE(w->btnUpdate->isEnabled());
+  EXPECT_EQ(w->btnConnect->text(), text("Connect", "Connect"));
+  const int handshakes = dev->countReceived(CmdHandshake);
+  for (int i = 0; i < 3; ++i) tick();
+  EXPECT_EQ(dev->countReceived(CmdLinkClosed), 1);
+  EXPECT_EQ(dev->countReceived(CmdHandshake), handshakes);
+  EXPECT_EQ(persona->identifies, 1);
+  EXPECT_TRUE(w->DeviceIdentified);  // stays identified while off
+
+  w->btnConnectClick();  // on: identified anew on the next tick
+  EXPECT_EQ(w->btnConnect->text(), text("DisConnect", "DisConnect"));
+  EXPECT_FALSE(w->DeviceIdentified);
+  tick();
+  EXPECT_EQ(persona->identifies, 2);
+  EXPECT_TRUE(w->Circle1->lit());
+
+  w->btnConnectClick();  // off again: one more
+  tick();
+  tick();
+  EXPECT_EQ(dev->countReceived(CmdLinkClosed), 2);
+}
+
+TEST_F(PollWindowTest, TwoFailedFirstReadsThenParameterErrorOnce) {
+  open(PersonaKind::Standard);
+  dev->addFault({SimFaultKind::Silence, CmdReadSettings, 0, 1000000});
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    tick();
+    EXPECT_EQ(w->ReadAttempts, attempt);
+    EXPECT_FALSE(w->SettingsValid);
+    expectNotIdentifiedAndUsable();
+  }
+  EXPECT_EQ(dialogs(), 0);
+  const int readCommands = persona->reads;
+  noteDialogsEnabled(1);
+
+  tick();  // third identification: no read, the message, pages without settings
+  EXPECT_EQ(w->ReadAttempts, 3);
+  EXPECT_EQ(persona->identifies, 3);
+  EXPECT_EQ(persona->reads, readCommands);
+  EXPECT_EQ(dialogs(), 1);
+  EXPECT_EQ(lastDialog(), text("parameter_error", "Error to Read Parameter."));
+  EXPECT_EQ(dialogEnabled, std::vector<bool>{true});
+  EXPECT_TRUE(w->DeviceIdentified);
+  EXPECT_FALSE(w->SettingsValid);
+  EXPECT_TRUE(w->isEnabled());
+
+  w->KindChanged = true;  // a fourth identification reads nothing and says nothing
+  tick();
+  EXPECT_EQ(persona->identifies, 4);
+  EXPECT_EQ(persona->reads, readCommands);
+  EXPECT_EQ(dialogs(), 1);
+  EXPECT_EQ(w->ReadAttempts, 4);
+}
+
+TEST_F(PollWindowTest, UnplugMidReadLeavesTheWindowEnabledAndNothingIdentified) {
+  open(PersonaKind::CarLarge);
+  dev->addFault({SimFaultKind::Unplug, CmdReadSettings, 3});
+  tick();
+  expectNotIdentifiedAndUsable();
+  EXPECT_FALSE(w->SettingsValid);
+  EXPECT_FALSE(w->InitialRead);
+}
+
+TEST_F(PollWindowTest, FailedIdentificationLeavesDeviceWidgetsDisabled) {
+  open(PersonaKind::Standard);
+  dev->addFault({SimFaultKind::Silence, CmdIdentify, 0, 1000000});
+  w->btnUpdate->setEnabled(true);
+  w->eController->setEnabled(true);
+  tick();
+  expectNotIdentifiedAndUsable();
+  EXPECT_FALSE(w->eController->isEnabled());
+  EXPECT_TRUE(w->ControllerName.isEmpty());
+  EXPECT_TRUE(w->Timer1->isActive());
+}
+
+// The write sends the layout's written part; the device's memory changes
+// there and nowhere else.
+TEST_F(PollWindowTest, WriteButtonChangesExactlyTheWrittenPart) {
+  const PersonaKind kinds[] = {PersonaKind::AirplaneTableA, PersonaKind::AirplaneTableB,
+                               PersonaKind::CarLarge, PersonaKind::V4, PersonaKind::Standard};
+  for (PersonaKind kind : kinds) {
+    SCOPED_TRACE(PersonaName(kind));
+    open(kind);
+    tick();
+    ASSERT_TRUE(w->DeviceIdentified);
+    std::vector<std::vector<uint8_t>> before;
+    for (int m = 0; m < persona->modeCount(); ++m) before.push_back(persona->block(m));
+    const BlockLayout l = persona->layout();
+    // Values the widgets do not hold: the collect leaves them, the write sends them.
+    for (int i = 0; i < l.BlockWriteLength; ++i)
+      if (i > 15 || l.BlockWriteStart == 0) w->SettingsBlock[l.BlockWriteStart + i] ^= 0x01;
+
+    w->btnUpdateClick();
+    EXPECT_EQ(dialogs(), 1);
+    EXPECT_EQ(lastDialog(), text("setting_succ", "setting_succ"));
+    EXPECT_EQ(persona->writes, 1);
+    EXPECT_EQ(dev->countReceived(CmdWriteSettings), l.BlockWriteLength / 16 + 1);
+    const int target = persona->currentMode();
+    for (int m = 0; m < persona->modeCount(); ++m) {
+      const auto& now = persona->block(m);
+      for (size_t i = 0; i < now.size(); ++i) {
+        const bool written = m == target && static_cast<int>(i) >= l.BlockWriteStart &&
+                             static_cast<int>(i) < l.BlockWriteStart + l.BlockWriteLength;
+        ASSERT_EQ(now[i], written ? w->SettingsBlock[i] : before[m][i]) << "mode " << m << " byte " << i;
+      }
+    }
+    EXPECT_FALSE(w->Busy);
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_TRUE(w->btnUpdate->isEnabled());
+    EXPECT_EQ(w->ProgressForm, nullptr);
+    prompts.calls.clear();
+  }
+}
+
+TEST_F(PollWindowTest, WriteFailuresReportSettingFail) {
+  open(PersonaKind::Standard);
+  tick();
+  ASSERT_TRUE(w->DeviceIdentified);
+
+  w->btnConnectClick();  // link off: lamp dark, nothing is sent
+  dev->clearLog();
+  noteDialogsEnabled(1);
+  w->btnUpdateClick();
+  EXPECT_EQ(dialogEnabled, std::vector<bool>{true});
+  EXPECT_EQ(lastDialog(), text("setting_fail", "setting_fail"));
+  EXPECT_TRUE(dev->framesReceived().empty());
+  w->btnConnectClick();
+  tick();
+  ASSERT_TRUE(w->Circle1->lit());
+
+  dev->addFault({SimFaultKind::Silence, CmdWriteSettings, 2, 1000});
+  w->btnUpdateClick();
+  EXPECT_EQ(dialogs(), 2);
+  EXPECT_EQ(lastDialog(), text("setting_fail", "setting_fail"));
+  EXPECT_FALSE(w->DeviceIdentified);  // a failed send drops the identification
+  EXPECT_TRUE(w->isEnabled());
+  EXPECT_FALSE(w->Busy);
+}
+
+TEST_F(PollWindowTest, ButtonsDoNothingInDemoModeOrWhileBusy) {
+  open(PersonaKind::Standard);
+  tick();
+  ASSERT_TRUE(w->DeviceIdentified);
+  dev->clearLog();
+  w->Busy = true;
+  w->btnUpdateClick();
+  w->btnDefaultClick();
+  w->Busy = false;
+  w->Demo1->setChecked(true);
+  w->btnUpdateClick();
+  w->btnDefaultClick();
+  w->Demo1->setChecked(false);
+  EXPECT_TRUE(dev->framesReceived().empty());
+  EXPECT_EQ(dialogs(), 0);
+}
+
+TEST_F(PollWindowTest, FactoryDefaultRestoresTheDeviceAndShowsIt) {
+  open(PersonaKind::Standard);
+  tick();
+  ASSERT_TRUE(w->DeviceIdentified);
+  const int mode = persona->currentMode();
+  const BlockLayout l = persona->layout();
+  persona->block(mode)[l.BlockValues] ^= 0x03;
+
+  noteDialogsEnabled(1);
+  w->btnDefaultClick();
+  EXPECT_EQ(dialogEnabled, std::vector<bool>{true});
+  EXPECT_EQ(lastDialog(), text("default_succ", "default_succ"));
+  EXPECT_EQ(persona->defaults, 1);
+  EXPECT_EQ(persona->block(mode), persona->factoryBlock(mode));
+  EXPECT_EQ(0, std::memcmp(w->SettingsBlock, persona->factoryBlock(mode).data(), persona->blockSize()));
+  EXPECT_TRUE(w->DeviceIdentified);
+  EXPECT_TRUE(w->btnDefault->isEnabled());
+  EXPECT_TRUE(w->isEnabled());
+  EXPECT_FALSE(w->Busy);
+}
+
+TEST_F(PollWindowTest, FactoryDefaultFailuresReportDefaultFail) {
+  open(PersonaKind::Standard);
+  tick();
+  ASSERT_TRUE(w->DeviceIdentified);
+
+  persona->acceptsDefault = false;  // answers handshakes, never the default
+  w->btnDefaultClick();
+  EXPECT_EQ(lastDialog(), text("default_fail", "default_fail"));
+  EXPECT_EQ(persona->defaults, 10);
+  EXPECT_FALSE(w->DeviceIdentified);
+  EXPECT_TRUE(w->isEnabled());
+
+  // The device state is reset (a device change) before the device accepted:
+  // a failure, never a success.
+  persona->acceptsDefault = true;
+  tick();
+  ASSERT_TRUE(w->DeviceIdentified);
+  // (here right after the handshake was answered, before any attempt failed)
+  dev->setHandler(CmdHandshake, [this](const Frame&) {
+    w->ResetDeviceState();
+    return std::vector<Frame>{ShortFrame(persona->deviceKind(), AckHandshake)};
+  });
+  w->btnDefaultClick();
+  EXPECT_EQ(dialogs(), 2);
+  EXPECT_EQ(lastDialog(), text("default_fail", "default_fail"));
+  EXPECT_EQ(persona->defaults, 10);  // no further default command was sent
+  EXPECT_FALSE(w->Busy);
+  EXPECT_TRUE(w->isEnabled());
+}
+
+TEST_F(PollWindowTest, KindMenuSetsBytesAndDropsTheIdentity) {
+  open(PersonaKind::Standard);
+  tick();
+  ASSERT_TRUE(w->DeviceIdentified);
+
+  // ESC while the head byte is already the ESC's: only the check mark.
+  w->ESCSpeedController1Click();
+  EXPECT_TRUE(w->DeviceIdentified);
+  EXPECT_EQ(w->ControllerName, "BOAT_ESC");
+  EXPECT_FALSE(w->KindChanged);
+
+  struct Row {
+    void (TfrmInterface::*click)();
+    QAction* TfrmInterface::*entry;
+    uint8_t head;
+    bool escControls;
+  };
+  const Row rows[] = {
+      {&TfrmInterface::MotorChecker1Click, &TfrmInterface::MotorChecker1, 0xA6, false},
+      {&TfrmInterface::LCDProgramCard1Click, &TfrmInterface::LCDProgramCard1, 0xC3, false},
+      {&TfrmInterface::VORTELIN1Click, &TfrmInterface::VORTELIN1, 0xA8, false},
+      {&TfrmInterface::VORTELIN2Click, &TfrmInterface::VORTELIN2, 0xA8, false},
+      {&TfrmInterface::VORTELIN2Click, &TfrmInterface::VORTELIN2, 0xA8, false},  // the same mode reloads
+      {&TfrmInterface::VORTELIN3Click, &TfrmInterface::VORTELIN3, 0xA8, false},
+      {&TfrmInterface::VORTELIN4Click, &TfrmInterface::VORTELIN4, 0xA8, false},
+      {&TfrmInterface::VORTELIN5Click, &TfrmInterface::VORTELIN5, 0xA8, false},
+      {&TfrmInterface::ESCSpeedController1Click, &TfrmInterface::ESCSpeedController1, 0xA5, true},
+  };
+  for (const Row& r : rows) {
+    w->DeviceIdentified = true;
+    w->Busy = true;
+    w->KindChanged = false;
+    w->ControllerName = "X";
+    w->DisplayVersion = "Y";
+    w->cbChannel1->setChecked(true);
+    w->cbChannel1->setEnabled(true);
+    (w.get()->*r.click)();
+    QAction* entry = w.get()->*r.entry;
+    SCOPED_TRACE(entry->objectName().toStdString());
+    EXPECT_TRUE(entry->isChecked());
+    EXPECT_EQ(w->DeviceHead, r.head);
+    EXPECT_EQ(w->DeviceTail, TailOf(r.head));
+    EXPECT_TRUE(w->KindChanged);
+    EXPECT_FALSE(w->DeviceIdentified);
+    EXPECT_FALSE(w->Busy);
+    EXPECT_TRUE(w->ControllerName.isEmpty());
+    EXPECT_TRUE(w->DisplayVersion.isEmpty());
+    EXPECT_EQ(w->Label1->text(), entry->iconText());
+    EXPECT_EQ(!w->btnConnect->isHidden(), r.escControls);
+    EXPECT_EQ(!w->GroupBox2->isHidden(), r.escControls);
+    EXPECT_EQ(w->Export1->isEnabled(), r.escControls);
+    EXPECT_EQ(w->Import1->isEnabled(), r.escControls);
+    EXPECT_EQ(w->Print1->isEnabled(), r.escControls);
+    const bool multiChannel = entry == w->VORTELIN2 || entry == w->VORTELIN3 || entry == w->VORTELIN4;
+    EXPECT_EQ(w->cbChannel1->isChecked(), !multiChannel);
+    if (entry == w->VORTELIN5) {
+      EXPECT_TRUE(w->btnRead->isEnabled());
+      EXPECT_FALSE(w->btnWrite->isEnabled());
+      EXPECT_TRUE(w->rbChannel1->isChecked());
+    }
+  }
+
+  // A mode chosen during a channel scan stops the scan first.
+  w->ChannelScan = true;
+  w->VORTELIN3Click();
+  EXPECT_FALSE(w->ChannelScan);
+
+  // The parameter-setting mode leaves a stopped timer stopped.
+  w->Timer1->stop();
+  w->VORTELIN5Click();
+  EXPECT_FALSE(w->Timer1->isActive());
+  w->VORTELIN1Click();
+  EXPECT_TRUE(w->Timer1->isActive());
+}
+
+TEST_F(PollWindowTest, NextTickAfterAKindChangeIdentifiesTheNewKind) {
+  open(PersonaKind::MotorChecker);
+  tick();  // ESC bytes: the motor checker does not answer them
+  EXPECT_FALSE(w->DeviceIdentified);
+  w->MotorChecker1Click();
+  tick();
+  EXPECT_FALSE(w->KindChanged);
+  EXPECT_TRUE(w->DeviceIdentified);
+  EXPECT_EQ(w->ControllerName, "MOTOR_CHECKER");
+  EXPECT_TRUE(w->SettingsValid);
+}
+
+TEST_F(PollWindowTest, DuringAChannelScanTheTickOnlyShowsTheChannelFlags) {
+  open(PersonaKind::ChannelModule, &TfrmInterface::VORTELIN2Click);
+  const uint8_t flags[8] = {1, 0, 1, 0, 0, 0, 0, 1};
+  dev->setChannelFlags(flags);
+  w->ChannelScan = true;
+  tick();
+  QCheckBox* const boxes[8] = {w->cbChannel1, w->cbChannel2, w->cbChannel3, w->cbChannel4,
+                               w->cbChannel5, w->cbChannel6, w->cbChannel7, w->cbChannel8};
+  for (int k = 0; k < 8; ++k) {
+    EXPECT_EQ(boxes[k]->isChecked(), flags[k] != 0) << k;
+    EXPECT_EQ(boxes[k]->isEnabled(), flags[k] != 0) << k;
+  }
+  EXPECT_EQ(dev->countReceived(CmdChannelPoll), 1);
+  EXPECT_EQ(handshakesWritten(), 0);
+  EXPECT_EQ(persona->identifies, 0);
+}

@@ -1,0 +1,61 @@
+#include "sim/ScriptedPrompts.h"
+
+#include <QLabel>
+
+void ScriptedPrompts::message(QWidget*, const QString& title, const QString& text, Icon) {
+  calls.push_back({"message", title, text});
+}
+
+bool ScriptedPrompts::askYesNo(QWidget*, const QString& title, const QString& text) {
+  calls.push_back({"yesno", title, text});
+  if (yesNo.empty()) return defaultYesNo;
+  const bool answer = yesNo.front();
+  yesNo.pop_front();
+  return answer;
+}
+
+QString ScriptedPrompts::openFileName(QWidget*, const QString& title, const QString&, const QString&) {
+  calls.push_back({"open", title, QString()});
+  if (files.empty()) return QString();
+  QString f = files.front();
+  files.pop_front();
+  return f;
+}
+
+QString ScriptedPrompts::saveFileName(QWidget*, const QString& title, const QString&, const QString&) {
+  calls.push_back({"save", title, QString()});
+  if (files.empty()) return QString();
+  QString f = files.front();
+  files.pop_front();
+  return f;
+}
+
+int ScriptedPrompts::execDialog(QDialog* dialog) {
+  QString text;
+  if (auto* label = dialog->findChild<QLabel*>("Label1")) text = label->text();
+  calls.push_back({"dialog", dialog->windowTitle(), text});
+  int result = defaultDialogResult;
+  if (!dialogs.empty()) {
+    auto answer = dialogs.front();
+    dialogs.pop_front();
+    result = answer(dialog);
+  }
+  dialog->setResult(result);
+  return result;
+}
+
+void ScriptedPrompts::openExternal(const QUrl& url) {
+  opened.push_back(url);
+}
+
+int ScriptedPrompts::count(const QString& kind) const {
+  int n = 0;
+  for (const Call& c : calls) n += c.kind == kind;
+  return n;
+}
+
+ScriptedPrompts::Call ScriptedPrompts::last(const QString& kind) const {
+  for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+    if (it->kind == kind) return *it;
+  return {};
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Answers every question of the window from a script and records what was
+// asked, so tests never sit in a modal loop.
+#include <QDialog>
+#include <QString>
+#include <QUrl>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "app/Prompts.h"
+
+class ScriptedPrompts : public Prompts {
+ public:
+  struct Call {
+    QString kind;  // "message", "yesno", "open", "save", "dialog"
+    QString title;
+    QString text;  // message text; for a dialog the text of its Label1, if any
+  };
+  std::vector<Call> calls;
+  std::vector<QUrl> opened;
+
+  // Answers, taken in order; when a queue is empty the default answers.
+  std::deque<bool> yesNo;
+  bool defaultYesNo = false;
+  std::deque<QString> files;
+  // A dialog answer may fill the dialog (choose a row) and returns its result.
+  std::deque<std::function<int(QDialog*)>> dialogs;
+  int defaultDialogResult = QDialog::Accepted;
+
+  void message(QWidget* parent, const QString& title, const QString& text, Icon icon) override;
+  bool askYesNo(QWidget* parent, const QString& title, const QString& text) override;
+  QString openFileName(QWidget* parent, const QString& title, const QString& dir,
+                       const QString& filter) override;
+  QString saveFileName(QWidget* parent, const QString& title, const QString& dir,
+                       const QString& filter) override;
+  int execDialog(QDialog* dialog) override;
+  void openExternal(const QUrl& url) override;
+
+  int count(const QString& kind) const;
+  // The last call of that kind; an empty Call when there was none.
+  Call last(const QString& kind) const;
+};
