@@ -1,5 +1,6 @@
 #include "app/TfrmInterface.h"
 
+
 #include <QAction>
 #include <QActionGroup>
 #include <QButtonGroup>
@@ -32,6 +33,7 @@
 #include "app/TfrmInfo.h"
 #include "app/TfrmProgress.h"
 #include "app/WindowWidgets.h"
+#include "params/ItemControls.h"
 
 TfrmInterface* frmInterface = nullptr;
 
@@ -119,6 +121,17 @@ TfrmInterface::TfrmInterface(const WindowEnv& env, QWidget* parent) : QMainWindo
   setObjectName("frmInterface");
   BuildWindow();
   BuildMenus();
+  // The fixed boxes of the firmware page and the speed calculator show their
+  // help through the same focus handler as the item widgets.
+  const std::pair<QWidget*, int> helpBoxes[] = {{eController, 100}, {eHardware, 101}, {eFirmware, 102},
+                                                {cbFirmware, 103}};
+  for (const auto& [box, tag] : helpBoxes) {
+    box->setProperty("Tag", tag);
+    ItemEventFilter::attach(box, this, ItemEventFilter::Focus);
+  }
+  for (int n = 1; n <= 19; ++n)
+    if (QWidget* box = ControlsScene->findChild<QWidget*>(QStringLiteral("calcTextBox%1").arg(n)))
+      ItemEventFilter::attach(box, this, ItemEventFilter::Focus);
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(100);
@@ -232,6 +245,9 @@ void TfrmInterface::BuildWindow() {
   g2->addWidget(btnDefault, 0, 1);
   g2->addWidget(Label9, 1, 0);
   g2->addWidget(Label10, 1, 1);
+  connect(btnConnect, &QPushButton::clicked, this, [this] { btnConnectClick(); });
+  connect(btnUpdate, &QPushButton::clicked, this, [this] { btnUpdateClick(); });
+  connect(btnDefault, &QPushButton::clicked, this, [this] { btnDefaultClick(); });
   row->addWidget(GroupBox1, 5);
   row->addWidget(GroupBox2, 4);
   Label8 = makeLabel("Label8", ControlsScene);

@@ -419,6 +419,13 @@ public:
   void FreeProgress();
   // Fills the list of upgradable firmware versions for the device.
   void FillFirmwareList();
+  // Parameter database and firmware list (TfrmInterface_database.cpp,
+  // TfrmInterface_firmware.cpp)
+  bool HasInvalidVersionChars() const;
+  // UART->ESC, CAN or CAN->ESC of the channel module is chosen.
+  bool MultiChannelMode() const;
+  void ShowFirmwareText(const QString& prepared);
+  void ShowFirmwarePage(NavItem* item);
   // Device-kind menu (TfrmInterface_kind.cpp): what the eight handlers do.
   void ChooseDeviceKind(KindEntry entry, QAction* action);
   // Settings read, write and factory default (TfrmInterface_settings.cpp)

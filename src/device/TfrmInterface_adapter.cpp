@@ -170,10 +170,10 @@ void TfrmInterface::FullDeviceReset(bool fromReadFault) {
     btnScanClick();
     if (fromReadFault && btnScan) btnScan->hide();
   }
-  if (DeviceHead == frames::KindMotorChecker.head) {
-    DeviceHead = frames::KindChannelModule.head;
-    DeviceTail = frames::KindChannelModule.tail;
-  }
+  // The module's CAN modes borrow the motor checker's bytes while a channel
+  // is chosen; a real motor checker must keep them to stay reachable.
+  DeviceHead = HeadAfterReset(DeviceHead, IsChannelModuleMode(CheckedKind()));
+  DeviceTail = TailOf(DeviceHead);
   if (Checked(VORTELIN2) || Checked(VORTELIN3) || Checked(VORTELIN4)) {
     for (QCheckBox* cb :
          {cbChannel1, cbChannel2, cbChannel3, cbChannel4, cbChannel5, cbChannel6, cbChannel7, cbChannel8})

@@ -221,7 +221,9 @@ void TfrmInterface::ApplyLinkRules() {
     for (const PlannedItem& it : page.items) {
       if (ItemDefs[it.index].link.isEmpty()) continue;
       auto* cb = qobject_cast<QComboBox*>(FindItemWidget("cbItem" + it.suffix));
-      if (cb && cb->isEnabled()) itemChange(cb);
+      // The window may be disabled around a device operation: only the
+      // combo's own state counts.
+      if (cb && cb->isEnabledTo(this)) itemChange(cb);
     }
 }
 

@@ -2,6 +2,7 @@
 // choosing, opening, and what arrivals and removals do to the device state.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QFile>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -201,13 +202,38 @@ TEST_F(AdapterWindowTest, PullingTheOnlyAdapterResetsEverything) {
   EXPECT_FALSE(w->DeviceIdentified);
   EXPECT_EQ(w->Circle1->fill(), Lamp::darkColor());
   EXPECT_FALSE(w->Circle2->animationEnabled());
-  EXPECT_EQ(w->DeviceHead, KindChannelModule.head);
-  EXPECT_EQ(w->DeviceTail, KindChannelModule.tail);
+  // Only the channel module's modes move the borrowed 0xA6 back to 0xA8.
+  EXPECT_EQ(w->DeviceHead, KindMotorChecker.head);
+  EXPECT_EQ(w->DeviceTail, KindMotorChecker.tail);
   EXPECT_TRUE(w->isEnabled());
   EXPECT_FALSE(w->Timer1->isActive());
   EXPECT_GT(api->exits, exitsBefore);
   // With nothing listed the link refuses without touching the library.
   EXPECT_FALSE(w->SendCommand(CmdHandshake));
+}
+
+TEST_F(AdapterWindowTest, ResetReturnsTheModuleHeadOnlyInAChannelModuleMode) {
+  struct Row {
+    const char* kind;
+    uint8_t headAfter;
+  };
+  for (const Row& row : {Row{"MotorChecker1", KindMotorChecker.head}, Row{"VORTELIN3", KindChannelModule.head},
+                         Row{"VORTELIN2", KindChannelModule.head}, Row{"ESCSpeedController1", KindMotorChecker.head}}) {
+    if (!w) {
+      api->addAdapter("/dev/hidraw1");
+      open();
+    }
+    SCOPED_TRACE(row.kind);
+    QAction* kind = w->findChild<QAction*>(row.kind);
+    ASSERT_NE(kind, nullptr);
+    kind->setChecked(true);
+    w->DeviceHead = KindMotorChecker.head;
+    w->DeviceTail = KindMotorChecker.tail;
+    api->unplug("/dev/hidraw1");
+    EXPECT_EQ(w->DeviceHead, row.headAfter);
+    EXPECT_EQ(w->DeviceTail, static_cast<uint8_t>((row.headAfter << 4) | (row.headAfter >> 4)));
+    api->plug("/dev/hidraw1");
+  }
 }
 
 TEST_F(AdapterWindowTest, FailedOpenLeavesNoReportLengths) {
