@@ -1,3 +1,0 @@
-#include "app/TfrmInterface.h"
-
-void TfrmInterface::FillFirmwareList() {}
