@@ -1,5 +1,6 @@
-#include <QApplication>
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 // Every test binary gets one application object, so widget and event-loop
 // code behaves as in the program. Tests run under QT_QPA_PLATFORM=offscreen.

@@ -1,13 +1,12 @@
 #include "app/Clock.h"
 
-#include <algorithm>
-
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 QElapsedTimer& origin() {
@@ -22,7 +21,9 @@ SteadyClock g_steady;
 Clock* g_clock = nullptr;
 }  // namespace
 
-uint64_t SteadyClock::tickMs() const { return static_cast<uint64_t>(origin().elapsed()); }
+uint64_t SteadyClock::tickMs() const {
+  return static_cast<uint64_t>(origin().elapsed());
+}
 
 void SteadyClock::waitMs(unsigned ms) {
   // Sleep inside the event loop instead of polling, so a wait costs no CPU
@@ -46,5 +47,9 @@ void SteadyClock::pump() {
   if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-Clock& appClock() { return g_clock ? *g_clock : g_steady; }
-void setAppClock(Clock* clock) { g_clock = clock; }
+Clock& appClock() {
+  return g_clock ? *g_clock : g_steady;
+}
+void setAppClock(Clock* clock) {
+  g_clock = clock;
+}

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 class Clock {
-public:
+ public:
   virtual ~Clock() = default;
   // Milliseconds since an arbitrary fixed point (the system tick count).
   virtual uint64_t tickMs() const = 0;
@@ -16,7 +16,7 @@ public:
 };
 
 class SteadyClock : public Clock {
-public:
+ public:
   uint64_t tickMs() const override;
   void waitMs(unsigned ms) override;
   void pump() override;

@@ -14,7 +14,7 @@
 #include <vector>
 
 class IniFile {
-public:
+ public:
   IniFile() = default;
   // Opens path; a missing or unreadable file reads as empty. The path is kept
   // for save().
@@ -44,7 +44,7 @@ public:
   bool saveAs(const QString& path, QString* error = nullptr) const;
   const QString& path() const { return path_; }
 
-private:
+ private:
   struct Line {
     QString key;    // trimmed; empty for a line without '='
     QString value;  // trimmed value, or the whole line when keyless

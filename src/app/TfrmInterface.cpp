@@ -1,6 +1,5 @@
 #include "app/TfrmInterface.h"
 
-
 #include <QAction>
 #include <QActionGroup>
 #include <QButtonGroup>
@@ -123,8 +122,8 @@ TfrmInterface::TfrmInterface(const WindowEnv& env, QWidget* parent) : QMainWindo
   BuildMenus();
   // The fixed boxes of the firmware page and the speed calculator show their
   // help through the same focus handler as the item widgets.
-  const std::pair<QWidget*, int> helpBoxes[] = {{eController, 100}, {eHardware, 101}, {eFirmware, 102},
-                                                {cbFirmware, 103}};
+  const std::pair<QWidget*, int> helpBoxes[] = {
+      {eController, 100}, {eHardware, 101}, {eFirmware, 102}, {cbFirmware, 103}};
   for (const auto& [box, tag] : helpBoxes) {
     box->setProperty("Tag", tag);
     ItemEventFilter::attach(box, this, ItemEventFilter::Focus);

@@ -74,7 +74,7 @@ struct WindowEnv {
 class TfrmInterface : public QMainWindow {
   Q_OBJECT
 
-public:
+ public:
   explicit TfrmInterface(const WindowEnv& env, QWidget* parent = nullptr);
   ~TfrmInterface() override;
 
@@ -94,7 +94,7 @@ public:
   bool ChannelScan = false;
   uint8_t ChannelPresent[8] = {};
 
-  // Device identity (texts as the device sent them, Latin-1)
+  // Device identity (texts of the identification reply, UTF-8)
   QString ControllerName;
   QString HardwareVersion;
   QString FirmwareVersion;
@@ -248,7 +248,8 @@ public:
   QLabel* lVersion = nullptr;
   QPlainTextEdit* eMessage = nullptr;
   // Multi-channel page (tabLayout12)
-  QLabel *lbLabel3 = nullptr, *lbLabel4 = nullptr, *lbLabel5 = nullptr, *lbLabel6 = nullptr, *lbLabel7 = nullptr;
+  QLabel *lbLabel3 = nullptr, *lbLabel4 = nullptr, *lbLabel5 = nullptr, *lbLabel6 = nullptr,
+         *lbLabel7 = nullptr;
   QLineEdit *tbController = nullptr, *tbHardware = nullptr, *tbFirmware = nullptr;
   QComboBox* scbFirmware = nullptr;
   QPushButton* btnUpgrade2 = nullptr;
@@ -279,8 +280,8 @@ public:
   QLabel *calcLabel1 = nullptr, *calcLabel2 = nullptr, *calcLabel3 = nullptr, *calcLabel4 = nullptr,
          *calcLabel5 = nullptr, *calcLabel6 = nullptr, *calcLabel7 = nullptr, *calcLabel10 = nullptr,
          *calcLabel13 = nullptr, *calcLabel16 = nullptr;
-  QLineEdit *calcTextBox1 = nullptr, *calcTextBox2 = nullptr, *calcTextBox3 = nullptr, *calcTextBox4 = nullptr,
-            *calcTextBox5 = nullptr, *calcTextBox6 = nullptr;
+  QLineEdit *calcTextBox1 = nullptr, *calcTextBox2 = nullptr, *calcTextBox3 = nullptr,
+            *calcTextBox4 = nullptr, *calcTextBox5 = nullptr, *calcTextBox6 = nullptr;
   QComboBox *calcTextBox7 = nullptr, *calcTextBox8 = nullptr, *calcTextBox9 = nullptr;  // editable
   QLineEdit *calcTextBox10 = nullptr, *calcTextBox11 = nullptr, *calcTextBox12 = nullptr,
             *calcTextBox13 = nullptr, *calcTextBox14 = nullptr, *calcTextBox15 = nullptr;
@@ -324,11 +325,11 @@ public:
   QActionGroup* DeviceKindGroup = nullptr;  // the eight device-kind entries
   QActionGroup* VersionGroup = nullptr;     // device entries of Version1
 
-protected:
+ protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
 
-private:
+ private:
   void BuildWindow();
   void BuildMenus();
   QWidget* BuildFirmwarePage();
@@ -342,8 +343,7 @@ private:
   bool destroyDone_ = false;
   QTimer* closeRetry_ = nullptr;
 
-public:
-
+ public:
   // ===================== src/device =====================
   // USB adapter access (TfrmInterface_adapter.cpp)
   void HidCtlDeviceRemove();

@@ -27,7 +27,7 @@ QStringList SplitText(const QString& delimiter, const QString& text, int count =
 // A value list that cannot be expanded: a number that is not a number, a
 // range without its step, or a range that would not end or is too large.
 class ValueListError : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 

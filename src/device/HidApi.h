@@ -2,13 +2,12 @@
 // The HID access layer the adapter code talks to. The program runs it on
 // hidapi (hidraw); tests run it on the simulated device. Buffers carry the
 // report id in byte 0, as hidapi's do.
+#include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <QString>
 
 struct HidDeviceInfo {
   std::string path;
@@ -20,7 +19,7 @@ struct HidDeviceInfo {
 };
 
 class HidDevice {
-public:
+ public:
   virtual ~HidDevice() = default;
   // Sends one output report; > 0 means sent, <= 0 a fault.
   virtual int writeTo(const uint8_t* data, size_t length, int timeoutMs) = 0;
@@ -30,7 +29,7 @@ public:
 };
 
 class HidApi {
-public:
+ public:
   virtual ~HidApi() = default;
   virtual int init() = 0;
   virtual int exit() = 0;

@@ -1,3 +1,5 @@
 #include "app/TfrmInterface.h"
 
-void TfrmInterface::btnScanClick() { ChannelScan = false; }
+void TfrmInterface::btnScanClick() {
+  ChannelScan = false;
+}

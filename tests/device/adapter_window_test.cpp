@@ -217,8 +217,9 @@ TEST_F(AdapterWindowTest, ResetReturnsTheModuleHeadOnlyInAChannelModuleMode) {
     const char* kind;
     uint8_t headAfter;
   };
-  for (const Row& row : {Row{"MotorChecker1", KindMotorChecker.head}, Row{"VORTELIN3", KindChannelModule.head},
-                         Row{"VORTELIN2", KindChannelModule.head}, Row{"ESCSpeedController1", KindMotorChecker.head}}) {
+  for (const Row& row :
+       {Row{"MotorChecker1", KindMotorChecker.head}, Row{"VORTELIN3", KindChannelModule.head},
+        Row{"VORTELIN2", KindChannelModule.head}, Row{"ESCSpeedController1", KindMotorChecker.head}}) {
     if (!w) {
       api->addAdapter("/dev/hidraw1");
       open();
