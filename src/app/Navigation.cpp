@@ -54,8 +54,9 @@ NavDecision navigate(int tag, const QString& e, ModuleMode checked) {
 
 bool DemoEntryVisible(const QString& demo) {
   const QString t = demo.trimmed();
+  // Any decimal number counts, so "0.0" hides the entry as "0" does.
   bool ok = false;
-  const long long n = t.toLongLong(&ok, 10);
+  const double n = t.toDouble(&ok);
   if (ok) return n != 0;
   if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return false;
   return true;

@@ -140,6 +140,10 @@ void TfrmInterface::PollDevice() {
     }
     Timer1->start();
     qCDebug(lcPoll) << "获取硬件信息成功";
+    // A good read counts for the connection it was made on only. Left set
+    // from an earlier device, it would enable the write for a device whose
+    // block was never read, and the write would send a zeroed block.
+    SettingsValid = false;
     StartProfileLoad();
     SelectDatabase();
     FillFirmwareList();

@@ -239,13 +239,9 @@ PagePlan PlanPages(const Profile& profile, bool chinese) {
       placed.insert(*n);
       item.box = box;
       item.x0 = box >= 0 ? kBoxX0 : kPageX0;
-      if (mode == kModeHidden) {
-        // A hidden item takes no row and no space.
-        item.row = row;
-        page.items.push_back(item);
-        continue;
-      }
       parentGrows(kRowPitch);
+      // The mode selector goes before the first item of page 1 even when
+      // that item is hidden, so a page 1 of hidden items still offers it.
       if (p == 0 && row == 0 && profile.siteEnabled && !modeSelectorPlaced) {
         PlannedModeSelector sel;
         sel.box = box;
@@ -258,6 +254,13 @@ PagePlan PlanPages(const Profile& profile, bool chinese) {
         modeSelectorPlaced = true;
         row = 2;
         parentGrows(2 * kRowPitch);
+      }
+      if (mode == kModeHidden) {
+        // A hidden item takes no row and no space.
+        parentGrows(-kRowPitch);
+        item.row = row;
+        page.items.push_back(item);
+        continue;
       }
       item.row = row;
       page.items.push_back(item);

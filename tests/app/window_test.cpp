@@ -315,8 +315,9 @@ TEST(DemoEntry, VisibilityText) {
   struct Row {
     const char* text;
     bool visible;
-  } rows[] = {{"1", true},      {"0", false},     {"2", true}, {"-1", true},  {" 0 ", false}, {"True", true},
-              {"FALSE", false}, {"false", false}, {"", true},  {"yes", true}, {"0x0", true}};
+  } rows[] = {{"1", true},    {"0", false},     {"2", true},      {"-1", true}, {" 0 ", false},
+              {"True", true}, {"FALSE", false}, {"false", false}, {"", true},   {"yes", true},
+              {"0x0", true},  {"0.0", false},   {"0.5", true},    {"1e0", true}};
   for (const Row& r : rows) EXPECT_EQ(DemoEntryVisible(r.text), r.visible) << r.text;
 }
 

@@ -108,6 +108,8 @@ TEST_F(AdapterWindowTest, ChooserAnswerPicksTheSlot) {
   };
   api->addAdapter("/dev/hidraw1", false, "LCD");
   api->addAdapter("/dev/hidraw2", true, "FS-link");
+  // Each slot keeps its own report lengths; the chosen slot's are used.
+  api->setReportLengths("/dev/hidraw2", 33, 41);
   open();
   for (const Row& r : rows) {
     QStringList lines;
@@ -118,6 +120,9 @@ TEST_F(AdapterWindowTest, ChooserAnswerPicksTheSlot) {
     });
     watcher.fireArrived("/dev/hidraw1");
     EXPECT_EQ(w->AdapterPath, r.path) << r.what;
+    const bool second = r.path == "/dev/hidraw2";
+    EXPECT_EQ(w->InReportLength, second ? 33 : 49) << r.what;
+    EXPECT_EQ(w->OutReportLength, second ? 41 : 65) << r.what;
     EXPECT_EQ(lines,
               (QStringList{"/dev/hidraw1    LCD    LCD Program Box", "/dev/hidraw2    FS-link    VORTELIN"}))
         << r.what;

@@ -44,7 +44,8 @@ class FirmwareWindowTest : public ::testing::Test {
     if (kind) {
       path = "/dev/hidraw" + std::to_string(++adapters);
       persona = std::make_unique<Persona>(*kind);
-      persona->attach(api.addAdapter(path));
+      dev = &api.addAdapter(path);
+      persona->attach(*dev);
     }
     WindowEnv env;
     env.dataDir = dir.path();
@@ -73,6 +74,7 @@ class FirmwareWindowTest : public ::testing::Test {
   SimHidApi api{scoped.clock};
   ScriptedPrompts prompts;
   std::unique_ptr<Persona> persona;
+  SimDevice* dev = nullptr;
   std::unique_ptr<TfrmInterface> w;
   std::string path;
   int adapters = 0;
@@ -128,6 +130,30 @@ TEST_F(FirmwareWindowTest, DeviceButtonsFollowTheSampleDatabase) {
     w->btnDefault->click();
     EXPECT_EQ(persona->defaults, r.deviceButtons ? 1 : 0);
   }
+}
+
+// A good read belongs to the connection it was made on: a device identified
+// later that is not read at connection must not inherit it, or its write
+// would send a block it never filled.
+TEST_F(FirmwareWindowTest, AnEarlierReadDoesNotEnableTheButtonsOfTheNextDevice) {
+  ASSERT_FALSE(SampleDatabase().write(dir.path(), kSamplePrefix).isEmpty());
+  open(PersonaKind::Standard);
+  w->Timer1Timer();
+  ASSERT_TRUE(w->SettingsValid);
+  ASSERT_TRUE(w->btnUpdate->isEnabled());
+
+  // Another device behind the same adapter; the next tick identifies it.
+  persona = std::make_unique<Persona>(PersonaKind::AirplaneTableA);
+  persona->attach(*dev);
+  w->KindChanged = true;
+  w->Timer1Timer();
+  ASSERT_TRUE(w->DeviceIdentified);
+  ASSERT_EQ(w->ControllerName, persona->controller());
+  EXPECT_FALSE(w->SettingsValid);
+  EXPECT_FALSE(w->Circle2->lit());
+  EXPECT_FALSE(w->btnUpdate->isEnabled());
+  EXPECT_FALSE(w->btnDefault->isEnabled());
+  EXPECT_TRUE(w->btnUpgrade->isEnabled());  // the database still offers versions
 }
 
 // The channel module in a multi-channel mode fills the multi-channel page;

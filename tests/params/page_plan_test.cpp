@@ -38,6 +38,9 @@ TEST(PagePlan, RowsBoxesAndModeSelectorGeometry) {
       // The mode selector takes rows 0 and 1; the first item goes to row 2.
       {"0,1", true, {{0, -1, 2, 25}, {1, -1, 3, 25}}, {}, 0},
       {"-,0,-,1", true, {{0, 0, 2, 10}, {1, 1, 0, 10}}, {{8, 140}, {168, 60}}, 0},
+      // A hidden first item still makes room for the selector before it.
+      {"4", true, {{4, -1, 2, 25}}, {}, 0},
+      {"-,4,-,0", true, {{4, 0, 2, 10}, {0, 1, 0, 10}}, {{8, 100}, {128, 60}}, 0},
       // A hidden item leaves no gap; entries outside the items, malformed
       // entries and repeats make no row.
       {"0,4,1", false, {{0, -1, 0, 25}, {4, -1, 1, 25}, {1, -1, 1, 25}}, {}, -1},

@@ -406,6 +406,13 @@ SimDevice* SimHidApi::adapter(const std::string& path) {
   return e ? e->device.get() : nullptr;
 }
 
+void SimHidApi::setReportLengths(const std::string& path, int input, int output) {
+  if (Entry* e = find(path)) {
+    e->info.inputReportLength = input;
+    e->info.outputReportLength = output;
+  }
+}
+
 void SimHidApi::unplug(const std::string& path) {
   Entry* e = find(path);
   if (!e) return;

@@ -192,6 +192,8 @@ class SimHidApi : public HidApi {
   void addForeign(const std::string& path, uint16_t vid = 0x046D, uint16_t pid = 0xC077,
                   const QString& product = "Mouse");
   SimDevice* adapter(const std::string& path);
+  // Report lengths the enumeration tells for a device (adapters: 49 in, 65 out).
+  void setReportLengths(const std::string& path, int input, int output);
   // Pulls or re-inserts a device (adapter or foreign); fires the watcher if attached.
   void unplug(const std::string& path);
   void plug(const std::string& path);
