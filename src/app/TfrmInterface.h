@@ -446,7 +446,11 @@ class TfrmInterface : public QMainWindow {
   // Profile and its worker (TfrmInterface_profile.cpp). Ending the previous
   // worker pumps events and serves its main-thread calls, so it never waits
   // on a worker that waits on the main thread.
-  void ThreadLoadProfile();
+  // Worker side of the load: the identity is the one the main thread had
+  // when it started the worker, since a reset may clear the fields meanwhile.
+  void ThreadLoadProfile(const QString& controller, const QString& hardware, const QString& firmware);
+  void LoadProfileFor(const QString& section, const QString& controller, const QString& hardware,
+                      const QString& firmware);
   // Serves a pending call of the worker, then reads ProfileLoaded (acquire).
   bool ProfileReady();
   Profile CurrentProfile() const;

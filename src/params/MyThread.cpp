@@ -67,6 +67,13 @@ void ServeMainThreadCalls() {
 }
 
 MyThread::MyThread(bool createSuspended) {
+  // Taken on the main thread, which may clear the identity while the worker
+  // still reads it.
+  if (frmInterface) {
+    controller_ = frmInterface->ControllerName;
+    hardware_ = frmInterface->HardwareVersion;
+    firmware_ = frmInterface->FirmwareVersion;
+  }
   if (!createSuspended) start();
 }
 
@@ -78,5 +85,5 @@ MyThread::~MyThread() {
 }
 
 void MyThread::run() {
-  if (frmInterface) frmInterface->ThreadLoadProfile();
+  if (frmInterface) frmInterface->ThreadLoadProfile(controller_, hardware_, firmware_);
 }

@@ -4,6 +4,7 @@
 // the one step that does (the page icons) runs on the main thread through
 // RunOnMainThread, which the main thread serves from its event loop and from
 // every wait for the worker.
+#include <QString>
 #include <QThread>
 #include <functional>
 
@@ -18,6 +19,9 @@ class MyThread : public QThread {
  protected:
   // Execute: loads the profile into the main window (frmInterface).
   void run() override;
+
+ private:
+  QString controller_, hardware_, firmware_;
 };
 
 // Worker side: runs fn on the main thread and returns once it has run. On

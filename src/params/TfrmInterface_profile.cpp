@@ -48,16 +48,17 @@ void TfrmInterface::StoreProfile(const Profile& p) {
 }
 
 void TfrmInterface::LoadDeviceProfile(const QString& section) {
-  const bool onMain = QThread::currentThread() == thread();
-  // A load on the main thread lets a running worker finish first: both
-  // write the same profile fields.
-  if (onMain) WaitForProfileThread();
+  // A running worker writes the same profile fields: let it finish first.
+  WaitForProfileThread();
   if (!section.isEmpty()) ControllerName = section;
+  LoadProfileFor(section, ControllerName, HardwareVersion, FirmwareVersion);
+}
 
+void TfrmInterface::LoadProfileFor(const QString& section, const QString& controller, const QString& hardware,
+                                   const QString& firmware) {
   static const IniFile kEmpty;
   const IniFile& ini = LangIni ? *LangIni : kEmpty;
-  const ProfileSections sections =
-      ChooseProfileSections(ini, section, ControllerName, HardwareVersion, FirmwareVersion);
+  const ProfileSections sections = ChooseProfileSections(ini, section, controller, hardware, firmware);
   Profile p = CurrentProfile();
   ReadProfile(ini, sections, p);
 
@@ -71,8 +72,9 @@ void TfrmInterface::LoadDeviceProfile(const QString& section) {
   StoreProfile(p);
 }
 
-void TfrmInterface::ThreadLoadProfile() {
-  LoadDeviceProfile(QString());
+void TfrmInterface::ThreadLoadProfile(const QString& controller, const QString& hardware,
+                                      const QString& firmware) {
+  LoadProfileFor(QString(), controller, hardware, firmware);
   // Every profile write above happens before a main thread that reads the
   // flag with acquire ordering sees it set.
   ProfileLoaded.store(true, std::memory_order_release);

@@ -302,6 +302,25 @@ TEST_F(PagesWindow, WorkerHandsOverWithoutADeadlock) {
   EXPECT_EQ(w->ControllerName, "BOAT_ESC BT-200 1.");
 }
 
+// A reset may clear the identity while the worker still loads: the worker
+// keeps the identity it was started for.
+TEST_F(PagesWindow, WorkerLoadsTheIdentityItWasStartedFor) {
+  open();
+  w->ControllerName = "BOAT_ESC";
+  w->HardwareVersion = "BT-200";
+  w->FirmwareVersion = "1.5";
+  w->WaitForProfileThread();
+  w->ProfileLoaded.store(false);
+  w->ProfileThread = new MyThread(true);
+  w->ControllerName.clear();
+  w->HardwareVersion.clear();
+  w->FirmwareVersion.clear();
+  w->ProfileThread->start();
+  while (!w->ProfileReady()) clock.pump();
+  EXPECT_EQ(w->ItemCount, 11);
+  EXPECT_GT(w->TabCount, 0);
+}
+
 TEST_F(PagesWindow, DemonstrationShowsPagesAndZeroReadouts) {
   open();
   w->Demo1->setChecked(true);
