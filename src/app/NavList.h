@@ -66,7 +66,6 @@ class NavListBox : public QFrame {
 
  private:
   friend class NavItem;
-  void relayout();
   QVBoxLayout* layout_;
   QVector<NavItem*> items_;
   int index_ = -1;

@@ -32,6 +32,7 @@ class TransferUi;
 class MyThread;
 class SettingsOps;
 class TfrmAbout;
+struct BlockLayout;
 class Lamp;
 class NavListBox;
 class NavItem;
@@ -408,6 +409,9 @@ class TfrmInterface : public QMainWindow {
   // mode 1 identifies for the poll; mode 0 demands the stored device.
   // Returns "" or the error text.
   QString ReadDeviceInfo(int mode);
+  // The six settings-block offsets (BlockWriteStart .. BlockDefault) as one.
+  BlockLayout CurrentBlockLayout() const;
+  void SetBlockLayout(const BlockLayout& layout);
   void btnConnectClick();
   // Lets an earlier profile load end, then starts MyThread on the identity.
   void StartProfileLoad();

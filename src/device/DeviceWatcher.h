@@ -4,9 +4,6 @@
 // second); tests fire the signals themselves.
 #include <QObject>
 #include <QString>
-#include <memory>
-
-class HidApi;
 
 class DeviceWatcher : public QObject {
   Q_OBJECT
@@ -21,6 +18,3 @@ class DeviceWatcher : public QObject {
   void arrived(const QString& path);
   void removed(const QString& path);
 };
-
-// The udev monitor when one can be created, else the periodic comparison.
-std::unique_ptr<DeviceWatcher> CreateDeviceWatcher(HidApi& hid);

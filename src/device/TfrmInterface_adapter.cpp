@@ -22,9 +22,6 @@
 Q_LOGGING_CATEGORY(lcAdapter, "escdesk.adapter")
 
 namespace {
-Clock& ClockOf(const WindowEnv& env) {
-  return env.clock ? *env.clock : appClock();
-}
 bool Checked(const QAction* a) {
   return a && a->isChecked();
 }
@@ -123,7 +120,7 @@ void TfrmInterface::HidConnect() {
   const std::vector<HidDeviceInfo> found = Env.hid ? Env.hid->enumerate() : std::vector<HidDeviceInfo>{};
   int listed = 0;
   for (const HidDeviceInfo& info : found) {
-    ClockOf(Env).pump();
+    PollClockForUi().pump();
     if (!IsAcceptedAdapter(info)) continue;
     // The slots hold twelve adapters; further ones are not offered.
     if (listed >= kAdapterSlots) continue;
@@ -223,5 +220,5 @@ void TfrmInterface::ResetDeviceState() {
 }
 
 void TfrmInterface::WaitMs(unsigned ms) {
-  ClockOf(Env).waitMs(ms);
+  PollClockForUi().waitMs(ms);
 }

@@ -236,16 +236,23 @@ QString TfrmInterface::ReadDeviceInfo(int mode) {
     ControllerName = reply.controller;
     HardwareVersion = reply.hardware;
     FirmwareVersion = reply.firmware;
-    const BlockLayout layout = LayoutOf(ControllerName, HardwareVersion);
-    BlockWriteStart = layout.BlockWriteStart;
-    BlockWriteLength = layout.BlockWriteLength;
-    BlockValues = layout.BlockValues;
-    BlockCount = layout.BlockCount;
-    BlockMax = layout.BlockMax;
-    BlockDefault = layout.BlockDefault;
+    SetBlockLayout(LayoutOf(ControllerName, HardwareVersion));
   }
   unsetCursor();
   return error;
+}
+
+BlockLayout TfrmInterface::CurrentBlockLayout() const {
+  return BlockLayout{BlockWriteStart, BlockWriteLength, BlockValues, BlockCount, BlockMax, BlockDefault};
+}
+
+void TfrmInterface::SetBlockLayout(const BlockLayout& layout) {
+  BlockWriteStart = layout.BlockWriteStart;
+  BlockWriteLength = layout.BlockWriteLength;
+  BlockValues = layout.BlockValues;
+  BlockCount = layout.BlockCount;
+  BlockMax = layout.BlockMax;
+  BlockDefault = layout.BlockDefault;
 }
 
 void TfrmInterface::btnConnectClick() {

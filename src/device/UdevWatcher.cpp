@@ -70,11 +70,3 @@ void PollingWatcher::check() {
   known_ = now;
   primed_ = true;
 }
-
-std::unique_ptr<DeviceWatcher> CreateDeviceWatcher(HidApi& hid) {
-  auto udev = std::make_unique<UdevWatcher>();
-  if (udev->start()) return udev;
-  auto polling = std::make_unique<PollingWatcher>(hid);
-  polling->start();
-  return polling;
-}

@@ -7,6 +7,7 @@
 
 #include "device/DeviceWatcher.h"
 
+class HidApi;
 class QSocketNotifier;
 struct udev;
 struct udev_monitor;

@@ -17,11 +17,6 @@
 
 namespace {
 
-BlockLayout WindowLayout(const TfrmInterface& w) {
-  return BlockLayout{w.BlockWriteStart, w.BlockWriteLength, w.BlockValues,
-                     w.BlockCount,      w.BlockMax,         w.BlockDefault};
-}
-
 // Selecting from program code always raises the change event, also when the
 // selection stays where it was (the handlers rely on it).
 void SelectRaising(TfrmInterface& w, QComboBox* combo, int index) {
@@ -53,7 +48,7 @@ void TfrmInterface::SetupOptionCombo(const QString& name, int def, bool supporte
 void TfrmInterface::ShowDeviceSettings() {
   SoftwareTooOld = false;
   const DeviceFamily family = FamilyOf(ControllerName, HardwareVersion);
-  const ShowPlan plan = PlanShowSettings(SettingsBlock, sizeof(SettingsBlock), family, WindowLayout(*this),
+  const ShowPlan plan = PlanShowSettings(SettingsBlock, sizeof(SettingsBlock), family, CurrentBlockLayout(),
                                          ControllerName, CurrentProfile());
 
   if (plan.mode) {
@@ -152,7 +147,7 @@ void TfrmInterface::CollectDeviceSettings() {
     mode.name = eName->text();
   }
   CollectSettings(SettingsBlock, sizeof(SettingsBlock), FamilyOf(ControllerName, HardwareVersion),
-                  WindowLayout(*this), CurrentProfile(), items, mode);
+                  CurrentBlockLayout(), CurrentProfile(), items, mode);
 }
 
 void TfrmInterface::SetItemsEnabled(bool enabled) {

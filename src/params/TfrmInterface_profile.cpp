@@ -89,7 +89,7 @@ void TfrmInterface::WaitForProfileThread() {
   QPointer<MyThread> worker = ProfileThread;
   if (!worker) return;
   worker->requestInterruption();
-  Clock& clock = Env.clock ? *Env.clock : appClock();
+  Clock& clock = PollClockForUi();
   // Pump while waiting: the worker may be waiting for its icon call, which
   // only this thread can run.
   while (worker && !worker->isFinished()) {

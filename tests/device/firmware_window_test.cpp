@@ -19,6 +19,7 @@
 #include "app/NavList.h"
 #include "app/TfrmInterface.h"
 #include "sim/ParamDbBuilder.h"
+#include "sim/PersonaWindow.h"
 #include "sim/Personas.h"
 #include "sim/ScriptedPrompts.h"
 #include "sim/SimDevice.h"
@@ -32,27 +33,18 @@ QStringList Entries(const QComboBox* combo) {
   return out;
 }
 
-class FirmwareWindowTest : public ::testing::Test {
+class FirmwareWindowTest : public PersonaWindowTest<> {
  protected:
   // A window with the shipped lang.ini; with a persona, one adapter with
   // the persona behind it, the device kind chosen by menuClick.
   void open(std::optional<PersonaKind> kind = std::nullopt, void (TfrmInterface::*menuClick)() = nullptr) {
     w.reset();
-    if (!path.empty()) api.unplug(path);
-    QFile::remove(dir.filePath("lang.ini"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ESCDESK_DATA_DIR "/lang.ini"), dir.filePath("lang.ini")));
-    if (kind) {
-      path = "/dev/hidraw" + std::to_string(++adapters);
-      persona = std::make_unique<Persona>(*kind);
-      dev = &api.addAdapter(path);
-      persona->attach(*dev);
-    }
-    WindowEnv env;
-    env.dataDir = dir.path();
-    env.hid = &api;
-    env.clock = &scoped.clock;
-    env.prompts = &prompts;
-    w = std::make_unique<TfrmInterface>(env);
+    ASSERT_TRUE(copyShippedLang());
+    if (kind)
+      plugPersona(*kind);
+    else
+      unplugLast();
+    w = std::make_unique<TfrmInterface>(env());
     w->Timer1->stop();  // the test ticks
     if (menuClick) (w.get()->*menuClick)();
     if (kind) {
@@ -68,16 +60,6 @@ class FirmwareWindowTest : public ::testing::Test {
     w->DisplayVersion = display;
   }
   QString versionText() const { return w->LangIni->readString("common", w->LangKey("Version"), QString()); }
-
-  QTemporaryDir dir;
-  ScopedVirtualClock scoped;
-  SimHidApi api{scoped.clock};
-  ScriptedPrompts prompts;
-  std::unique_ptr<Persona> persona;
-  SimDevice* dev = nullptr;
-  std::unique_ptr<TfrmInterface> w;
-  std::string path;
-  int adapters = 0;
 };
 
 }  // namespace

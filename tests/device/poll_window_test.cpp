@@ -23,6 +23,7 @@
 #include "app/TfrmInterface.h"
 #include "device/Frames.h"
 #include "device/Identification.h"
+#include "sim/PersonaWindow.h"
 #include "sim/Personas.h"
 #include "sim/ScriptedPrompts.h"
 #include "sim/SimDevice.h"
@@ -32,26 +33,16 @@ using namespace frames;
 
 namespace {
 
-class PollWindowTest : public ::testing::Test {
+class PollWindowTest : public PersonaWindowTest<> {
  protected:
   // A window with the shipped lang.ini and one adapter with the persona
   // behind it, the device kind chosen by menuClick.
   // Opening again starts over with a new window and a new adapter.
   void open(PersonaKind kind, void (TfrmInterface::*menuClick)() = nullptr) {
     w.reset();
-    if (!path.empty()) api.unplug(path);
-    path = "/dev/hidraw" + std::to_string(++adapters);
-    persona = std::make_unique<Persona>(kind);
-    dev = &api.addAdapter(path);
-    persona->attach(*dev);
-    QFile::remove(dir.filePath("lang.ini"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ESCDESK_DATA_DIR "/lang.ini"), dir.filePath("lang.ini")));
-    WindowEnv env;
-    env.dataDir = dir.path();
-    env.hid = &api;
-    env.clock = &scoped.clock;
-    env.prompts = &prompts;
-    w = std::make_unique<TfrmInterface>(env);
+    plugPersona(kind);
+    ASSERT_TRUE(copyShippedLang());
+    w = std::make_unique<TfrmInterface>(env());
     if (menuClick) (w.get()->*menuClick)();
     w->HidCtlDeviceArrival();
     ASSERT_EQ(w->DevListBox->count(), 1);
@@ -94,15 +85,6 @@ class PollWindowTest : public ::testing::Test {
     EXPECT_EQ(w->ProgressForm, nullptr);
   }
 
-  QTemporaryDir dir;
-  ScopedVirtualClock scoped;
-  SimHidApi api{scoped.clock};
-  ScriptedPrompts prompts;
-  std::unique_ptr<Persona> persona;
-  SimDevice* dev = nullptr;
-  std::unique_ptr<TfrmInterface> w;
-  std::string path;
-  int adapters = 0;
   std::vector<bool> dialogEnabled;
 };
 

@@ -57,13 +57,7 @@ class PagesWindow : public ::testing::Test {
     w->ControllerName = p.controller();
     w->HardwareVersion = p.hardware();
     w->FirmwareVersion = p.firmware();
-    const BlockLayout l = p.layout();
-    w->BlockWriteStart = l.BlockWriteStart;
-    w->BlockWriteLength = l.BlockWriteLength;
-    w->BlockValues = l.BlockValues;
-    w->BlockCount = l.BlockCount;
-    w->BlockMax = l.BlockMax;
-    w->BlockDefault = l.BlockDefault;
+    w->SetBlockLayout(p.layout());
     std::fill(std::begin(w->SettingsBlock), std::end(w->SettingsBlock), 0);
     const auto& block = p.block(0);
     std::copy(block.begin(), block.end(), std::begin(w->SettingsBlock));

@@ -36,6 +36,7 @@
 #include "device/Identification.h"
 #include "params/ItemControls.h"
 #include "params/Profile.h"
+#include "sim/PersonaWindow.h"
 #include "sim/Personas.h"
 #include "sim/ScriptedPrompts.h"
 #include "sim/SimDevice.h"
@@ -85,35 +86,21 @@ struct RoadRow {
   std::vector<LinkCheck> links;
 };
 
-class RoadTest : public ::testing::Test {
+class RoadTest : public PersonaWindowTest<ObservedPersona> {
  protected:
   void open(PersonaKind kind) {
     w.reset();
-    if (!path.empty()) api.unplug(path);
-    path = "/dev/hidraw" + std::to_string(++adapters);
-    persona = std::make_unique<ObservedPersona>(kind);
-    dev = &api.addAdapter(path);
-    persona->attach(*dev);
+    plugPersona(kind);
     api.attachWatcher(&watcher);
     makeWindow();
     w->HidCtlDeviceArrival();
     ASSERT_EQ(w->DevListBox->count(), 1);
   }
   void makeWindow(const QByteArray& extraProfile = QByteArray()) {
-    QFile::remove(dir.filePath("lang.ini"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ESCDESK_DATA_DIR "/lang.ini"), dir.filePath("lang.ini")));
-    if (!extraProfile.isEmpty()) {
-      QFile f(dir.filePath("lang.ini"));
-      ASSERT_TRUE(f.open(QIODevice::Append));
-      f.write("\r\n" + extraProfile);
-    }
-    WindowEnv env;
-    env.dataDir = dir.path();
-    env.hid = &api;
-    env.watcher = &watcher;
-    env.clock = &scoped.clock;
-    env.prompts = &prompts;
-    w = std::make_unique<TfrmInterface>(env);
+    ASSERT_TRUE(copyShippedLang(extraProfile));
+    WindowEnv e = env();
+    e.watcher = &watcher;
+    w = std::make_unique<TfrmInterface>(e);
     w->Timer1->stop();  // the test ticks
     if (!w->NotifyRegistered) w->RegisterDevice();
   }
@@ -205,17 +192,6 @@ class RoadTest : public ::testing::Test {
       }
     }
   }
-
-  QTemporaryDir dir;
-  ScopedVirtualClock scoped;
-  SimHidApi api{scoped.clock};
-  SimWatcher watcher;
-  ScriptedPrompts prompts;
-  std::unique_ptr<ObservedPersona> persona;
-  SimDevice* dev = nullptr;
-  std::unique_ptr<TfrmInterface> w;
-  std::string path;
-  int adapters = 0;
 };
 
 // Per family: the edits, the bytes they change (BlockValues + offset) and

@@ -1,0 +1,70 @@
+#pragma once
+// The ground of the window tests that talk to a device: a temporary data
+// folder, the virtual clock, the simulated HID layer with its watcher,
+// scripted prompts, and simulated adapters with a persona behind them.
+// Header only: the test binaries define ESCDESK_DATA_DIR, this library not.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+
+#include "app/TfrmInterface.h"
+#include "sim/Personas.h"
+#include "sim/ScriptedPrompts.h"
+#include "sim/SimDevice.h"
+#include "sim/VirtualClock.h"
+
+template <typename P = Persona>
+class PersonaWindowTest : public ::testing::Test {
+ protected:
+  // Pulls the adapter plugged last (if any) and plugs a new one with a
+  // persona of the kind behind it.
+  void plugPersona(PersonaKind kind) {
+    unplugLast();
+    path = "/dev/hidraw" + std::to_string(++adapters);
+    persona = std::make_unique<P>(kind);
+    dev = &api.addAdapter(path);
+    persona->attach(*dev);
+  }
+  void unplugLast() {
+    if (!path.empty()) api.unplug(path);
+  }
+
+  // Puts a fresh copy of the shipped lang.ini in the folder (the window's
+  // teardown saves it), with extraProfile appended as a further section.
+  bool copyShippedLang(const QByteArray& extraProfile = QByteArray()) {
+    QFile::remove(dir.filePath("lang.ini"));
+    if (!QFile::copy(QStringLiteral(ESCDESK_DATA_DIR "/lang.ini"), dir.filePath("lang.ini"))) return false;
+    if (extraProfile.isEmpty()) return true;
+    QFile f(dir.filePath("lang.ini"));
+    if (!f.open(QIODevice::Append)) return false;
+    f.write("\r\n" + extraProfile);
+    return true;
+  }
+
+  // What the window runs against: this folder, HID layer, clock and prompts
+  // (no watcher).
+  WindowEnv env() {
+    WindowEnv e;
+    e.dataDir = dir.path();
+    e.hid = &api;
+    e.clock = &scoped.clock;
+    e.prompts = &prompts;
+    return e;
+  }
+
+  // Destroyed in reverse: the window first, the clock's installation last.
+  QTemporaryDir dir;
+  ScopedVirtualClock scoped;
+  SimHidApi api{scoped.clock};
+  SimWatcher watcher;
+  ScriptedPrompts prompts;
+  std::unique_ptr<P> persona;
+  SimDevice* dev = nullptr;
+  std::unique_ptr<TfrmInterface> w;
+  std::string path;
+  int adapters = 0;
+};
