@@ -26,9 +26,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/HelpBrowser.h"
 #include "app/IniFile.h"
 #include "app/Lamp.h"
 #include "app/NavList.h"
+#include "app/Prompts.h"
 #include "app/TfrmInfo.h"
 #include "app/TfrmProgress.h"
 #include "app/WindowWidgets.h"
@@ -259,10 +261,11 @@ void TfrmInterface::BuildWindow() {
   Panel2 = new CalloutPanel(Panel6);
   Panel2->setObjectName("Panel2");
   Panel2->setGeometry(4, 6, 215, 590);
-  web = new QTextBrowser(ControlsScene);
+  auto* browser = new HelpBrowser(ControlsScene);
+  web = browser;
   web->setObjectName("web");
   web->setGeometry(800, 8, kHelpWidth, 602);
-  web->setOpenLinks(false);
+  connect(browser, &HelpBrowser::externalLink, this, [this](const QUrl& url) { Prompter().openExternal(url); });
 
   DevListBox = new QListWidget(ControlsScene);
   DevListBox->setObjectName("DevListBox");

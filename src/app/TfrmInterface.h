@@ -184,6 +184,8 @@ class TfrmInterface : public QMainWindow {
   // Help panel (TfrmInterface_help.cpp)
   void ShowHelp(int code);
   void Help2Click();
+  // The help folder: pages, pictures and text files of the help column.
+  QString HelpFolder() const;
   // Every question to the user goes through this (Env.prompts or real dialogs).
   Prompts& Prompter() const;
   // Text of speed-calculator box n (1..19) and its setter; the combo boxes

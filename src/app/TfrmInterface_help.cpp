@@ -1,17 +1,28 @@
 // The help column and the F1 help.
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLabel>
+#include <QPixmap>
+#include <QSet>
 #include <QTextBrowser>
 #include <QUrl>
 
+#include "app/HelpContent.h"
 #include "app/IniFile.h"
 #include "app/Prompts.h"
 #include "app/TfrmInterface.h"
 #include "app/WindowWidgets.h"
 
+QString TfrmInterface::HelpFolder() const {
+  return QDir(Env.dataDir).filePath(QStringLiteral("help"));
+}
+
 void TfrmInterface::ShowHelp(int code) {
   web->move(800, web->y());
+  // Only pictures and labels live in the layout, never a control whose
+  // handler could be running, so it can go at once.
   delete Panel2->findChild<QWidget*>(QStringLiteral("helpLayout"), Qt::FindDirectChildrenOnly);
   auto* layout = new QWidget(Panel2);
   layout->setObjectName("helpLayout");
@@ -35,20 +46,57 @@ void TfrmInterface::ShowHelp(int code) {
     if (code <= 103 && LCDProgramCard1->isChecked()) key.prepend(QStringLiteral("lcd_"));
     text = LangIni->readString(QStringLiteral("common"), LangKey(key), QString());
   }
-  // File lists (pictures, HTML and text files of the help folder) are
-  // shown by the help-folder handling; plain help texts are shown here.
-  if (text.isEmpty() || text.contains(QLatin1String(";;"))) return;
+
+  const HelpContent content = PlanHelp(text, HelpFolder(), {ControllerName, HardwareVersion, FirmwareVersion});
+  for (const QString& problem : content.problems) {
+    // The same focus shows the same help again: say each problem once.
+    static QSet<QString> told;
+    if (!told.contains(problem)) {
+      told.insert(problem);
+      qWarning().noquote() << problem;
+    }
+  }
+  QString shown = content.text;
+  if (!content.pictures.isEmpty()) {
+    layout->setGeometry(14, 3, Panel2->width() - 17, Panel2->height() - 7);
+    for (const QString& path : content.pictures) {
+      QImageReader reader(path);
+      const QImage image = reader.read();
+      if (image.isNull()) {
+        // Shown in the column rather than in a box: a box would take the
+        // focus and bring the same help back at once.
+        const QString problem = QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), reader.errorString());
+        qWarning().noquote() << "help picture" << problem;
+        shown += problem + QLatin1Char('\n');
+        continue;
+      }
+      auto* picture = new QLabel(layout);
+      picture->setObjectName(QStringLiteral("helpPicture"));
+      picture->setScaledContents(true);
+      picture->setGeometry(0, 0, layout->width(), layout->height());
+      picture->setPixmap(QPixmap::fromImage(image));
+      picture->show();
+    }
+  }
+  if (!content.page.isEmpty()) {
+    web->setSource(QUrl::fromLocalFile(content.page));
+    web->move(543, web->y());
+  }
+  if (shown.isEmpty()) return;
   auto* label = new QLabel(layout);
+  label->setObjectName(QStringLiteral("helpText"));
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label->setGeometry(0, 0, layout->width(), layout->height());
-  label->setText(text);
+  label->setText(shown);
   label->show();
 }
 
 void TfrmInterface::Help2Click() {
+  // The desktop's browser takes the place of the system browser the help
+  // document was written for.
   const QString name = Chinese1->isChecked() ? QStringLiteral("help_gb.htm") : QStringLiteral("help.htm");
-  const QString path = QDir(Env.dataDir).filePath(QStringLiteral("help/") + name);
+  const QString path = HelpFolder() + QLatin1Char('/') + name;
   if (QFileInfo::exists(path)) Prompter().openExternal(QUrl::fromLocalFile(path));
 }

@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <exception>
 
+#include "app/HelpBrowser.h"
 #include "app/IniFile.h"
 #include "app/Lamp.h"
 #include "app/NavList.h"
@@ -45,7 +46,8 @@ void TfrmInterface::FormCreate() {
     Prompter().message(this, QCoreApplication::applicationName(), describe(std::current_exception()),
                        Prompts::Icon::Critical);
   }
-  const QString helpStart = QDir(Env.dataDir).filePath(QStringLiteral("help/help.html"));
+  static_cast<HelpBrowser*>(web)->setRoot(HelpFolder());
+  const QString helpStart = HelpFolder() + QStringLiteral("/help.html");
   if (QFileInfo::exists(helpStart)) web->setSource(QUrl::fromLocalFile(helpStart));
   LangIni = std::make_unique<IniFile>(QDir(Env.dataDir).filePath(QStringLiteral("lang.ini")));
   Panel2->setCallout(0, 0);
