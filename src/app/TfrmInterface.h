@@ -33,6 +33,7 @@ class MyThread;
 class SettingsOps;
 class TfrmAbout;
 struct BlockLayout;
+struct ExportSnapshot;
 class Lamp;
 class NavListBox;
 class NavItem;
@@ -496,6 +497,8 @@ class TfrmInterface : public QMainWindow {
   void GetXMLDBVersion();
   void Export1Click();
   void Import1Click();
+  // The values the item widgets show now, in the walk over the pages.
+  ExportSnapshot SnapshotItems() const;
   void Print1Click();
   void UpdateSpeedCalc();
   // Scale refresh of the governor page when it has just been opened.

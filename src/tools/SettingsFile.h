@@ -1,0 +1,90 @@
+#pragma once
+// The exported settings file: a readable part for people followed by an ini
+// section that the import reads back. Plain values in and out: the window
+// takes a snapshot of its item widgets, this turns it into the file's bytes,
+// and turns a file back into the values each widget should take.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+class IniFile;
+
+// One item of the walk over the pages' group lists, as its widgets stand.
+struct ExportedItem {
+  int index = 0;  // 0-based item index; the file counts from 1
+  int mode = 0;   // effective mode
+  QString caption;
+  // Option combo (every mode but 5, 6, 7, 10).
+  bool hasCombo = false;
+  QStringList entries;
+  int selected = -1;
+  // Track bar (5, 6) or spin box (1, 2).
+  bool hasNumber = false;
+  double minimum = 0, maximum = 0, value = 0;
+  // Curve hex text (3, 4, 8, 9, 11).
+  bool hasHex = false;
+  QString hex;
+};
+
+struct ExportTexts {
+  QString top = QStringLiteral("------------ESC Info------------");
+  QString controller = QStringLiteral("Controller: ");
+  QString hardware = QStringLiteral("Hardware version: ");
+  QString firmware = QStringLiteral("Firmware version: ");
+  QString bottom = QStringLiteral("------------Setting------------");
+  QString mode = QStringLiteral("Mode: ");
+  QString name = QStringLiteral("Name: ");
+};
+
+struct ExportSnapshot {
+  QString controller, hardware, firmware;
+  bool siteEnabled = false;
+  QString modeText;  // selected entry of the mode selector
+  QString name;      // the name box
+  std::vector<ExportedItem> items;  // in walk order
+};
+
+constexpr int kDefaultColWidth = 30;
+constexpr int kDefaultColNumber = 3;
+
+// The ini section's name: the three identity texts joined by single blanks.
+QString SettingsSectionName(const QString& controller, const QString& hardware, const QString& firmware);
+
+// A number as the file writes it: one digit after a ".", whatever the locale.
+QString SettingsNumber(double value);
+// Reads "." and "," as the decimal separator; nullopt when not a number.
+std::optional<double> ParseSettingsNumber(const QString& text);
+
+// The option rows of one combo: cells padded to colWidth bytes of UTF-8,
+// colNumber cells a row, "(+)" behind the selected entry. colWidth below 1
+// or colNumber below 1 take their defaults.
+QStringList OptionRows(const QStringList& entries, int selected, int colWidth, int colNumber);
+
+// The whole file: UTF-8 without a byte-order mark, CR LF line ends.
+QByteArray BuildSettingsFile(const ExportSnapshot& snapshot, const ExportTexts& texts, int colWidth,
+                             int colNumber);
+
+// What the import sets on one item. Unset fields leave that widget alone.
+struct ImportedItem {
+  int index = 0;
+  std::optional<int> selected;  // combo index
+  std::optional<double> number;  // track bar or spin box value
+  std::optional<QString> hex;    // curve text
+};
+
+struct ImportPlan {
+  bool matches = false;  // the file has the device's section with key "1"
+  std::optional<QString> name;
+  std::vector<ImportedItem> items;  // in walk order
+  // Item numbers (1-based) whose values in the file did not fit the item:
+  // they keep what they show.
+  QStringList refused;
+};
+
+// Matches the file's section for the identity and checks every value
+// against the item as it stands (entries, limits, curve length).
+// curveChars(mode) gives the hex length of a curve of that mode.
+ImportPlan PlanSettingsImport(const IniFile& file, const QString& section, const ExportSnapshot& current,
+                              int (*curveBytes)(int mode));

@@ -1,0 +1,151 @@
+// Settings export and import: the window's side. The file format and the
+// checks of imported values live in SettingsFile.
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "app/IniFile.h"
+#include "app/Prompts.h"
+#include "app/TfrmInterface.h"
+#include "params/ItemControls.h"
+#include "params/PagePlan.h"
+#include "params/Profile.h"
+#include "tools/SettingsFile.h"
+
+namespace {
+
+const QString kCommon = QStringLiteral("common");
+
+}  // namespace
+
+ExportSnapshot TfrmInterface::SnapshotItems() const {
+  ExportSnapshot s;
+  s.controller = ControllerName;
+  s.hardware = HardwareVersion;
+  s.firmware = FirmwareVersion;
+  s.siteEnabled = SiteEnabled;
+  if (SiteEnabled) {
+    if (auto* mode = findChild<QComboBox*>(QStringLiteral("cbMode"))) s.modeText = mode->currentText();
+    if (auto* name = findChild<QLineEdit*>(QStringLiteral("eName"))) s.name = name->text();
+  }
+  const PagePlan plan = PlanPages(CurrentProfile(), ChineseChosen());
+  for (const PlannedPage& page : plan.pages)
+    for (const PlannedItem& planned : page.items) {
+      ExportedItem it;
+      it.index = planned.index;
+      it.mode = planned.mode;
+      if (it.mode != kModeHidden && it.mode != kModeReadout) {
+        // An item whose widgets were not built is passed over.
+        auto* label = qobject_cast<QLabel*>(FindItemWidget("lItem" + planned.suffix));
+        if (!label) continue;
+        it.caption = label->text();
+      }
+      if (HasOptionCombo(it.mode)) {
+        auto* cb = qobject_cast<QComboBox*>(FindItemWidget("cbItem" + planned.suffix));
+        if (!cb) continue;
+        it.hasCombo = true;
+        for (int k = 0; k < cb->count(); ++k) it.entries << cb->itemText(k);
+        it.selected = cb->currentIndex();
+      }
+      QWidget* e = FindItemWidget("eItem" + planned.suffix);
+      if (it.mode == kModeTrack5 || it.mode == kModeTrack6) {
+        auto* bar = qobject_cast<TrackBar*>(e);
+        if (!bar) continue;
+        it.hasNumber = true;
+        it.minimum = bar->minimumValue();
+        it.maximum = bar->maximumValue();
+        it.value = bar->doubleValue();
+      } else if (it.mode == kModeCustomInt || it.mode == kModeCustomTenths) {
+        auto* spin = qobject_cast<QDoubleSpinBox*>(e);
+        if (!spin) continue;
+        it.hasNumber = true;
+        it.minimum = spin->minimum();
+        it.maximum = spin->maximum();
+        it.value = spin->value();
+      } else if (IsCurveMode(it.mode)) {
+        auto* hex = qobject_cast<QLineEdit*>(e);
+        if (!hex) continue;
+        it.hasHex = true;
+        it.hex = hex->text();
+      }
+      s.items.push_back(it);
+    }
+  return s;
+}
+
+void TfrmInterface::Export1Click() {
+  if (TabCount < 1) return;
+  QString path = Prompter().saveFileName(this, QString(), QString(), QStringLiteral("TXT Config File (*.txt)"));
+  if (path.isEmpty()) return;
+  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".txt");
+
+  int colWidth = LangIni->readInteger(kCommon, QStringLiteral("colwidth"), kDefaultColWidth);
+  int colNumber = LangIni->readInteger(kCommon, QStringLiteral("colnumber"), kDefaultColNumber);
+  ExportTexts t;
+  auto text = [this](const char* key, const QString& def) {
+    return LangIni->readString(kCommon, LangKey(QLatin1String(key)), def);
+  };
+  t.top = text("export_top", t.top);
+  t.controller = text("export_controller", t.controller);
+  t.hardware = text("export_hardware", t.hardware);
+  t.firmware = text("export_firmware", t.firmware);
+  t.bottom = text("export_bottom", t.bottom);
+  t.mode = text("lMode", t.mode);
+  t.name = text("lName", t.name);
+
+  const QByteArray bytes = BuildSettingsFile(SnapshotItems(), t, colWidth, colNumber);
+  QString error;
+  if (!SaveFileAtomically(path, bytes, &error)) {
+    qWarning().noquote() << "export:" << path << error;
+    Prompter().message(this, QCoreApplication::applicationName(), error, Prompts::Icon::Critical);
+  }
+}
+
+void TfrmInterface::Import1Click() {
+  const QString path = Prompter().openFileName(this, QString(), QString(), QStringLiteral("INI File (*.txt)"));
+  if (path.isEmpty()) return;
+  IniFile file;
+  QFile f(path);
+  if (f.open(QIODevice::ReadOnly)) {
+    file.loadFromBytes(f.readAll());
+  } else {
+    qWarning().noquote() << "import:" << path << f.errorString();
+  }
+  const ExportSnapshot current = SnapshotItems();
+  const ImportPlan plan = PlanSettingsImport(
+      file, SettingsSectionName(ControllerName, HardwareVersion, FirmwareVersion), current, &CurveBytes);
+  if (!plan.matches) {
+    ReportMessage(LangIni->readString(kCommon, LangKey(QStringLiteral("importerror")),
+                                      QStringLiteral("can't import differ version's setting")),
+                  1);
+    return;
+  }
+  if (plan.name)
+    if (auto* name = findChild<QLineEdit*>(QStringLiteral("eName"))) name->setText(*plan.name);
+  for (const ImportedItem& in : plan.items) {
+    // Widgets are looked up afresh: an item handler may have changed pages.
+    const QString n = QString::number(in.index);
+    if (in.selected)
+      if (auto* cb = qobject_cast<QComboBox*>(FindItemWidget("cbItem" + n))) cb->setCurrentIndex(*in.selected);
+    QWidget* e = FindItemWidget("eItem" + n);
+    if (in.number) {
+      if (auto* bar = qobject_cast<TrackBar*>(e))
+        bar->setDoubleValue(*in.number);
+      else if (auto* spin = qobject_cast<QDoubleSpinBox*>(e))
+        spin->setValue(*in.number);
+    }
+    if (in.hex)
+      if (auto* hex = qobject_cast<QLineEdit*>(e)) hex->setText(*in.hex);
+  }
+  if (!plan.refused.isEmpty()) {
+    ReportMessage(LangIni->readString(kCommon, LangKey(QStringLiteral("importrefused")),
+                                      QStringLiteral("These settings did not fit and keep their values: ")) +
+                      plan.refused.join(QStringLiteral(", ")),
+                  1);
+  }
+}

@@ -1,0 +1,208 @@
+// The exported settings file: option rows, the whole file byte for byte,
+// numbers under any locale, and the checks of an import.
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include "app/IniFile.h"
+#include "params/PagePlan.h"
+#include "params/Profile.h"
+#include "tools/SettingsFile.h"
+
+TEST(SettingsFileRows, ColumnsCountUtf8BytesAndMarkTheChoice) {
+  const QString cjk = QString::fromUtf8("锂电池");  // 9 bytes
+  struct Row {
+    QStringList entries;
+    int selected, width, columns;
+    QStringList rows;
+  };
+  const Row rows[] = {
+      // The worked example: three to a row, padded to 10 bytes.
+      {{"Low", "Mid", "High", "Soft", "Hard"}, 4, 10, 3, {"Low       Mid       High", "Soft      Hard(+)"}},
+      {{"Low", "Mid", "High"}, 0, 10, 1, {"Low(+)", "Mid", "High"}},
+      // Width 0 takes the default width rather than glueing cells together.
+      {{"A", "B"}, -1, 0, 3, {"A                             B"}},
+      // A cell as long as the width gets no blank; a longer one ends the row early.
+      {{"ABCDEFGHIJ", "K", "L"}, -1, 10, 3, {"ABCDEFGHIJK         L"}},
+      {{"ABCDEFGHIJKLMNOPQRSTU", "K", "L"}, -1, 10, 3, {"ABCDEFGHIJKLMNOPQRSTU", "K         L"}},
+      // Chinese characters count three bytes each.
+      {{cjk, "B", "C"}, 1, 10, 3, {cjk + " B(+)      C"}},
+      // colnumber 0 or negative takes the default of three.
+      {{"a", "b", "c", "d"}, -1, 2, 0, {"a b c", "d"}},
+      {{"a", "b", "c", "d"}, -1, 2, -5, {"a b c", "d"}},
+      {{}, -1, 10, 3, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.entries.join('|').toStdString());
+    EXPECT_EQ(OptionRows(r.entries, r.selected, r.width, r.columns), r.rows);
+  }
+}
+
+TEST(SettingsFileNumbers, AlwaysAPointWhateverTheLocale) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  EXPECT_EQ(SettingsNumber(12.5), "12.5");
+  EXPECT_EQ(SettingsNumber(50), "50.0");
+  EXPECT_EQ(SettingsNumber(-0.04), "0.0");
+  EXPECT_EQ(ParseSettingsNumber("12.5"), 12.5);
+  EXPECT_EQ(ParseSettingsNumber("12,5"), 12.5);  // written by the old program under a "," locale
+  EXPECT_EQ(ParseSettingsNumber(" 3 "), 3.0);
+  EXPECT_FALSE(ParseSettingsNumber("1,2,3"));
+  EXPECT_FALSE(ParseSettingsNumber("abc"));
+  EXPECT_FALSE(ParseSettingsNumber("inf"));
+  QLocale::setDefault(before);
+}
+
+namespace {
+
+// A mode selector with a Chinese name, an option item, a slider, a spin
+// item with its custom box, a curve item and a hidden item.
+ExportSnapshot GoldenSnapshot() {
+  ExportSnapshot s;
+  s.controller = "BOAT_ESC";
+  s.hardware = "BT-200";
+  s.firmware = "1.5";
+  s.siteEnabled = true;
+  s.modeText = "Race";
+  s.name = QString::fromUtf8("周末赛");
+  ExportedItem option;
+  option.index = 0;
+  option.mode = kModeOption;
+  option.caption = "Battery type";
+  option.hasCombo = true;
+  option.entries = {"LiPo(*)", "NiMH", "LiFe"};
+  option.selected = 1;
+  ExportedItem slider;
+  slider.index = 10;
+  slider.mode = kModeTrack6;
+  slider.caption = "Beep volume";
+  slider.hasNumber = true;
+  slider.minimum = 0;
+  slider.maximum = 100;
+  slider.value = 70;
+  ExportedItem spin;
+  spin.index = 2;
+  spin.mode = kModeCustomTenths;
+  spin.caption = "Cutoff voltage";
+  spin.hasCombo = true;
+  spin.entries = {"Off", "3.0V", "3.2V", "3.4V", "Custom"};
+  spin.selected = 4;
+  spin.hasNumber = true;
+  spin.minimum = 2.8;
+  spin.maximum = 3.8;
+  spin.value = 3.3;
+  ExportedItem curve;
+  curve.index = 5;
+  curve.mode = kModeCurve64;
+  curve.caption = "Pump curve";
+  curve.hasCombo = true;
+  curve.entries = {"Off", "Low", "Custom"};
+  curve.selected = 2;
+  curve.hasHex = true;
+  curve.hex = QString("04").repeated(64);
+  ExportedItem hidden;
+  hidden.index = 7;
+  hidden.mode = kModeHidden;
+  s.items = {option, slider, hidden, spin, curve};
+  return s;
+}
+
+}  // namespace
+
+TEST(SettingsFileExport, GoldenFile) {
+  ExportTexts t;
+  t.mode = QString::fromUtf8("模式：");
+  const QByteArray expected = QByteArray(
+                                  "------------ESC Info------------\r\n"
+                                  "Controller: BOAT_ESC\r\n"
+                                  "Hardware version: BT-200\r\n"
+                                  "Firmware version: 1.5\r\n"
+                                  "\r\n"
+                                  "------------Setting------------\r\n"
+                                  "[\xE6\xA8\xA1\xE5\xBC\x8F\xEF\xBC\x9A]\r\n"
+                                  "Race\r\n"
+                                  "\r\n"
+                                  "[Name: ]\r\n"
+                                  "\xE5\x91\xA8\xE6\x9C\xAB\xE8\xB5\x9B\r\n"
+                                  "\r\n"
+                                  "1.[Battery type]\r\n"
+                                  "LiPo(*)   NiMH(+)   LiFe\r\n"
+                                  "\r\n"
+                                  "11.[Beep volume]\r\n"
+                                  "Min:0.0\r\n"
+                                  "Max:100.0\r\n"
+                                  "Val:70.0\r\n"
+                                  "\r\n"
+                                  "\r\n"
+                                  "3.[Cutoff voltage]\r\n"
+                                  "Off       3.0V      3.2V\r\n"
+                                  "3.4V      Custom(+)\r\n"
+                                  "Min:2.8\r\n"
+                                  "Max:3.8\r\n"
+                                  "Val:3.3\r\n"
+                                  "\r\n"
+                                  "6.[Pump curve]\r\n"
+                                  "Off       Low       Custom(+)\r\n"
+                                  "\r\n"
+                                  "[BOAT_ESC BT-200 1.5]\r\n"
+                                  "name=\xE5\x91\xA8\xE6\x9C\xAB\xE8\xB5\x9B\r\n"
+                                  "1=2\r\n"
+                                  "11=70.0\r\n"
+                                  "3=5\r\n"
+                                  "3t=3.3\r\n"
+                                  "6=3\r\n"
+                                  "6t=") +
+                              QByteArray("04").repeated(64) + "\r\n";
+  EXPECT_EQ(BuildSettingsFile(GoldenSnapshot(), t, 10, 3), expected);
+}
+
+TEST(SettingsFileExport, WithoutModeSelectorTheItemsFollowTheHeading) {
+  ExportSnapshot s = GoldenSnapshot();
+  s.siteEnabled = false;
+  s.items.resize(1);
+  s.items[0].selected = -1;
+  const QList<QByteArray> lines = BuildSettingsFile(s, ExportTexts(), 30, 3).split('\n');
+  EXPECT_EQ(lines[6], "\r");  // line 7: the empty line before the first block
+  EXPECT_EQ(lines[7], "1.[Battery type]\r");
+  EXPECT_TRUE(lines.contains("1=0\r"));  // nothing selected
+  for (const QByteArray& l : lines) EXPECT_FALSE(l.startsWith("name=")) << l.constData();
+}
+
+TEST(SettingsFileImport, ValuesThatDoNotFitKeepTheItem) {
+  const ExportSnapshot current = GoldenSnapshot();
+  auto plan = [&](const QByteArray& section) {
+    IniFile ini;
+    ini.loadFromBytes("junk before any section\r\n[Mode: ]\r\nRace\r\n" + section);
+    return PlanSettingsImport(ini, "BOAT_ESC BT-200 1.5", current, &CurveBytes);
+  };
+  const QByteArray good = "[BOAT_ESC BT-200 1.5]\r\nname=N\r\n1=3\r\n11=40.0\r\n3=2\r\n3t=3,1\r\n6=1\r\n6t=" +
+                          QByteArray("0a").repeated(64) + "\r\n";
+  ImportPlan p = plan(good);
+  ASSERT_TRUE(p.matches);
+  EXPECT_EQ(p.name, QString("N"));
+  ASSERT_EQ(p.items.size(), 4u);  // the hidden item takes nothing
+  EXPECT_EQ(p.items[0].selected, 2);
+  EXPECT_EQ(p.items[1].number, 40.0);
+  EXPECT_EQ(p.items[2].selected, 1);
+  EXPECT_EQ(p.items[2].number, 3.1);
+  EXPECT_EQ(p.items[3].hex, QString("0A").repeated(64));
+  EXPECT_TRUE(p.refused.isEmpty());
+
+  // Another firmware, or no entry "1": nothing at all.
+  EXPECT_FALSE(plan("[BOAT_ESC BT-200 1.6]\r\n1=1\r\n").matches);
+  EXPECT_FALSE(plan("[BOAT_ESC BT-200 1.5]\r\n2=1\r\n").matches);
+
+  // Each value out of its item: that item alone keeps its state.
+  const QByteArray bad = "[BOAT_ESC BT-200 1.5]\r\n1=4\r\n11=101\r\n3=0\r\n3t=9.9\r\n6=2\r\n6t=" +
+                         QByteArray("0a").repeated(63) + "\r\n";
+  p = plan(bad);
+  ASSERT_TRUE(p.matches);
+  EXPECT_FALSE(p.items[0].selected);
+  EXPECT_FALSE(p.items[1].number);
+  EXPECT_FALSE(p.items[2].selected);
+  EXPECT_FALSE(p.items[2].number);
+  EXPECT_EQ(p.items[3].selected, 1);
+  EXPECT_FALSE(p.items[3].hex);
+  EXPECT_EQ(p.refused, QStringList({"1.[Battery type]", "11.[Beep volume]", "3.[Cutoff voltage]", "6.[Pump curve]"}));
+  EXPECT_FALSE(plan("[BOAT_ESC BT-200 1.5]\r\n1=1\r\n6=1\r\n6t=" + QByteArray("zz").repeated(64)).items[3].hex);
+}
