@@ -1,6 +1,9 @@
 // Loads a lang.ini of about 5 MB (300 profile sections) with IniFile and
-// with QSettings in INI format, runs the same lookups on each, and prints
-// the best of a few runs and the ratio ours/QSettings.
+// with QSettings in INI format and runs the same lookups on each. Both sides
+// do the same work: open, parse, answer every lookup (QSettings parses on
+// its first lookup, so only the total compares fairly). The answers of the
+// two sides are compared; the median and the worst of the runs are printed
+// with the ratio ours/QSettings of the totals.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -8,6 +11,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "app/IniFile.h"
 
@@ -90,17 +94,12 @@ QVector<Probe> Probes() {
   return probes;
 }
 
-struct Timing {
-  double loadMs = 1e300;
-  double lookupMs = 1e300;
-  double totalMs() const { return loadMs + lookupMs; }
-};
-
-void KeepBest(Timing& best, double load, double lookup) {
-  if (load + lookup < best.totalMs()) {
-    best.loadMs = load;
-    best.lookupMs = lookup;
-  }
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+double Worst(const std::vector<double>& v) {
+  return *std::max_element(v.begin(), v.end());
 }
 
 }  // namespace
@@ -114,11 +113,11 @@ int main(int argc, char** argv) {
   }
   const QByteArray bytes = Generate();
   const QVector<Probe> probes = Probes();
-  std::printf("lang.ini: %.2f MB, %d profile sections, %lld lookups per run, best of %d runs\n",
+  std::printf("lang.ini: %.2f MB, %d profile sections, %lld lookups per run, %d runs\n",
               bytes.size() / 1048576.0, kSections, static_cast<long long>(probes.size()), kRuns);
 
-  Timing ours, theirs;
-  long long checksum = 0;
+  std::vector<double> oursLoad, oursTotal, theirsTotal;
+  long long mismatches = 0;
   for (int run = 0; run < kRuns; ++run) {
     // A new file name each run: QSettings caches parsed files by name.
     const QString path = dir.filePath(QStringLiteral("lang%1.ini").arg(run));
@@ -129,31 +128,38 @@ int main(int argc, char** argv) {
     }
     file.close();
 
+    QStringList ourAnswers, theirAnswers;
+    ourAnswers.reserve(probes.size());
+    theirAnswers.reserve(probes.size());
+
     QElapsedTimer timer;
     timer.start();
-    const IniFile ini(path);
-    const double load = timer.nsecsElapsed() / 1e6;
-    timer.restart();
-    for (const Probe& p : probes) checksum += ini.readString(p.section, p.key, QString()).size();
-    KeepBest(ours, load, timer.nsecsElapsed() / 1e6);
+    {
+      const IniFile ini(path);
+      oursLoad.push_back(timer.nsecsElapsed() / 1e6);
+      for (const Probe& p : probes) ourAnswers.append(ini.readString(p.section, p.key, QString()));
+    }
+    oursTotal.push_back(timer.nsecsElapsed() / 1e6);
 
     timer.restart();
-    QSettings settings(path, QSettings::IniFormat);
-    (void)settings.childGroups();  // QSettings parses lazily; make it parse here
-    const double qload = timer.nsecsElapsed() / 1e6;
-    timer.restart();
-    for (const Probe& p : probes) {
-      checksum += settings.value(p.section + u'/' + p.key).toString().size();
+    {
+      QSettings settings(path, QSettings::IniFormat);
+      for (const Probe& p : probes) theirAnswers.append(settings.value(p.section + u'/' + p.key).toString());
     }
-    KeepBest(theirs, qload, timer.nsecsElapsed() / 1e6);
+    theirsTotal.push_back(timer.nsecsElapsed() / 1e6);
+
+    for (qsizetype i = 0; i < probes.size(); ++i)
+      if (ourAnswers[i] != theirAnswers[i]) ++mismatches;
   }
 
-  std::printf("IniFile:   load %8.2f ms  lookups %8.2f ms  total %8.2f ms\n", ours.loadMs, ours.lookupMs,
-              ours.totalMs());
-  std::printf("QSettings: load %8.2f ms  lookups %8.2f ms  total %8.2f ms\n", theirs.loadMs, theirs.lookupMs,
-              theirs.totalMs());
-  std::printf("ratio ours/QSettings: load %.2f  lookups %.2f  total %.2f\n", ours.loadMs / theirs.loadMs,
-              ours.lookupMs / theirs.lookupMs, ours.totalMs() / theirs.totalMs());
-  std::printf("(checksum %lld)\n", checksum);
-  return 0;
+  std::printf("IniFile:   load median %8.2f ms; total median %8.2f ms  worst %8.2f ms\n", Median(oursLoad),
+              Median(oursTotal), Worst(oursTotal));
+  std::printf("QSettings:                         total median %8.2f ms  worst %8.2f ms\n", Median(theirsTotal),
+              Worst(theirsTotal));
+  std::printf("ratio ours/QSettings of the totals: median %.2f  worst-to-worst %.2f (goal <= 0.35)\n",
+              Median(oursTotal) / Median(theirsTotal), Worst(oursTotal) / Worst(theirsTotal));
+  std::printf("answers that differ between the two: %lld of %lld\n", mismatches,
+              static_cast<long long>(probes.size()) * kRuns);
+  return mismatches == 0 ? 0 : 2;
 }
+

@@ -6,16 +6,24 @@
 // protocol's own floor, the waits the protocol prescribes plus one delay
 // per report exchanged; the goal is at most 1.05.
 //
+// The progress dialog is in the loop as the window has it: every chunk
+// moves its bar and repaints it. Every run counts: the median and the worst
+// ratio over five runs are printed, with the time each report costs above
+// the floor.
+//
 // Then, with no delay, the host CPU time per chunk of the same transfers.
-#include <QCoreApplication>
+#include <QApplication>
+#include <QProgressBar>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <algorithm>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "app/Clock.h"
+#include "app/TfrmProgress.h"
 #include "device/BlockTransfer.h"
 #include "device/Link.h"
 #include "device/SettingsOps.h"
@@ -62,6 +70,30 @@ class DelayedDevice : public HidDevice {
   int delayUs_;
 };
 
+// The window's progress dialog, driven as the window drives it.
+class ProgressUi : public TransferUi {
+ public:
+  ProgressUi() : dialog_(nullptr) { dialog_.ProgressBar1->setMaximum(1); }
+  void open(int maximum) {
+    dialog_.ProgressBar1->setMaximum(maximum);
+    dialog_.ProgressBar1->setValue(0);
+    dialog_.show();
+  }
+  void close() { dialog_.hide(); }
+  bool progressOpen() const override { return dialog_.isVisible(); }
+  int progressValue() const override { return dialog_.ProgressBar1->value(); }
+  int progressMaximum() const override { return dialog_.ProgressBar1->maximum(); }
+  void setProgressValue(int value) override { dialog_.ProgressBar1->setValue(value); }
+  void raiseProgress() override {
+    dialog_.show();
+    dialog_.raise();
+  }
+  void repaintProgress() override { dialog_.repaint(); }
+
+ private:
+  TfrmProgress dialog_;
+};
+
 double CpuSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
@@ -94,8 +126,12 @@ Run RunOnce(PersonaKind kind, bool write, int delayUs) {
   state.busy = true;
   state.deviceIdentified = true;
   Link link(state.context(clock));
-  BlockTransfer transfer(link);
-  SettingsOps ops(link, transfer, SettingsOpsUi{});
+  ProgressUi progress;
+  BlockTransfer transfer(link, &progress);
+  SettingsOpsUi ui;
+  ui.openProgress = [&progress](int maximum) { progress.open(maximum); };
+  ui.closeProgress = [&progress] { progress.close(); };
+  SettingsOps ops(link, transfer, ui);
   std::vector<uint8_t> block(32768, 0);
   if (write) {
     block = persona.block(0);
@@ -136,51 +172,58 @@ Floor ProtocolFloor(int length, bool write) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);  // waits pump events as in the program
+  // Widgets for the progress dialog; no screen is needed.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);  // waits pump events as in the program
   const int delayUs = 1000;
+  const int runs = 5;
   const PersonaKind kinds[] = {PersonaKind::AirplaneTableA, PersonaKind::Standard, PersonaKind::V4,
                                PersonaKind::CarLarge};
 
-  std::printf("settings I/O, %d us per report each way, real time\n", delayUs);
-  std::printf("%-16s %-5s %6s %7s %9s %9s %7s\n", "family", "op", "bytes", "reports", "measured", "floor",
-              "ratio");
+  std::printf("settings I/O, %d us per report each way, real time, %d runs each, progress dialog shown\n",
+              delayUs, runs);
+  std::printf("%-16s %-5s %6s %7s %9s %9s %7s %7s %10s\n", "family", "op", "bytes", "reports", "median",
+              "floor", "ratio", "worst", "over/rep");
+  double worstOverall = 0;
   for (PersonaKind kind : kinds) {
     const Persona persona(kind);
     for (bool write : {false, true}) {
       const int length = write ? persona.layout().BlockWriteLength : persona.blockSize();
       const Floor floor = ProtocolFloor(length, write);
-      // Best of three: the floor is what the protocol allows, the best run
-      // is what our code makes of it.
-      Run best;
-      for (int i = 0; i < 3; ++i) {
+      const double floorSeconds = floor.waitSeconds + floor.reports * delayUs * 1e-6;
+      std::vector<Run> all;
+      for (int i = 0; i < runs; ++i) {
         const Run r = RunOnce(kind, write, delayUs);
         if (!r.ok) {
           std::printf("%s %s failed\n", PersonaName(kind), write ? "write" : "read");
           return 1;
         }
-        if (i == 0 || r.seconds < best.seconds) best = r;
+        all.push_back(r);
       }
-      const double floorSeconds = floor.waitSeconds + floor.reports * delayUs * 1e-6;
-      std::printf("%-16s %-5s %6d %7ld %8.1fms %8.1fms %7.3f\n", PersonaName(kind), write ? "write" : "read",
-                  length, best.reports, best.seconds * 1e3, floorSeconds * 1e3, best.seconds / floorSeconds);
+      std::sort(all.begin(), all.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+      const Run& median = all[all.size() / 2];
+      const Run& worst = all.back();
+      worstOverall = std::max(worstOverall, worst.seconds / floorSeconds);
+      std::printf("%-16s %-5s %6d %7ld %8.1fms %8.1fms %7.3f %7.3f %8.1fus\n", PersonaName(kind),
+                  write ? "write" : "read", length, median.reports, median.seconds * 1e3, floorSeconds * 1e3,
+                  median.seconds / floorSeconds, worst.seconds / floorSeconds,
+                  (median.seconds - floorSeconds) / static_cast<double>(median.reports) * 1e6);
     }
   }
+  std::printf("worst ratio of all runs: %.3f (goal <= 1.05)\n", worstOverall);
 
-  std::printf("\nhost CPU per chunk, no delay\n");
+  std::printf("\nhost CPU per chunk, no delay (median of %d)\n", runs);
   std::printf("%-16s %-5s %7s %12s\n", "family", "op", "chunks", "cpu/chunk");
   for (PersonaKind kind : kinds) {
     const Persona persona(kind);
     for (bool write : {false, true}) {
       const int length = write ? persona.layout().BlockWriteLength : persona.blockSize();
       const Floor floor = ProtocolFloor(length, write);
-      double best = 0;
-      for (int i = 0; i < 5; ++i) {
-        const Run r = RunOnce(kind, write, 0);
-        const double perChunk = r.cpuSeconds / floor.chunks;
-        if (i == 0 || perChunk < best) best = perChunk;
-      }
+      std::vector<double> perChunk;
+      for (int i = 0; i < runs; ++i) perChunk.push_back(RunOnce(kind, write, 0).cpuSeconds / floor.chunks);
+      std::sort(perChunk.begin(), perChunk.end());
       std::printf("%-16s %-5s %7d %10.1fus\n", PersonaName(kind), write ? "write" : "read", floor.chunks,
-                  best * 1e6);
+                  perChunk[perChunk.size() / 2] * 1e6);
     }
   }
   return 0;

@@ -36,6 +36,8 @@ void SteadyClock::waitMs(unsigned ms) {
   while (!deadline.hasExpired()) {
     QEventLoop loop;
     QTimer timer;
+    // A coarse timer may fire up to 5 % late: 25 ms on the write's 500 ms.
+    timer.setTimerType(Qt::PreciseTimer);
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
