@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -265,8 +267,14 @@ QStringList VisibleTexts(QWidget* root) {
 TEST(ShippedTexts, DemonstrationInBothLanguagesFindsEveryKey) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  for (const char* name : {"lang.ini", "about.png"})
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ESCDESK_DATA_DIR "/") + name, dir.filePath(name))) << name;
+  // The shipped data as it lies in the user's folder.
+  const QDir shipped(QStringLiteral(ESCDESK_DATA_DIR));
+  QDirIterator files(shipped.path(), QDir::Files, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    const QString rel = shipped.relativeFilePath(files.next());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(dir.filePath(rel)).absolutePath()));
+    ASSERT_TRUE(QFile::copy(shipped.filePath(rel), dir.filePath(rel))) << rel.toStdString();
+  }
   ScriptedPrompts prompts;
   IniLookupLog lookups;
   WindowEnv env;
