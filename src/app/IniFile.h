@@ -9,19 +9,62 @@
 // main thread only, never while the worker runs.
 #include <QByteArray>
 #include <QHash>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <vector>
 
+// Records which keys were looked up and whether the file had them; lookups
+// may come from two threads. Tests use it to find texts a file lacks.
+class IniLookupLog {
+ public:
+  struct Lookup {
+    QString section;
+    QString key;
+    bool found = false;
+  };
+  void record(const QString& section, const QString& key, bool found);
+  // Each section/key pair once (names compared without regard to case), in
+  // the order of their first lookup.
+  std::vector<Lookup> lookups() const;
+  void clear();
+
+ private:
+  mutable QMutex mutex_;
+  std::vector<Lookup> lookups_;
+  QHash<QString, size_t> index_;
+};
+
 class IniFile {
  public:
+  // How the file was found when it was opened.
+  enum class Source {
+    Bytes,       // filled from memory, no file behind it
+    Read,        // read whole and decoded
+    Missing,     // no file there: reads as empty, the first save creates it
+    Unreadable,  // there but could not be read
+    NotUtf8,     // read, but not UTF-8 text
+  };
+
   IniFile() = default;
-  // Opens path; a missing or unreadable file reads as empty. The path is kept
-  // for save().
+  // Opens path. A missing file reads as empty. A file that cannot be read or
+  // is not UTF-8 text also reads as empty, and is never written back: save()
+  // refuses, so the user's bytes stay as they are. The path is kept for
+  // save().
   explicit IniFile(const QString& path);
 
-  // Replaces the content with the parsed bytes (UTF-8, with or without BOM).
+  // Replaces the content with the parsed bytes (UTF-8, with or without BOM;
+  // undecodable bytes become U+FFFD).
   void loadFromBytes(const QByteArray& bytes);
+
+  Source source() const { return source_; }
+  // Why the file was not used (Unreadable, NotUtf8); empty otherwise.
+  const QString& problem() const { return problem_; }
+  // Whether save() may replace the file: false when it was not read whole.
+  bool mayWriteBack() const { return source_ != Source::Unreadable && source_ != Source::NotUtf8; }
+
+  // Every later lookup is recorded in log (not owned; null stops it).
+  void setLookupLog(IniLookupLog* log) { log_ = log; }
 
   QString readString(const QString& section, const QString& key, const QString& def) const;
   int readInteger(const QString& section, const QString& key, int def) const;
@@ -29,6 +72,9 @@ class IniFile {
   bool hasKey(const QString& section, const QString& key) const;
   bool sectionExists(const QString& section) const;
   QStringList sections() const;  // in file order
+  // Keys of the entries of a section, in file order (the first section of
+  // that name).
+  QStringList keys(const QString& section) const;
 
   void writeString(const QString& section, const QString& key, const QString& value);
   void writeInteger(const QString& section, const QString& key, int value);
@@ -39,7 +85,8 @@ class IniFile {
   QByteArray serialize() const;
   // Writes the file as saved and stripped of its BOM (the bytes a reader
   // finds on disk), through a temporary file renamed into place, so the old
-  // file stays whole when the write fails. Returns false with *error set.
+  // file stays whole when the write fails. Returns false with *error set;
+  // always false for a file that was not read whole.
   bool save(QString* error = nullptr) const;
   bool saveAs(const QString& path, QString* error = nullptr) const;
   const QString& path() const { return path_; }
@@ -59,6 +106,9 @@ class IniFile {
   Section& sectionForWrite(const QString& section);
 
   QString path_;
+  Source source_ = Source::Bytes;
+  QString problem_;
+  IniLookupLog* log_ = nullptr;
   std::vector<Section> sections_;
   QHash<QString, int> sectionIndex_;  // lower-cased name -> first section
 };
@@ -69,5 +119,17 @@ class IniFile {
 bool StripUtf8Bom(const QString& path);
 
 // The one way the program puts a file on disk: write a temporary file beside
-// it, flush, and rename it into place.
+// it, flush, and rename it into place. A symbolic link is followed: its
+// target is replaced and the link stays. A file that the user may not write
+// (no write permission, or no write bit at all, which holds even for root)
+// is not replaced.
 bool SaveFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Offset of the first byte that is not part of well-formed UTF-8 (overlong
+// forms, surrogates and code points above U+10FFFF count as malformed), or
+// -1 when all of bytes is UTF-8.
+qsizetype FirstInvalidUtf8(const QByteArray& bytes);
+
+// The ini format's trim: characters up to U+0020 at both ends. Wider white
+// space (U+00A0, U+3000) belongs to the value.
+QString IniTrimmed(const QString& text);

@@ -21,6 +21,7 @@
 
 class Clock;
 class IniFile;
+class IniLookupLog;
 class Prompts;
 class DeviceWatcher;
 class TfrmProgress;
@@ -71,6 +72,8 @@ struct WindowEnv {
   DeviceWatcher* watcher = nullptr;  // not owned; may be null
   Clock* clock = nullptr;            // not owned; null = the app clock
   Prompts* prompts = nullptr;        // not owned; null = real dialogs
+  // Not owned; null in the program. Tests record every lang.ini lookup.
+  IniLookupLog* langLookups = nullptr;
 };
 
 class TfrmInterface : public QMainWindow {
@@ -198,6 +201,10 @@ class TfrmInterface : public QMainWindow {
   // Closes the window when a close was deferred and nothing runs any more.
   void FinishDeferredClose();
   bool ClosePending = false;
+  // Tells the user, once, that lang.ini could not be used and stays as it is.
+  void ReportUnusableLangIni();
+  // Writes the user's choices into lang.ini and saves it; a failure is told.
+  void SaveLangIni();
 
   TfrmInfo* InfoForm = nullptr;
 
@@ -332,6 +339,7 @@ class TfrmInterface : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void BuildWindow();
@@ -344,6 +352,7 @@ class TfrmInterface : public QMainWindow {
   QWidget* BuildGovernorPage();
   void AppendDeviceEntries(const QStringList& sections);
   bool activatedOnce_ = false;
+  bool shownOnce_ = false;
   bool destroyDone_ = false;
   QTimer* closeRetry_ = nullptr;
 

@@ -2,10 +2,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QShowEvent>
 #include <QTextBrowser>
 #include <QThread>
 #include <QTimer>
@@ -50,6 +52,7 @@ void TfrmInterface::FormCreate() {
   const QString helpStart = HelpFolder() + QStringLiteral("/help.html");
   if (QFileInfo::exists(helpStart)) web->setSource(QUrl::fromLocalFile(helpStart));
   LangIni = std::make_unique<IniFile>(QDir(Env.dataDir).filePath(QStringLiteral("lang.ini")));
+  LangIni->setLookupLog(Env.langLookups);
   Panel2->setCallout(0, 0);
   DeviceHead = 0xA5;
   DeviceTail = 0x5A;
@@ -77,6 +80,46 @@ void TfrmInterface::FormCreate() {
   }
   ListBox1->setItemIndex(0);
   ListBoxItemClick(ListBoxItem1);
+  if (!LangIni->mayWriteBack()) ReportUnusableLangIni();
+}
+
+void TfrmInterface::ReportUnusableLangIni() {
+  const QString path = QDir::toNativeSeparators(LangIni->path());
+  const QString why = LangIni->problem();
+  qWarning().noquote() << "not using" << path << "-" << why;
+  // No text of the file can be used, so this one is built in, in both
+  // languages.
+  Prompter().message(this, QCoreApplication::applicationName(),
+                     QString::fromUtf8("无法使用 %1：%2。\n程序以内置文字运行，该文件保持原样，不会被改写。")
+                             .arg(path, why) +
+                         QStringLiteral("\n\nCannot use %1: %2.\nescdesk runs with its built-in texts and "
+                                        "leaves the file exactly as it is.")
+                             .arg(path, why),
+                     Prompts::Icon::Warning);
+}
+
+void TfrmInterface::SaveLangIni() {
+  if (!LangIni->mayWriteBack()) {
+    // The user was told at start-up; the file stays as it is.
+    qInfo().noquote() << "not saving" << LangIni->path() << "- it was not read whole";
+    return;
+  }
+  LangIni->writeBool(QStringLiteral("common"), QStringLiteral("lang"), Chinese1->isChecked());
+  for (int n = 1; n <= 19; ++n)
+    LangIni->writeString(QStringLiteral("common"), QStringLiteral("cacl%1").arg(n), CalcBoxText(n));
+  QString error;
+  if (LangIni->save(&error)) {
+    StripUtf8Bom(LangIni->path());
+    return;
+  }
+  qWarning().noquote() << "saving lang.ini failed:" << error;
+  const QString text = Chinese1->isChecked()
+                           ? QString::fromUtf8("无法保存语言和计算器设置：%1。原文件保持不变。").arg(error)
+                           : QStringLiteral(
+                                 "The language and calculator settings could not be saved: %1. "
+                                 "The old file is unchanged.")
+                                 .arg(error);
+  Prompter().message(nullptr, QCoreApplication::applicationName(), text, Prompts::Icon::Warning);
 }
 
 void TfrmInterface::FormActivate() {
@@ -104,6 +147,16 @@ void TfrmInterface::changeEvent(QEvent* event) {
       FormActivate();
     });
   }
+}
+
+void TfrmInterface::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  // The first-activation work must not wait for an activation that a
+  // desktop without a window manager (or one that does not activate new
+  // windows) never sends; FormActivate runs its parts once either way.
+  QTimer::singleShot(0, this, [this] { FormActivate(); });
 }
 
 void TfrmInterface::Exit1Click() {
@@ -149,14 +202,8 @@ void TfrmInterface::FormDestroy() {
     ListBoxItemClick(ListBoxItem1);
   }
   if (LangIni) {
-    LangIni->writeBool(QStringLiteral("common"), QStringLiteral("lang"), Chinese1->isChecked());
-    for (int n = 1; n <= 19; ++n)
-      LangIni->writeString(QStringLiteral("common"), QStringLiteral("cacl%1").arg(n), CalcBoxText(n));
-    const QString path = LangIni->path();
-    QString error;
-    const bool saved = LangIni->save(&error);
+    SaveLangIni();
     LangIni.reset();
-    if (saved) StripUtf8Bom(path);
   }
   DeviceHandle.reset();
   DeviceList.reset();

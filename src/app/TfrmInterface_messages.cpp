@@ -1,6 +1,7 @@
 // Result messages, the progress dialog and the about box.
 #include <QAction>
 #include <QLabel>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -78,6 +79,12 @@ void TfrmInterface::About1Click() {
   about->Text3->setText(text("About_label3", QString()));
   about->Button1->setText(text("About_btncredits", QString()));
   about->Button2->setText(text("About_btnok", QString()));
+  // The logo is the program's about picture, fitted into the logo's place
+  // with its proportions kept.
+  LoadImageFile(about->LogoImage, LangIni->readString(kCommon, QStringLiteral("aboutimage"), QString()));
+  const QPixmap logo = about->LogoImage->pixmap();
+  if (!logo.isNull())
+    about->LogoImage->resize(logo.size().scaled(about->LogoImage->size(), Qt::KeepAspectRatio));
   centreOver(about.get(), this);
   Prompter().execDialog(about.get());
 }

@@ -1,5 +1,10 @@
+#include <QDebug>
+#include <QStandardPaths>
+
+#include "app/DataFolder.h"
 #include "app/EscApplication.h"
 #include "app/Prompts.h"
+#include "app/TerminationSignals.h"
 #include "app/TfrmInterface.h"
 #include "device/HidapiBackend.h"
 #include "device/UdevWatcher.h"
@@ -12,17 +17,31 @@ int main(int argc, char** argv) {
   // an event handler, instead of aborting the process.
   EscApplication::deliverGuarded(
       [&] {
+        // The shipped data beside the executable is copied afresh by every
+        // build or install; what the program writes lives in the user's own
+        // data folder.
+        const DataFolderResult folder =
+            PrepareDataFolder(QCoreApplication::applicationDirPath(),
+                              QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+        if (!folder.problems.isEmpty()) {
+          for (const QString& p : folder.problems) qWarning().noquote() << p;
+          DefaultPrompts().message(nullptr, QCoreApplication::applicationName(), folder.problems.join(u'\n'),
+                                   Prompts::Icon::Warning);
+        }
         HidapiBackend hid;
         // Where no udev monitor can be had (containers, no netlink), compare
         // the HID enumeration once a second instead.
         UdevWatcher udev;
         PollingWatcher polling(hid);
         WindowEnv env;
-        env.dataDir = QCoreApplication::applicationDirPath();
+        env.dataDir = folder.dataDir;
         env.hid = &hid;
         env.watcher =
             udev.start() ? static_cast<DeviceWatcher*>(&udev) : static_cast<DeviceWatcher*>(&polling);
         TfrmInterface window(env);
+        TerminationSignals terminations;
+        QObject::connect(&terminations, &TerminationSignals::received, &window,
+                         [&window] { CloseForSignal(&window); });
         window.show();
         result = app.exec();
         return true;

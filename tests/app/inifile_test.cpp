@@ -1,8 +1,10 @@
 #include "app/IniFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -311,6 +313,189 @@ TEST(SaveFileAtomically, WriteFailingMidwayLeavesTheOldFileWhole) {
   EXPECT_FALSE(error.isEmpty());
   EXPECT_EQ(ReadAll(path), old);
   EXPECT_EQ(Leftovers(dir.path(), {"lang.ini"}), QStringList());
+}
+
+// Only characters up to U+0020 are white space to the format: a value that
+// begins or ends with an ideographic or no-break space keeps it, on reading
+// and through a save.
+TEST(IniFile, TrimsOnlyAsciiControlAndSpace) {
+  const struct {
+    const char* line;  // UTF-8, after "[s]\n"
+    const char* key;
+    const char* value;
+  } rows[] = {
+      {"k=\xE3\x80\x80v\xE3\x80\x80", "k", "\xE3\x80\x80v\xE3\x80\x80"},  // U+3000 kept
+      {"k=\xC2\xA0v\xC2\xA0", "k", "\xC2\xA0v\xC2\xA0"},                  // U+00A0 kept
+      {" \t k \t = \t v \x01\x1F", "k", "v"},                             // up to U+0020 goes
+      {"\xE3\x80\x80k=v", "\xE3\x80\x80k", "v"},                          // in keys too
+  };
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.line);
+    IniFile ini;
+    ini.loadFromBytes(QByteArray("[s]\n") + r.line);
+    EXPECT_EQ(ini.readString("s", QString::fromUtf8(r.key), "<none>"), QString::fromUtf8(r.value));
+    ini.writeString("s", "other", "x");
+    ASSERT_TRUE(ini.saveAs(dir.filePath("t.ini")));
+    IniFile back(dir.filePath("t.ini"));
+    EXPECT_EQ(back.readString("s", QString::fromUtf8(r.key), "<none>"), QString::fromUtf8(r.value));
+  }
+  // The section name keeps them as well.
+  IniFile ini;
+  ini.loadFromBytes("[\xC2\xA0s ]\nk=1\n");
+  EXPECT_EQ(ini.sections(), QStringList{QString::fromUtf8("\xC2\xA0s")});
+}
+
+TEST(Utf8, FirstInvalidByte) {
+  const struct {
+    QByteArray bytes;
+    qsizetype bad;
+  } rows[] = {
+      {"", -1},
+      {"plain [ascii]=1\r\n", -1},
+      {"\xE5\x85\xB3\xE4\xBA\x8E", -1},  // 关于
+      {"\xF0\x9F\x98\x80", -1},          // U+1F600
+      {"\xF4\x8F\xBF\xBF", -1},          // U+10FFFF
+      {"ab\x80", 2},                     // lone continuation byte
+      {"\xC0\xAF", 0},                   // overlong '/'
+      {"\xE0\x80\xAF", 0},               // overlong, three bytes
+      {"\xED\xA0\x80", 0},               // surrogate U+D800
+      {"\xF4\x90\x80\x80", 0},           // above U+10FFFF
+      {"x\xE5\x85", 1},                  // cut short at the end
+      {"x\xE5\x85y", 1},                 // cut short inside
+      {"\xFF\xFE[\0c\0", 0},             // UTF-16 LE mark
+      {"k=\xB9\xD8\xD3\xDA", 2},         // GBK text: B9 cannot begin a sequence
+  };
+  for (const auto& r : rows) EXPECT_EQ(FirstInvalidUtf8(r.bytes), r.bad) << r.bytes.toHex().toStdString();
+}
+
+// The file as the window opens it: what it cannot read whole it does not use
+// and never writes back.
+TEST(IniFile, FilesThatAreNotUsedAreNeverSaved) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    IniFile::Source source;
+    const char* problem;  // part of the reason given
+  } rows[] = {
+      {"utf8", kBom + "[common]\r\nchsTitle=\xE5\x85\xB3\r\n", IniFile::Source::Read, ""},
+      {"utf16", QByteArray("\xFF\xFE[\0c\0]\0", 8), IniFile::Source::NotUtf8, "UTF-16"},
+      {"utf16be", QByteArray("\xFE\xFF\0[\0c\0]", 8), IniFile::Source::NotUtf8, "UTF-16"},
+      {"gbk", "[common]\r\nchsTitle=\xB9\xD8\xD3\xDA\r\n", IniFile::Source::NotUtf8, "line 2"},
+      {"nul", QByteArray("[common]\nk=a\0b\n", 15), IniFile::Source::NotUtf8, "NUL"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const QString path = dir.filePath(r.name);
+    WriteAll(path, r.bytes);
+    IniFile ini(path);
+    EXPECT_EQ(ini.source(), r.source);
+    EXPECT_TRUE(ini.problem().contains(r.problem)) << ini.problem().toStdString();
+    ini.writeString("common", "lang", "0");
+    QString error;
+    const bool saved = ini.save(&error);
+    EXPECT_EQ(saved, r.source == IniFile::Source::Read) << error.toStdString();
+    if (!saved) {
+      EXPECT_TRUE(ini.sections() == QStringList{"common"});  // only what was written
+      EXPECT_EQ(ReadAll(path), r.bytes);
+      EXPECT_TRUE(error.contains(r.name)) << error.toStdString();
+    }
+  }
+
+  // A folder in the file's place.
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+  IniFile folder(dir.filePath("folder"));
+  EXPECT_EQ(folder.source(), IniFile::Source::Unreadable);
+  EXPECT_FALSE(folder.save());
+
+  // No permission to read (root reads anything, so it is made a plain user
+  // for the open).
+  const QString locked = dir.filePath("locked");
+  WriteAll(locked, "[common]\nlang=1\n");
+  ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+  const uid_t before = ::setfsuid(::geteuid() == 0 ? 65534 : ::geteuid());
+  IniFile unreadable(locked);
+  ::setfsuid(before);
+  EXPECT_EQ(unreadable.source(), IniFile::Source::Unreadable);
+  EXPECT_FALSE(unreadable.problem().isEmpty());
+  EXPECT_FALSE(unreadable.save());
+  ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0644), 0);
+  EXPECT_EQ(ReadAll(locked), QByteArray("[common]\nlang=1\n"));
+
+  IniFile missing(dir.filePath("missing"));
+  EXPECT_EQ(missing.source(), IniFile::Source::Missing);
+  EXPECT_TRUE(missing.mayWriteBack());
+}
+
+TEST(SaveFileAtomically, ReadOnlyFilesStayAndLinksAreFollowed) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto lstatMode = [](const QString& p) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(p).constData(), &st) == 0 ? st.st_mode : 0u;
+  };
+
+  // Read-only: not replaced, even by root; the reason names the file.
+  const QString ro = dir.filePath("ro.ini");
+  WriteAll(ro, "old");
+  ASSERT_EQ(::chmod(QFile::encodeName(ro).constData(), 0444), 0);
+  QString error;
+  EXPECT_FALSE(SaveFileAtomically(ro, "new", &error));
+  EXPECT_TRUE(error.contains("ro.ini") && error.contains("read-only")) << error.toStdString();
+  EXPECT_EQ(ReadAll(ro), QByteArray("old"));
+
+  // Links: relative, absolute, a chain, one whose target does not exist yet.
+  ASSERT_TRUE(QDir(dir.path()).mkdir("real"));
+  WriteAll(dir.filePath("real/a.ini"), "old a");
+  ASSERT_EQ(::symlink("real/a.ini", QFile::encodeName(dir.filePath("rel.ini")).constData()), 0);
+  ASSERT_EQ(::symlink(QFile::encodeName(dir.filePath("rel.ini")).constData(),
+                      QFile::encodeName(dir.filePath("chain.ini")).constData()),
+            0);
+  ASSERT_EQ(::symlink("real/new.ini", QFile::encodeName(dir.filePath("dangling.ini")).constData()), 0);
+  const struct {
+    const char* link;
+    const char* target;
+  } rows[] = {{"rel.ini", "real/a.ini"}, {"chain.ini", "real/a.ini"}, {"dangling.ini", "real/new.ini"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.link);
+    const QByteArray content = QByteArray("via ") + r.link;
+    ASSERT_TRUE(SaveFileAtomically(dir.filePath(r.link), content, &error)) << error.toStdString();
+    EXPECT_TRUE(S_ISLNK(lstatMode(dir.filePath(r.link))));
+    EXPECT_EQ(ReadAll(dir.filePath(r.target)), content);
+  }
+  EXPECT_EQ(Leftovers(dir.filePath("real"), {"a.ini", "new.ini"}), QStringList());
+
+  // A loop of links fails and leaves both links.
+  ASSERT_EQ(::symlink("loop2", QFile::encodeName(dir.filePath("loop1")).constData()), 0);
+  ASSERT_EQ(::symlink("loop1", QFile::encodeName(dir.filePath("loop2")).constData()), 0);
+  EXPECT_FALSE(SaveFileAtomically(dir.filePath("loop1"), "x", &error));
+  EXPECT_TRUE(S_ISLNK(lstatMode(dir.filePath("loop1"))));
+}
+
+TEST(IniLookupLog, RecordsEachLookupOnceWithWhetherItWasFound) {
+  IniFile ini;
+  ini.loadFromBytes("[common]\nchsTitle=T\nlang=1\n[Dev]\nname=D\n");
+  IniLookupLog log;
+  ini.setLookupLog(&log);
+  ini.readString("common", "chsTitle", "");
+  ini.readString("COMMON", "CHSTITLE", "");  // the same key
+  ini.readInteger("common", "absent", 3);
+  ini.readBool("common", "lang", false);
+  ini.readString("Dev", "name", "");
+  (void)ini.hasKey("common", "probe");  // a probe is no lookup
+  const auto lookups = log.lookups();
+  ASSERT_EQ(lookups.size(), 4u);
+  EXPECT_TRUE(lookups[0].key == "chsTitle" && lookups[0].found);
+  EXPECT_TRUE(lookups[1].key == "absent" && !lookups[1].found);
+  EXPECT_TRUE(lookups[2].key == "lang" && lookups[2].found);
+  EXPECT_TRUE(lookups[3].section == "Dev" && lookups[3].found);
+  ini.setLookupLog(nullptr);
+  ini.readString("common", "later", "");
+  EXPECT_EQ(log.lookups().size(), 4u);
 }
 
 TEST(IniFile, ConcurrentLookupsFromTwoThreads) {

@@ -1,0 +1,33 @@
+#pragma once
+// SIGTERM, SIGINT and SIGHUP (logout, kill, Ctrl-C) close the main window
+// the way its close box does, so teardown saves what it saves. The handler
+// only writes a byte into a socket pair; the event loop reads it and emits
+// received() on the main thread. After the first signal the default action
+// is back, so a second one ends a program that cannot close.
+#include <QObject>
+
+class QSocketNotifier;
+class QWidget;
+
+class TerminationSignals : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TerminationSignals(QObject* parent = nullptr);
+  // Puts the handlers that were there before back.
+  ~TerminationSignals() override;
+  // False when the socket pair or a handler could not be set up (logged).
+  bool active() const { return notifier_ != nullptr; }
+
+ signals:
+  void received(int signal);
+
+ private:
+  void readPending();
+  QSocketNotifier* notifier_ = nullptr;
+};
+
+// What a termination signal does to the window: dialogs that hold it
+// modally are closed (as a click on their close box would), then the
+// window is asked to close; a window that is busy defers that itself.
+void CloseForSignal(QWidget* window);

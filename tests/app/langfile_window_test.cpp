@@ -1,0 +1,389 @@
+// lang.ini as the window reads and saves it: files it must not touch, files
+// it must save through, the first-show work, termination signals, and the
+// shipped texts walked through in demonstration mode.
+#include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <csignal>
+#include <functional>
+#include <memory>
+
+#include "app/IniFile.h"
+#include "app/NavList.h"
+#include "app/TerminationSignals.h"
+#include "app/TfrmAbout.h"
+#include "app/TfrmInfo.h"
+#include "app/TfrmInterface.h"
+#include "app/TfrmProgress.h"
+#include "sim/ScriptedPrompts.h"
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return QByteArray("<unreadable>");
+  return f.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray Utf16WithBom(const QString& text) {
+  return QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+// Serves events until done() or about a second has passed.
+bool ServeUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 200 && !done(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return done();
+}
+
+// A profile, user keys and English texts: a file the program would use
+// in English had it read it.
+const char kUserFile[] =
+    "[common]\r\nlang=0\r\ncacl1=1234\r\nengTabAbout=About it\r\n"
+    "chsTitle=\xE6\xB5\x8B\xE8\xAF\x95\r\n\r\n[BOAT_ESC]\r\nname=Boat\r\n\r\n";
+
+}  // namespace
+
+// Construct, change the language, destroy: what happens to the user's file.
+TEST(LangIniFiles, UnusableOrProtectedFilesStayAndLinksAreSavedThrough) {
+  enum class Kind { Plain, Unreadable, ReadOnly, Symlink };
+  const struct Row {
+    const char* name;
+    QByteArray bytes;
+    Kind kind;
+    bool used;         // its texts and language apply
+    bool identical;    // byte for byte as before, at the end
+    const char* told;  // part of the one message the user gets; "" for none
+  } rows[] = {
+      {"UTF-16 with BOM", Utf16WithBom(QString::fromUtf8(kUserFile)), Kind::Plain, false, true, "UTF-16"},
+      {"GBK", "[common]\r\nlang=0\r\nchsTitle=\xB9\xD8\xD3\xDA\r\n", Kind::Plain, false, true, "not UTF-8"},
+      {"one invalid byte in a value",
+       QByteArray(kUserFile).replace("1234",
+                                     "12\xFF"
+                                     "4"),
+       Kind::Plain, false, true, "line 3"},
+      {"unreadable", kUserFile, Kind::Unreadable, false, true, "lang.ini"},
+      {"read-only", kUserFile, Kind::ReadOnly, true, true, "read-only"},
+      {"symlink", kUserFile, Kind::Symlink, true, false, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString lang = dir.filePath("lang.ini");
+    QString file = lang;
+    if (r.kind == Kind::Symlink) {
+      ASSERT_TRUE(QDir(dir.path()).mkdir("profiles"));
+      file = dir.filePath("profiles/mine.ini");
+      ASSERT_EQ(::symlink("profiles/mine.ini", QFile::encodeName(lang).constData()), 0);
+    }
+    WriteAll(file, r.bytes);
+    const QByteArray fileName = QFile::encodeName(file);
+    if (r.kind == Kind::ReadOnly) {
+      ASSERT_EQ(::chmod(fileName.constData(), 0444), 0);
+    }
+    if (r.kind == Kind::Unreadable) {
+      ASSERT_EQ(::chmod(fileName.constData(), 0), 0);
+      ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    }
+
+    ScriptedPrompts prompts;
+    WindowEnv env;
+    env.dataDir = dir.path();
+    env.prompts = &prompts;
+    // Root reads any file: open it as a plain user would.
+    const uid_t fsuid = ::setfsuid(r.kind == Kind::Unreadable && ::geteuid() == 0 ? 65534 : ::geteuid());
+    auto w = std::make_unique<TfrmInterface>(env);
+    ::setfsuid(fsuid);
+
+    EXPECT_EQ(w->English1->isChecked(), r.used);
+    EXPECT_EQ(w->Version1->actions().size(), r.used ? 3 : 2);
+    (r.used ? w->Chinese1 : w->English1)->trigger();
+    w->SetCalcBoxText(1, "4321");
+    w.reset();
+
+    if (r.kind == Kind::Unreadable) {
+      ASSERT_EQ(::chmod(fileName.constData(), 0644), 0);
+    }
+    EXPECT_EQ(ReadAll(file) == r.bytes, r.identical);
+    if (r.kind == Kind::Symlink) {
+      struct stat st {};
+      ASSERT_EQ(::lstat(QFile::encodeName(lang).constData(), &st), 0);
+      EXPECT_TRUE(S_ISLNK(st.st_mode));
+      const IniFile saved(file);
+      EXPECT_EQ(saved.readString("common", "lang", "?"), "1");
+      EXPECT_EQ(saved.readString("common", "cacl1", "?"), "4321");
+      EXPECT_EQ(saved.readString("BOAT_ESC", "name", "?"), "Boat");
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 1)
+        << "a temporary file was left";
+    if (*r.told) {
+      ASSERT_EQ(prompts.count("message"), 1);
+      const QString text = prompts.last("message").text;
+      EXPECT_TRUE(text.contains(QDir::toNativeSeparators(lang))) << text.toStdString();
+      EXPECT_TRUE(text.contains(QLatin1String(r.told))) << text.toStdString();
+    } else {
+      EXPECT_EQ(prompts.count("message"), 0);
+    }
+  }
+}
+
+namespace {
+// Plays a desktop that never activates the window.
+class NoActivation : public QObject {
+ public:
+  int swallowed = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::ActivationChange && e->type() != QEvent::WindowActivate) return false;
+    ++swallowed;
+    return true;
+  }
+};
+}  // namespace
+
+// Without a window manager nothing activates the window: the adapter search
+// still runs once it is shown.
+TEST(WindowFirstShow, RunsTheFirstActivationWorkWithoutAnActivation) {
+  QTemporaryDir dir;
+  WriteAll(dir.filePath("lang.ini"), "[common]\r\nautoupdate=0\r\n");
+  ScriptedPrompts prompts;
+  WindowEnv env;
+  env.dataDir = dir.path();
+  env.prompts = &prompts;
+  TfrmInterface w(env);
+  NoActivation desktop;
+  w.installEventFilter(&desktop);
+  EXPECT_EQ(w.DeviceList, nullptr);
+  w.show();
+  EXPECT_TRUE(ServeUntil([&] { return w.DeviceList != nullptr; }));
+  auto* list = w.DeviceList.get();
+  w.hide();
+  w.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.DeviceList.get(), list);
+}
+
+// kill -TERM while a modal dialog is open: the dialog closes, then the
+// window, and teardown saves the language switched to before.
+TEST(WindowSignals, TerminationClosesInOrderAndSaves) {
+  QTemporaryDir dir;
+  WriteAll(dir.filePath("lang.ini"), "[common]\r\nlang=1\r\nautoupdate=0\r\n");
+  ScriptedPrompts prompts;
+  WindowEnv env;
+  env.dataDir = dir.path();
+  env.prompts = &prompts;
+  auto w = std::make_unique<TfrmInterface>(env);
+  TerminationSignals signalsIn;
+  ASSERT_TRUE(signalsIn.active());
+  QObject::connect(&signalsIn, &TerminationSignals::received, w.get(), [&] { CloseForSignal(w.get()); });
+  w->show();
+  w->English1->trigger();
+
+  bool dialogReturned = false;
+  QTimer::singleShot(0, w.get(), [&] {
+    QDialog dialog(w.get());
+    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+    dialog.exec();
+    dialogReturned = true;
+  });
+  EXPECT_TRUE(ServeUntil([&] { return dialogReturned && !w->isVisible(); }));
+  EXPECT_FALSE(w->ClosePending);
+  w.reset();
+  EXPECT_EQ(IniFile(dir.filePath("lang.ini")).readString("common", "lang", "?"), "0");
+}
+
+namespace {
+
+bool HasHan(const QString& text) {
+  for (QChar c : text)
+    if (c.script() == QChar::Script_Han || (c.unicode() >= 0x3000 && c.unicode() <= 0x303F) ||
+        (c.unicode() >= 0xFF00 && c.unicode() <= 0xFFEF))
+      return true;
+  return false;
+}
+
+// The texts a user sees in root: visible widgets and, for the main window,
+// its menus.
+QStringList VisibleTexts(QWidget* root) {
+  QStringList texts{root->windowTitle()};
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(root) || w->isWindow()) continue;
+    if (auto* l = qobject_cast<QLabel*>(w)) texts << l->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) texts << b->text();
+    if (auto* g = qobject_cast<QGroupBox*>(w)) texts << g->title();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) texts << e->text();
+    if (auto* c = qobject_cast<QComboBox*>(w))
+      for (int i = 0; i < c->count(); ++i) texts << c->itemText(i);
+    if (auto* t = qobject_cast<QTabWidget*>(w))
+      for (int i = 0; i < t->count(); ++i) texts << t->tabText(i);
+  }
+  if (auto* main = qobject_cast<TfrmInterface*>(root)) {
+    for (QAction* top : main->MainMenu1->actions()) {
+      if (!top->isVisible()) continue;
+      texts << top->text();
+      if (QMenu* m = top->menu())
+        for (QAction* a : m->actions())
+          if (a->isVisible()) texts << a->text();
+    }
+  }
+  return texts;
+}
+
+}  // namespace
+
+// Every page, menu and dialog of the demonstration, in both languages: no
+// text key may be missing from the shipped lang.ini, no Chinese may show in
+// the English window, and the dialogs have their texts and picture.
+TEST(ShippedTexts, DemonstrationInBothLanguagesFindsEveryKey) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // The shipped data as it lies in the user's folder.
+  const QDir shipped(QStringLiteral(ESCDESK_DATA_DIR));
+  QDirIterator files(shipped.path(), QDir::Files, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    const QString rel = shipped.relativeFilePath(files.next());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(dir.filePath(rel)).absolutePath()));
+    ASSERT_TRUE(QFile::copy(shipped.filePath(rel), dir.filePath(rel))) << rel.toStdString();
+  }
+  ScriptedPrompts prompts;
+  IniLookupLog lookups;
+  WindowEnv env;
+  env.dataDir = dir.path();
+  env.prompts = &prompts;
+  env.langLookups = &lookups;
+  auto w = std::make_unique<TfrmInterface>(env);
+  TfrmInterface& win = *w;
+
+  QStringList chineseShown;  // in the English window, with where
+  // The data recorder page keeps its built-in captions in every language;
+  // they are no lang.ini texts.
+  const QStringList recorderTexts = VisibleTexts(win.tabLayout9);
+  auto look = [&](QWidget* root, const QString& where) {
+    if (!win.English1->isChecked()) return;
+    for (const QString& t : VisibleTexts(root))
+      if (HasHan(t) && !recorderTexts.contains(t)) chineseShown << where + ": " + t;
+  };
+  // Every page the navigation list offers now, and the help of each box.
+  auto walkPages = [&](const QString& where) {
+    for (int i = 0; i < win.ListBox1->count(); ++i) {
+      NavItem* item = win.ListBox1->item(i);
+      if (item->isHidden()) continue;
+      win.ListBox1->setItemIndex(i);
+      win.ListBoxItemClick(item);
+      for (QWidget* box : win.Panel3->findChildren<QWidget*>()) {
+        if (!box->isVisibleTo(&win) || !box->property("Tag").isValid()) continue;
+        if (qobject_cast<QComboBox*>(box) || qobject_cast<QAbstractSpinBox*>(box) ||
+            qobject_cast<QLineEdit*>(box) || qobject_cast<QSlider*>(box))
+          win.itemEnterFocus(box);
+      }
+      look(&win, where + " / " + item->label()->text());
+    }
+  };
+
+  for (QAction* language : {win.Chinese1, win.English1}) {
+    language->trigger();
+    const QString lang = language == win.English1 ? "English" : "Chinese";
+    walkPages(lang);
+
+    // Each supported device in the demonstration.
+    const QList<QAction*> entries = win.Version1->actions();
+    for (int i = 2; i < entries.size(); ++i) {
+      if (!entries[i]->isVisible()) continue;
+      entries[i]->trigger();
+      ASSERT_TRUE(win.Demo1->isChecked());
+      walkPages(lang + " / " + entries[i]->text());
+      entries[i]->trigger();  // the checked entry again ends the mode
+    }
+
+    // Each device kind, the hidden ones included.
+    for (QAction* kind : win.DeviceKindGroup->actions()) {
+      kind->trigger();
+      walkPages(lang + " / " + kind->text());
+    }
+    win.ESCSpeedController1->trigger();
+
+    // Menu entries that open dialogs or ask for files (answered "cancel");
+    // the update checks would reach the network and are left out.
+    for (QAction* a : {win.Export1, win.Import1, win.Print1, win.History1, win.Help2}) a->trigger();
+
+    // The dialogs.
+    bool aboutShown = false;
+    prompts.dialogs.push_back([&](QDialog* d) {
+      auto* about = qobject_cast<TfrmAbout*>(d);
+      EXPECT_NE(about, nullptr);
+      if (!about) return int(QDialog::Rejected);
+      aboutShown = true;
+      for (const QString& text : {about->Text2->text(), about->Button1->text(), about->Button2->text()})
+        EXPECT_FALSE(text.isEmpty()) << lang.toStdString();
+      EXPECT_FALSE(about->LogoImage->pixmap().isNull()) << lang.toStdString();
+      EXPECT_FALSE(about->Text1->text().isEmpty());
+      EXPECT_FALSE(about->Text3->text().isEmpty());
+      look(about, lang + " / about box");
+      return int(QDialog::Accepted);
+    });
+    win.About1Click();
+    EXPECT_TRUE(aboutShown);
+    win.ReportMessage(QStringLiteral("x"), 1);
+    ASSERT_NE(win.InfoForm, nullptr);
+    look(win.InfoForm, lang + " / information dialog");
+    EXPECT_EQ(HasHan(win.InfoForm->windowTitle()), language == win.Chinese1);
+    EXPECT_EQ(HasHan(win.InfoForm->btnOk->text()), language == win.Chinese1);
+    look(win.OpenProgress(100), lang + " / progress dialog");
+    win.FreeProgress();
+  }
+  EXPECT_FALSE(win.imgLogo->pixmap().isNull());
+  w.reset();
+
+  // Keys of section common the file lacks; in the profiles, a text one
+  // language has and the other lacks.
+  QStringList missing;
+  QHash<QString, bool> profileFound;
+  for (const IniLookupLog::Lookup& l : lookups.lookups()) {
+    if (l.section.compare("common", Qt::CaseInsensitive) == 0) {
+      if (!l.found) missing << l.key;
+    } else {
+      profileFound.insert(l.section + "|" + l.key, l.found);
+    }
+  }
+  static const QRegularExpression pair("^(.*_)([ce])(name|help|value|unit|unit1|unit2|detail)$");
+  for (auto it = profileFound.cbegin(); it != profileFound.cend(); ++it) {
+    const QRegularExpressionMatch m = pair.match(it.key());
+    if (!m.hasMatch() || m.captured(2) != "c") continue;
+    const QString other = m.captured(1) + "e" + m.captured(3);
+    if (profileFound.contains(other) && profileFound.value(other) != it.value())
+      missing << it.key() + " / " + other;
+  }
+  EXPECT_TRUE(missing.isEmpty()) << missing.join("\n").toStdString();
+  EXPECT_TRUE(chineseShown.isEmpty()) << chineseShown.join("\n").toStdString();
+  EXPECT_GT(lookups.lookups().size(), 300u);
+}
