@@ -42,11 +42,17 @@ SimChannelModule::SimChannelModule() {
 
 Persona& SimChannelModule::setChannel(int k, PersonaKind kind) {
   slot(k).esc = std::make_unique<Persona>(kind);
+  slot(k).model = nullptr;
   return *slot(k).esc;
 }
 
 void SimChannelModule::clearChannel(int k) {
   slot(k).esc.reset();
+  slot(k).model = nullptr;
+}
+
+void SimChannelModule::setChannelModel(int k, SimDeviceModel* model) {
+  slot(k).model = model;
 }
 
 Persona* SimChannelModule::esc(int k) {
@@ -122,7 +128,7 @@ std::optional<std::vector<Frame>> SimChannelModule::command(uint8_t code, const 
     case Route::Channel: {
       Slot& s = slot(selected_);
       if (!s.esc || s.silent) return std::vector<Frame>{};
-      return s.esc->command(code, request);
+      return s.target()->command(code, request);
     }
   }
   return std::vector<Frame>{};
@@ -175,7 +181,7 @@ std::optional<std::vector<uint8_t>> SimChannelModule::readBlock(uint8_t code, co
     case Route::Module:
       return module_.readBlock(code, request);
     case Route::Channel:
-      if (Slot& s = slot(selected_); s.esc && !s.silent) return s.esc->readBlock(code, request);
+      if (Slot& s = slot(selected_); s.esc && !s.silent) return s.target()->readBlock(code, request);
       return std::nullopt;
     case Route::Nobody:
       break;
@@ -191,7 +197,7 @@ void SimChannelModule::blockWrittenAs(uint8_t code, const std::vector<uint8_t>& 
     case Route::Channel:
       if (Slot& s = slot(selected_); s.esc) {
         s.written.emplace_back(code, block);
-        s.esc->blockWrittenAs(code, block, kind);
+        s.target()->blockWrittenAs(code, block, kind);
       }
       break;
     case Route::Nobody:

@@ -50,6 +50,10 @@ class SimChannelModule : public SimDeviceModel {
   void clearChannel(int k);
   Persona* esc(int k);
   bool present(int k) const;
+  // Frames and blocks for channel k go to model (a layer over the channel's
+  // persona, such as its firmware stages) instead of the persona; null
+  // restores the persona. Not owned.
+  void setChannelModel(int k, SimDeviceModel* model);
 
   // The ESC's four holding registers (register 0 .. 3).
   std::array<uint16_t, 4>& registers(int k);
@@ -96,6 +100,8 @@ class SimChannelModule : public SimDeviceModel {
  private:
   struct Slot {
     std::unique_ptr<Persona> esc;
+    SimDeviceModel* model = nullptr;  // over esc; null: esc itself
+    SimDeviceModel* target() const { return model ? model : esc.get(); }
     std::array<uint16_t, 4> registers{};
     bool refuseSelect = false;
     bool silent = false;
