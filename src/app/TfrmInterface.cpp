@@ -367,6 +367,8 @@ QWidget* TfrmInterface::BuildMultiChannelPage() {
   grid->addWidget(vgmMessage, 7, 0, 1, 2);
   grid->setColumnStretch(1, 1);
   grid->setRowStretch(7, 1);
+  connect(btnScan, &QPushButton::clicked, this, [this] { btnScanClick(); });
+  connect(btnUpgrade2, &QPushButton::clicked, this, [this] { btnUpgrade2Click(); });
   return page;
 }
 
@@ -429,6 +431,12 @@ QWidget* TfrmInterface::BuildChannelPage() {
     w->hide();
   sMessage = makeLog("sMessage", page);
   column->addWidget(sMessage, 1);
+  connect(btnRead, &QPushButton::clicked, this, [this] { btnReadClick(); });
+  connect(btnWrite, &QPushButton::clicked, this, [this] { btnWriteClick(); });
+  // Once per switch: the button that became checked reports it.
+  connect(ChannelGroup, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+    if (checked) rbChannelChange();
+  });
   return page;
 }
 

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -415,7 +416,26 @@ class TfrmInterface : public QMainWindow {
   void VORTELIN4Click();
   void VORTELIN5Click();
   void SelectDatabase();
+  // Channel scan and multi-channel upgrade (TfrmInterface_scan.cpp)
   void btnScanClick();
+  void EnableScanControls(bool value);
+  void ResetChannelChecks();
+  void btnUpgrade2Click();
+  // The firmware upgrade of the selected channel's device, with the
+  // channel's caption; tests may put their own in ChannelUpgradeHook.
+  bool RunChannelUpgrade(const QString& label);
+  std::function<bool(const QString& label)> ChannelUpgradeHook;
+  // Channel page (TfrmInterface_channel.cpp)
+  uint8_t ChannelKeep[4] = {};  // registers 1 and 2 of the last good read
+  bool SendChannelRequest(int length, const uint8_t* request);
+  bool WriteRawReport(const uint8_t* request, int length);
+  bool ReadChannelReply(uint8_t* buffer, int timeoutMs);
+  void LogChannelMessage(const QString& text);
+  void btnReadClick();
+  void btnWriteClick();
+  void rbChannelChange();
+  // The first checked channel button (1 .. 8); 1 when none is checked.
+  int CurrentChannel() const;
   // Connection poll and identification (TfrmInterface_poll.cpp)
   void PollDevice();
   // mode 1 identifies for the poll; mode 0 demands the stored device.

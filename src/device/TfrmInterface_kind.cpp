@@ -13,21 +13,6 @@
 #include "app/TfrmInterface.h"
 #include "device/DeviceKind.h"
 
-namespace {
-
-// The multi-channel page starts with no channel chosen.
-void ResetChannelChecks(TfrmInterface& w) {
-  QCheckBox* const boxes[8] = {w.cbChannel1, w.cbChannel2, w.cbChannel3, w.cbChannel4,
-                               w.cbChannel5, w.cbChannel6, w.cbChannel7, w.cbChannel8};
-  for (QCheckBox* box : boxes) {
-    if (!box) continue;
-    box->setChecked(false);
-    box->setEnabled(false);
-  }
-}
-
-}  // namespace
-
 void TfrmInterface::ChooseDeviceKind(KindEntry entry, QAction* action) {
   const KindChoice choice = KindChoiceOf(entry);
   if (ChannelScan) btnScanClick();
@@ -57,7 +42,7 @@ void TfrmInterface::ChooseDeviceKind(KindEntry entry, QAction* action) {
   btnConnect->setVisible(choice.escControls);
   for (QAction* a : {Export1, Import1, Print1})
     if (a) a->setEnabled(choice.escControls);
-  if (choice.resetsChannelChecks) ResetChannelChecks(*this);
+  if (choice.resetsChannelChecks) ResetChannelChecks();
   if (choice.settingsModeControls) {
     btnRead->setEnabled(true);
     btnWrite->setEnabled(false);

@@ -359,7 +359,7 @@ void SimDevice::handleChunk(const Frame& f, DeviceKind kind) {
     if (last) {
       in_.complete = true;
       written_[code].push_back(in_.data);
-      if (model_) model_->blockWritten(code, in_.data);
+      if (model_) model_->blockWrittenAs(code, in_.data, kind);
     }
   }
   if (takeFault(SimFaultKind::LostAccept, code, index)) return;

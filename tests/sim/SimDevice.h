@@ -36,6 +36,11 @@ class SimDeviceModel {
   }
   // A block the PC sent (settings, firmware parts) arrived whole.
   virtual void blockWritten(uint8_t /*code*/, const std::vector<uint8_t>& /*block*/) {}
+  // The same with the kind the block came with, for a model that routes by
+  // frame head; forwards to blockWritten unless overridden.
+  virtual void blockWrittenAs(uint8_t code, const std::vector<uint8_t>& block, frames::DeviceKind /*kind*/) {
+    blockWritten(code, block);
+  }
   // Answer frames to any other command; nullopt: the built-in answer.
   virtual std::optional<std::vector<frames::Frame>> command(uint8_t /*code*/,
                                                             const frames::Frame& /*request*/) {

@@ -1,0 +1,155 @@
+// The channel page: colour and rotation of the ESC behind one channel of
+// the module, read and written over Modbus RTU through raw reports.
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLoggingCategory>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextCursor>
+#include <array>
+#include <cstring>
+
+#include "app/IniFile.h"
+#include "app/TfrmInterface.h"
+#include "device/ChannelCodec.h"
+#include "device/ChannelLink.h"
+
+Q_LOGGING_CATEGORY(lcChannel, "escdesk.channel")
+
+namespace {
+
+const QString kCommon = QStringLiteral("common");
+
+std::array<QRadioButton*, 8> ChannelButtons(const TfrmInterface& w) {
+  return {w.rbChannel1, w.rbChannel2, w.rbChannel3, w.rbChannel4,
+          w.rbChannel5, w.rbChannel6, w.rbChannel7, w.rbChannel8};
+}
+
+// A channel request is a device operation: it holds Busy, so no poll reads
+// its reply away, and the disabled window takes no second click while it
+// waits.
+class ChannelOperation {
+ public:
+  explicit ChannelOperation(TfrmInterface& w) : w_(w) {
+    w_.Busy = true;
+    w_.setEnabled(false);
+  }
+  ~ChannelOperation() {
+    w_.Busy = false;
+    w_.setEnabled(true);
+  }
+  ChannelOperation(const ChannelOperation&) = delete;
+  ChannelOperation& operator=(const ChannelOperation&) = delete;
+
+ private:
+  TfrmInterface& w_;
+};
+
+// Checks one rotation button; a value that is neither leaves both clear.
+void ShowRotation(TfrmInterface& w, channel::Rotation rotation) {
+  w.RotationGroup->setExclusive(false);
+  w.rbCW->setChecked(rotation == channel::Rotation::Clockwise);
+  w.rbCCW->setChecked(rotation == channel::Rotation::CounterClockwise);
+  w.RotationGroup->setExclusive(true);
+}
+
+}  // namespace
+
+int TfrmInterface::CurrentChannel() const {
+  const std::array<QRadioButton*, 8> buttons = ChannelButtons(*this);
+  for (size_t i = 0; i < buttons.size(); ++i)
+    if (buttons[i] && buttons[i]->isChecked()) return static_cast<int>(i) + 1;
+  return 1;
+}
+
+bool TfrmInterface::SendChannelRequest(int length, const uint8_t* request) {
+  if (length <= 0) return false;
+  return ::SendChannelRequest(WindowLink(), CurrentChannel(), request, static_cast<size_t>(length));
+}
+
+bool TfrmInterface::WriteRawReport(const uint8_t* request, int length) {
+  if (length <= 0) return false;
+  return ::WriteRawReport(WindowLink(), request, static_cast<size_t>(length));
+}
+
+bool TfrmInterface::ReadChannelReply(uint8_t* buffer, int timeoutMs) {
+  return ReadRawReply(WindowLink(), buffer, timeoutMs);
+}
+
+void TfrmInterface::LogChannelMessage(const QString& text) {
+  QString caption;
+  for (QRadioButton* button : ChannelButtons(*this))
+    if (button && button->isChecked()) {
+      caption = button->text();
+      break;
+    }
+  const QString line = caption + QStringLiteral(": ") + text;
+  if (sMessage->document()->isEmpty()) {
+    sMessage->setPlainText(line);
+  } else {
+    QTextCursor top(sMessage->document());
+    top.movePosition(QTextCursor::Start);
+    top.insertText(line + QLatin1Char('\n'));
+  }
+  sMessage->moveCursor(QTextCursor::Start);
+  sMessage->ensureCursorVisible();
+}
+
+void TfrmInterface::btnReadClick() {
+  QString result = LangIni->readString(kCommon, LangKey(QStringLiteral("parameter_error")),
+                                       QStringLiteral("Error to Read Parameter."));
+  {
+    ChannelOperation operation(*this);
+    const channel::Bytes request = channel::ReadRequest();
+    uint8_t reply[channel::kReplySize] = {};
+    if (SendChannelRequest(static_cast<int>(request.size()), request.data()) &&
+        ReadChannelReply(reply, channel::kReplyTimeoutMs)) {
+      // Only a whole register read is shown and kept: its registers 1 and 2
+      // go back to the ESC on the next write.
+      if (const std::optional<channel::ChannelRegisters> r = channel::ParseReadReply(reply)) {
+        std::memcpy(ChannelKeep, r->keep.data(), sizeof ChannelKeep);
+        cbRed->setChecked(r->red);
+        cbGreen->setChecked(r->green);
+        cbBlue->setChecked(r->blue);
+        ShowRotation(*this, r->rotation);
+        btnWrite->setEnabled(true);
+        result = LangIni->readString(kCommon, LangKey(QStringLiteral("ReadSuccess")),
+                                     QStringLiteral("Read success"));
+      } else {
+        qCInfo(lcChannel) << "not a register read reply: slave" << reply[0] << "function" << reply[1]
+                          << "count" << reply[2];
+      }
+    }
+  }
+  LogChannelMessage(result);
+}
+
+void TfrmInterface::btnWriteClick() {
+  QString result =
+      LangIni->readString(kCommon, LangKey(QStringLiteral("setting_fail")), QStringLiteral("Save fail"));
+  {
+    ChannelOperation operation(*this);
+    const uint8_t colour = channel::ColourByte(cbRed->isChecked(), cbGreen->isChecked(), cbBlue->isChecked());
+    const uint8_t rotation = rbCW->isChecked() ? 0 : 1;
+    channel::Keep keep{};
+    std::memcpy(keep.data(), ChannelKeep, keep.size());
+    const channel::Bytes request = channel::WriteRequest(colour, rotation, keep);
+    uint8_t reply[channel::kReplySize] = {};
+    if (SendChannelRequest(static_cast<int>(request.size()), request.data()) &&
+        ReadChannelReply(reply, channel::kReplyTimeoutMs) && channel::WriteReplyOk(reply))
+      result = LangIni->readString(kCommon, LangKey(QStringLiteral("setting_succ")),
+                                   QStringLiteral("Save success"));
+  }
+  LogChannelMessage(result);
+}
+
+void TfrmInterface::rbChannelChange() {
+  qCDebug(lcChannel) << "rb change";
+  cbRed->setChecked(false);
+  cbBlue->setChecked(false);
+  cbGreen->setChecked(false);
+  rbCW->setChecked(true);
+  // Registers 1 and 2 must come from the channel being written.
+  btnWrite->setEnabled(false);
+}

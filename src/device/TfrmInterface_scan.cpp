@@ -1,0 +1,178 @@
+// The multi-channel page: the channel scan, the choice of the channel whose
+// device is then identified, and the firmware upgrade of every checked
+// channel one after another.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <array>
+
+#include "app/Clock.h"
+#include "app/IniFile.h"
+#include "app/TfrmInterface.h"
+#include "device/ChannelCodec.h"
+#include "device/ChannelLink.h"
+#include "device/ChannelScan.h"
+#include "device/Frames.h"
+#include "device/Link.h"
+
+Q_LOGGING_CATEGORY(lcScan, "escdesk.scan")
+
+using namespace frames;
+
+namespace {
+
+const QString kCommon = QStringLiteral("common");
+
+ScanMode ModeOf(KindEntry kind) {
+  switch (kind) {
+    case KindEntry::VORTELIN3:
+      return ScanMode::Can;
+    case KindEntry::VORTELIN4:
+      return ScanMode::CanEsc;
+    default:
+      return ScanMode::UartEsc;
+  }
+}
+
+std::array<QCheckBox*, 8> ChannelBoxes(const TfrmInterface& w) {
+  return {w.cbChannel1, w.cbChannel2, w.cbChannel3, w.cbChannel4,
+          w.cbChannel5, w.cbChannel6, w.cbChannel7, w.cbChannel8};
+}
+
+void SetFrameKind(TfrmInterface& w, DeviceKind kind) {
+  w.DeviceHead = kind.head;
+  w.DeviceTail = kind.tail;
+}
+
+}  // namespace
+
+void TfrmInterface::EnableScanControls(bool value) {
+  for (QAction* a : {English1, Chinese1, ESCSpeedController1, MotorChecker1, LCDProgramCard1, VORTELIN1,
+                     VORTELIN2, VORTELIN3, VORTELIN4, VORTELIN5})
+    if (a) a->setEnabled(value);
+  if (gbChannel) gbChannel->setEnabled(value);
+}
+
+void TfrmInterface::ResetChannelChecks() {
+  for (QCheckBox* box : ChannelBoxes(*this)) {
+    if (!box) continue;
+    box->setChecked(false);
+    box->setEnabled(false);
+  }
+}
+
+void TfrmInterface::btnScanClick() {
+  const bool chinese = ChineseChosen();
+  const ScanMode mode = ModeOf(CheckedKind());
+  if (!ChannelScan) {
+    ChannelScan = true;
+    // The flags describe this scan only: a stop before the first poll reply
+    // must not choose a channel an earlier scan saw.
+    std::fill(std::begin(ChannelPresent), std::end(ChannelPresent), uint8_t{0});
+    btnUpgrade2->setEnabled(false);
+    EnableScanControls(false);
+    btnScan->setText(
+        chinese ? LangIni->readString(kCommon, QStringLiteral("chsStopScan"), QString::fromUtf8("停止"))
+                : LangIni->readString(kCommon, QStringLiteral("engStopScan"), QStringLiteral("Stop")));
+    Busy = true;
+    setEnabled(true);
+    SetFrameKind(*this, ModuleKindOf(mode));
+    return;
+  }
+
+  ChannelScan = false;
+  Timer1->stop();
+  EnableScanControls(true);
+  btnScan->setText(
+      chinese ? LangIni->readString(kCommon, QStringLiteral("chsStartScan"), QString::fromUtf8("扫描"))
+              : LangIni->readString(kCommon, QStringLiteral("engStartScan"), QStringLiteral("Scan")));
+  Busy = false;
+
+  if (const int k = FirstPresentChannel(ChannelPresent)) {
+    btnUpgrade2->setEnabled(scbFirmware->count() > 0);
+    // The select pumps events: a removal, a device-kind choice or a new
+    // scan may run inside it. Each ends this stop; the new flow owns the
+    // frame bytes and the timer. The scan button waits meanwhile.
+    const KindEntry kind = CheckedKind();
+    const auto listed = [this] { return DeviceHandle && DevListBox && DevListBox->count() > 0; };
+    const auto carryOn = [this, kind, listed] { return listed() && !ChannelScan && CheckedKind() == kind; };
+    btnScan->setEnabled(false);
+    const bool accepted = SelectChannel(WindowLink(), k, channel::kSelectAttempts, carryOn);
+    btnScan->setEnabled(true);
+    if (!carryOn()) return;  // without an open adapter the timer stays off
+    if (accepted) {
+      SetFrameKind(*this, ChannelDeviceKindOf(mode));
+      if (SendCommand(CmdHandshake)) WaitAck(AckHandshake);
+      if (!carryOn()) return;
+    } else {
+      // Never accepted: nothing is chosen; the module keeps its scan bytes
+      // and the next tick identifies it again.
+      const QCheckBox* box = ChannelBoxes(*this)[static_cast<size_t>(k - 1)];
+      qCInfo(lcScan) << "channel" << k << "did not accept the select";
+      ReportMessage(box->text() + QStringLiteral(": ") +
+                        LangIni->readString(kCommon, LangKey(QStringLiteral("channel_select_fail")),
+                                            QStringLiteral("The channel could not be selected.")),
+                    0);
+    }
+  }
+  Timer1->start();
+  KindChanged = true;
+}
+
+bool TfrmInterface::RunChannelUpgrade(const QString& label) {
+  if (ChannelUpgradeHook) return ChannelUpgradeHook(label);
+  qCWarning(lcScan) << "no firmware upgrade available for" << label;
+  return false;
+}
+
+void TfrmInterface::btnUpgrade2Click() {
+  setEnabled(false);
+  int succeeded = 0;
+  int failed = 0;
+  const ScanMode mode = ModeOf(CheckedKind());
+  const auto listed = [this] { return DevListBox && DevListBox->count() > 0; };
+  const auto handshake = [this] {
+    if (SendCommand(CmdHandshake)) WaitAck(AckHandshake);
+  };
+  const std::array<QCheckBox*, 8> boxes = ChannelBoxes(*this);
+  for (int k = 1; k <= 8; ++k) {
+    QCheckBox* box = boxes[static_cast<size_t>(k - 1)];
+    if (!box || !box->isChecked()) continue;
+    // A lost adapter has reset the device state; going on would mark a
+    // device identified that is no longer there.
+    if (!listed()) break;
+    SetFrameKind(*this, ModuleKindOf(mode));
+    Busy = true;
+    DeviceIdentified = true;
+    handshake();
+    handshake();
+    WaitAck(AckHandshake);
+    if (SelectChannel(WindowLink(), k, channel::kSelectAttempts)) {
+      SetFrameKind(*this, ChannelDeviceKindOf(mode));
+      Busy = false;
+      if (RunChannelUpgrade(box->text()))
+        ++succeeded;
+      else
+        ++failed;
+    } else {
+      qCInfo(lcScan) << "channel" << k << "skipped: the select was not accepted";
+    }
+    handshake();
+    handshake();
+  }
+  SetFrameKind(*this, KindChannelModule);
+  Busy = false;
+  ReportMessage(ChannelUpgradeSummary(succeeded, failed, ChineseChosen(),
+                                      [this](const QString& key, const QString& def) {
+                                        return LangIni->readString(kCommon, key, def);
+                                      }),
+                0);
+  Timer1->start();
+  setEnabled(true);
+}

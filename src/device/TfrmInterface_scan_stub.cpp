@@ -1,5 +1,0 @@
-#include "app/TfrmInterface.h"
-
-void TfrmInterface::btnScanClick() {
-  ChannelScan = false;
-}

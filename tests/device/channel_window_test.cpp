@@ -1,0 +1,510 @@
+// The channel module's pages on the real window against the simulated
+// module and the ESCs behind its channels, in virtual time: the channel
+// scan, the multi-channel upgrade, and the channel page's colour and
+// rotation over Modbus.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <array>
+#include <cstring>
+#include <memory>
+
+#include "app/IniFile.h"
+#include "app/TfrmInterface.h"
+#include "device/ChannelCodec.h"
+#include "device/Crc.h"
+#include "device/Frames.h"
+#include "sim/ChannelModule.h"
+#include "sim/ScriptedPrompts.h"
+#include "sim/SimDevice.h"
+#include "sim/VirtualClock.h"
+
+using namespace frames;
+
+namespace {
+
+using MenuClick = void (TfrmInterface::*)();
+
+class ChannelWindowTest : public ::testing::Test {
+ protected:
+  // A window with the shipped lang.ini and the module on one adapter, the
+  // mode chosen by menuClick, the module identified.
+  void open(MenuClick menuClick) {
+    w.reset();
+    QFile::remove(dir.filePath("lang.ini"));
+    QFile shipped(QDir(QStringLiteral(ESCDESK_DATA_DIR)).filePath("lang.ini"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    QByteArray lang;
+    for (const QByteArray& line : shipped.readAll().split('\n')) {
+      const QString key = QString::fromUtf8(line.left(line.indexOf('=')));
+      if (dropKeys.contains(key)) continue;
+      // The module's menu entries and the channel page's controls shown.
+      if (key.startsWith("vortelin"))
+        lang += key.toUtf8() + "=1\n";
+      else
+        lang += line + '\n';
+    }
+    QFile copy(dir.filePath("lang.ini"));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(lang.chopped(1));
+    copy.close();
+    if (!dev) {
+      dev = &api.addAdapter("/dev/hidraw1");
+      module.attach(*dev);
+    }
+    WindowEnv e;
+    e.dataDir = dir.path();
+    e.hid = &api;
+    e.clock = &scoped.clock;
+    e.prompts = &prompts;
+    w = std::make_unique<TfrmInterface>(e);
+    (w.get()->*menuClick)();
+    w->HidCtlDeviceArrival();
+    ASSERT_EQ(w->DevListBox->count(), 1);
+    tick();
+    ASSERT_TRUE(w->DeviceIdentified);
+    ASSERT_EQ(w->ControllerName, module.module().controller());
+  }
+  void tick() { w->Timer1Timer(); }
+  QString common(const QString& key, const QString& def = QString()) const {
+    return w->LangIni->readString("common", key, def);
+  }
+  QString text(const char* base) const { return common(w->LangKey(base)); }
+  static QString firstLine(const QPlainTextEdit* log) { return log->toPlainText().section('\n', 0, 0); }
+  std::array<QCheckBox*, 8> boxes() const {
+    return {w->cbChannel1, w->cbChannel2, w->cbChannel3, w->cbChannel4,
+            w->cbChannel5, w->cbChannel6, w->cbChannel7, w->cbChannel8};
+  }
+  // A whole scan: start, one poll, stop.
+  void scan() {
+    w->btnScanClick();
+    tick();
+    w->btnScanClick();
+  }
+  std::vector<SimChannelModule::Heard> heard(uint8_t code) const {
+    std::vector<SimChannelModule::Heard> out;
+    for (const auto& h : module.heard)
+      if (h.code == code) out.push_back(h);
+    return out;
+  }
+
+  QStringList dropKeys;  // lang.ini keys left out of the copy
+  QTemporaryDir dir;
+  ScopedVirtualClock scoped;
+  SimHidApi api{scoped.clock};
+  ScriptedPrompts prompts;
+  SimChannelModule module;
+  SimDevice* dev = nullptr;
+  std::unique_ptr<TfrmInterface> w;
+};
+
+struct ModeRow {
+  const char* name;
+  MenuClick menuClick;
+  uint8_t moduleHead;  // scan and select
+  uint8_t deviceHead;  // the ESC behind the chosen channel
+};
+const ModeRow kModes[] = {
+    {"UART->ESC", &TfrmInterface::VORTELIN2Click, 0xA8, 0xA5},
+    {"CAN", &TfrmInterface::VORTELIN3Click, 0xA6, 0xA6},
+    {"CAN->ESC", &TfrmInterface::VORTELIN4Click, 0xA6, 0xA5},
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- scan
+
+TEST_F(ChannelWindowTest, ScanStopChoosesTheFirstPresentChannelAndIdentifiesItsEsc) {
+  module.setChannel(3, PersonaKind::Standard);
+  module.setChannel(5, PersonaKind::V4);
+  for (const ModeRow& mode : kModes) {
+    SCOPED_TRACE(mode.name);
+    open(mode.menuClick);
+    module.heard.clear();
+    const int identifies3 = module.esc(3)->identifies;
+    const int identifies5 = module.esc(5)->identifies;
+
+    w->btnScanClick();
+    EXPECT_TRUE(w->ChannelScan);
+    EXPECT_TRUE(w->Busy);
+    EXPECT_EQ(w->btnScan->text(), common("chsStopScan"));
+    EXPECT_EQ(w->DeviceHead, mode.moduleHead);
+    EXPECT_EQ(w->DeviceTail, TailOf(mode.moduleHead));
+    for (QAction* a : {w->English1, w->Chinese1, w->ESCSpeedController1, w->VORTELIN2, w->VORTELIN3})
+      EXPECT_FALSE(a->isEnabled());
+    EXPECT_FALSE(w->gbChannel->isEnabled());
+    EXPECT_FALSE(w->btnUpgrade2->isEnabled());
+
+    // The poll of the timer fills the channel boxes.
+    tick();
+    for (int k = 1; k <= 8; ++k) {
+      const bool present = k == 3 || k == 5;
+      EXPECT_EQ(boxes()[k - 1]->isChecked(), present) << k;
+      EXPECT_EQ(boxes()[k - 1]->isEnabledTo(w->gbChannel), present) << k;
+    }
+    EXPECT_EQ(w->ControllerName, module.module().controller()) << "no identification while scanning";
+
+    w->btnScanClick();
+    EXPECT_FALSE(w->ChannelScan);
+    EXPECT_FALSE(w->Busy);
+    EXPECT_EQ(w->btnScan->text(), common("chsStartScan"));
+    for (QAction* a : {w->English1, w->Chinese1, w->ESCSpeedController1, w->VORTELIN2, w->VORTELIN3})
+      EXPECT_TRUE(a->isEnabled());
+    EXPECT_TRUE(w->gbChannel->isEnabled());
+    EXPECT_EQ(module.selected(), 3);
+    EXPECT_EQ(w->DeviceHead, mode.deviceHead);
+    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_TRUE(w->KindChanged);
+
+    // The next tick identifies the ESC behind channel 3 and shows it.
+    tick();
+    EXPECT_TRUE(w->DeviceIdentified);
+    EXPECT_EQ(w->ControllerName, module.esc(3)->controller());
+    EXPECT_EQ(w->HardwareVersion, module.esc(3)->hardware());
+    EXPECT_EQ(w->tbController->text(), module.esc(3)->controller());
+    EXPECT_EQ(module.esc(3)->identifies, identifies3 + 1);
+    EXPECT_EQ(module.esc(5)->identifies, identifies5);
+
+    // Frame heads: poll and select reach the module with its scan bytes,
+    // everything after the select reaches channel 3 with the device bytes.
+    ASSERT_FALSE(heard(CmdChannelPoll).empty());
+    for (const auto& h : heard(CmdChannelPoll)) EXPECT_EQ(h.head, mode.moduleHead);
+    ASSERT_EQ(heard(CmdChannelSelect).size(), 1u);
+    EXPECT_EQ(heard(CmdChannelSelect)[0].head, mode.moduleHead);
+    ASSERT_EQ(heard(CmdIdentify).size(), 1u);
+    EXPECT_EQ(heard(CmdIdentify)[0].head, mode.deviceHead);
+    EXPECT_EQ(heard(CmdIdentify)[0].target, 3);
+    for (const auto& h : module.heard) {
+      if (h.target > 0) {
+        EXPECT_EQ(h.head, mode.deviceHead);
+      }
+    }
+  }
+}
+
+TEST_F(ChannelWindowTest, ScanStopWithoutAChannelChoosesNothingAndIdentifiesAgain) {
+  open(&TfrmInterface::VORTELIN3Click);
+  scan();
+  for (QCheckBox* box : boxes()) EXPECT_FALSE(box->isEnabled());
+  EXPECT_TRUE(heard(CmdChannelSelect).empty());
+  EXPECT_EQ(w->DeviceHead, 0xA6);
+  EXPECT_TRUE(w->Timer1->isActive());
+  EXPECT_TRUE(w->KindChanged);
+  EXPECT_FALSE(w->Busy);
+  const int identifies = module.module().identifies;
+  tick();
+  EXPECT_EQ(module.module().identifies, identifies + 1);
+  EXPECT_EQ(w->ControllerName, module.module().controller());
+}
+
+TEST_F(ChannelWindowTest, ScanStopGivesUpAChannelThatNeverAcceptsTheSelect) {
+  module.setChannel(4, PersonaKind::Standard);
+  module.refuseSelect(4);
+  open(&TfrmInterface::VORTELIN2Click);
+  scan();
+  EXPECT_EQ(module.selects(4), 6);
+  EXPECT_EQ(module.selected(), 0);
+  EXPECT_EQ(w->DeviceHead, 0xA8);
+  EXPECT_TRUE(w->Timer1->isActive());
+  EXPECT_TRUE(w->KindChanged);
+  EXPECT_TRUE(w->isEnabled());
+  EXPECT_EQ(firstLine(w->vgmMessage), w->cbChannel4->text() + ": " + text("channel_select_fail"));
+}
+
+TEST_F(ChannelWindowTest, LosingTheAdapterDuringTheStopSelectEndsTheStop) {
+  module.setChannel(2, PersonaKind::Standard);
+  open(&TfrmInterface::VORTELIN2Click);
+  w->btnScanClick();
+  tick();
+  dev->addFault({SimFaultKind::Unplug, CmdChannelSelect, -1, 1});
+  w->btnScanClick();
+  EXPECT_EQ(dev->countReceived(CmdChannelSelect), 1);
+  EXPECT_EQ(w->DevListBox->count(), 0);
+  EXPECT_FALSE(w->Timer1->isActive());
+  EXPECT_FALSE(w->ChannelScan);
+  EXPECT_FALSE(w->Busy);
+  EXPECT_TRUE(w->btnScan->isEnabled());
+}
+
+// ---------------------------------------------------------------- upgrade
+
+TEST_F(ChannelWindowTest, UpgradeGoesChannelByChannelWithTheModesFrameBytes) {
+  module.setChannel(2, PersonaKind::Standard);
+  module.setChannel(4, PersonaKind::Standard);
+  module.setChannel(6, PersonaKind::Standard);
+  module.refuseSelect(6);
+  for (const ModeRow& mode : kModes) {
+    SCOPED_TRACE(mode.name);
+    open(mode.menuClick);
+    scan();
+    tick();
+    ASSERT_EQ(w->ControllerName, module.esc(2)->controller());
+    for (int k : {2, 4, 6}) ASSERT_TRUE(boxes()[k - 1]->isChecked());
+    module.heard.clear();
+    const int refusedBefore = module.selects(6);
+
+    struct Call {
+      QString label;
+      uint8_t head;
+      bool busy, enabled;
+      int selected;
+    };
+    std::vector<Call> calls;
+    w->ChannelUpgradeHook = [&](const QString& label) {
+      calls.push_back({label, w->DeviceHead, w->Busy, w->isEnabled(), module.selected()});
+      return module.selected() == 2;
+    };
+    w->btnUpgrade2Click();
+
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].label, w->cbChannel2->text());
+    EXPECT_EQ(calls[0].selected, 2);
+    EXPECT_EQ(calls[1].label, w->cbChannel4->text());
+    EXPECT_EQ(calls[1].selected, 4);
+    for (const Call& c : calls) {
+      EXPECT_EQ(c.head, mode.deviceHead);
+      EXPECT_FALSE(c.busy);
+      EXPECT_FALSE(c.enabled);
+    }
+    EXPECT_EQ(module.selects(6) - refusedBefore, 6);
+    for (const auto& h : heard(CmdChannelSelect)) EXPECT_EQ(h.head, mode.moduleHead);
+    // Two handshakes with the module's bytes before each channel's select,
+    // and two with the device's bytes after each upgrade.
+    int moduleBytes = 0, deviceBytes = 0;
+    for (const auto& h : heard(CmdHandshake)) {
+      moduleBytes += h.head == mode.moduleHead;
+      deviceBytes += h.head == mode.deviceHead;
+    }
+    EXPECT_GE(moduleBytes, 3 * 2);
+    EXPECT_GE(deviceBytes, 2 * 2);
+
+    EXPECT_EQ(w->DeviceHead, KindChannelModule.head);
+    EXPECT_EQ(w->DeviceTail, KindChannelModule.tail);
+    EXPECT_FALSE(w->Busy);
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_TRUE(w->Timer1->isActive());
+  }
+}
+
+TEST_F(ChannelWindowTest, UpgradeSummaryInBothLanguages) {
+  module.setChannel(2, PersonaKind::Standard);
+  module.setChannel(4, PersonaKind::Standard);
+  module.setChannel(6, PersonaKind::Standard);
+  module.refuseSelect(6);
+  open(&TfrmInterface::VORTELIN2Click);
+  struct Row {
+    bool chinese;
+    bool channel2Succeeds;
+  } rows[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << (row.chinese ? "Chinese" : "English") << row.channel2Succeeds);
+    if (w->Chinese1->isChecked() != row.chinese) (row.chinese ? w->Chinese1 : w->English1)->trigger();
+    for (int k : {2, 4, 6}) boxes()[k - 1]->setChecked(true);
+    w->ChannelUpgradeHook = [&](const QString&) { return row.channel2Succeeds && module.selected() == 2; };
+    w->btnUpgrade2Click();
+    QString expected;
+    if (!row.channel2Succeeds)
+      expected = common(row.chinese ? "chsChannelUF" : "engChannelUF");
+    else if (row.chinese)
+      expected = "1" + common("chsChannelFinish") + "1" + common("chsChannelFail");
+    else
+      expected = common("engChannelFinish") + "1channels, " + common("engChannelFail") + "1channels";
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(firstLine(w->vgmMessage), expected);
+  }
+}
+
+// ---------------------------------------------------------------- channel page
+
+namespace {
+
+class ChannelPageTest : public ChannelWindowTest {
+ protected:
+  void SetUp() override {
+    module.setChannel(1, PersonaKind::Standard);
+    module.setChannel(2, PersonaKind::V4);
+    open(&TfrmInterface::VORTELIN5Click);
+    ASSERT_FALSE(w->Timer1->isActive());
+  }
+  // The Modbus request of the last raw report written.
+  std::vector<uint8_t> lastRequest(size_t length) const {
+    for (auto it = dev->outputReports().rbegin(); it != dev->outputReports().rend(); ++it)
+      if ((*it)[0] == RawReportId) return std::vector<uint8_t>(it->begin() + 1, it->begin() + 1 + length);
+    return {};
+  }
+  QString logged() const { return firstLine(w->sMessage); }
+  QString channelLine(QRadioButton* rb, const char* key) const { return rb->text() + ": " + text(key); }
+};
+
+}  // namespace
+
+// Register bytes shown as boxes, and written back from them unchanged
+// except for the 0x04 the ESC expects in every colour byte.
+TEST_F(ChannelPageTest, ColourAndRotationReadAndWrittenBack) {
+  struct Row {
+    uint8_t colour, rotation;
+    bool red, green, blue, cw, ccw;
+    uint8_t writtenColour, writtenRotation;
+  } rows[] = {
+      {0x64, 0, true, true, false, true, false, 0x64, 0},
+      {0xA0, 1, true, false, true, false, true, 0xA4, 1},
+      {0x04, 2, false, false, false, false, false, 0x04, 1},
+      {0x24, 0, true, false, false, true, false, 0x24, 0},
+      {0x84, 1, false, false, true, false, true, 0x84, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "colour 0x" << std::hex << int(row.colour) << " rotation "
+                                    << int(row.rotation));
+    module.registers(1) = {row.colour, 0xBEEF, 0x0102, row.rotation};
+    w->btnReadClick();
+    EXPECT_EQ(lastRequest(8), channel::ReadRequest());
+    EXPECT_EQ(logged(), channelLine(w->rbChannel1, "ReadSuccess"));
+    EXPECT_EQ(w->cbRed->isChecked(), row.red);
+    EXPECT_EQ(w->cbGreen->isChecked(), row.green);
+    EXPECT_EQ(w->cbBlue->isChecked(), row.blue);
+    EXPECT_EQ(w->rbCW->isChecked(), row.cw);
+    EXPECT_EQ(w->rbCCW->isChecked(), row.ccw);
+    EXPECT_TRUE(w->btnWrite->isEnabled());
+
+    w->btnWriteClick();
+    EXPECT_EQ(logged(), channelLine(w->rbChannel1, "setting_succ"));
+    const std::vector<uint8_t> request = lastRequest(17);
+    EXPECT_EQ(request,
+              (std::vector<uint8_t>{0x01, 0x10, 0x00, 0x00, 0x00, 0x04, 0x08, 0x00, row.writtenColour, 0xBE,
+                                    0xEF, 0x01, 0x02, 0x00, row.writtenRotation,
+                                    static_cast<uint8_t>(Crc16Modbus(request.data(), 15) & 0xFF),
+                                    static_cast<uint8_t>(Crc16Modbus(request.data(), 15) >> 8)}));
+    EXPECT_EQ(module.registers(1),
+              (std::array<uint16_t, 4>{row.writtenColour, 0xBEEF, 0x0102, row.writtenRotation}));
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_FALSE(w->Busy);
+  }
+}
+
+// A reply that is not a whole, right register read changes nothing: not
+// the boxes, not the kept registers, and so not the ESC on the next write.
+TEST_F(ChannelPageTest, CorruptedReadRepliesLeaveTheEscRegistersUnchanged) {
+  struct Row {
+    const char* name;
+    std::optional<ModbusFault> fault;
+    bool refuseSelect;
+  } rows[] = {
+      {"no reply", ModbusFault::NoReply, false},
+      {"wrong slave", ModbusFault::WrongSlave, false},
+      {"bad CRC", ModbusFault::BadCrc, false},
+      {"exception", ModbusFault::Exception, false},
+      {"write reply", ModbusFault::WrongFunction, false},
+      {"short count", ModbusFault::ShortCount, false},
+      {"select refused", std::nullopt, true},
+  };
+  const std::array<uint16_t, 4> original{0x00A4, 0x1357, 0x2468, 0x0000};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    module.registers(1) = original;
+    module.refuseSelect(1, false);
+    w->btnReadClick();
+    ASSERT_EQ(logged(), channelLine(w->rbChannel1, "ReadSuccess"));
+    // The user adds green.
+    w->cbGreen->setChecked(true);
+
+    if (row.fault) module.queueModbusFault(1, *row.fault);
+    module.refuseSelect(1, row.refuseSelect);
+    const int selects = module.selects(1);
+    w->btnReadClick();
+    EXPECT_EQ(logged(), channelLine(w->rbChannel1, "parameter_error"));
+    EXPECT_EQ(module.selects(1) - selects, row.refuseSelect ? 6 : 1);
+    EXPECT_EQ(0, std::memcmp(w->ChannelKeep, "\x13\x57\x24\x68", 4));
+    EXPECT_TRUE(w->cbRed->isChecked());
+    EXPECT_TRUE(w->cbGreen->isChecked());
+    EXPECT_TRUE(w->cbBlue->isChecked());
+    EXPECT_TRUE(w->rbCW->isChecked());
+    EXPECT_TRUE(w->isEnabled());
+
+    module.refuseSelect(1, false);
+    w->btnWriteClick();
+    EXPECT_EQ(logged(), channelLine(w->rbChannel1, "setting_succ"));
+    EXPECT_EQ(module.registers(1), (std::array<uint16_t, 4>{0x00E4, 0x1357, 0x2468, 0x0000}));
+  }
+}
+
+TEST_F(ChannelPageTest, WriteSucceedsOnlyOnAConfirmingReply) {
+  w->btnReadClick();
+  ASSERT_TRUE(w->btnWrite->isEnabled());
+  struct Row {
+    const char* name;
+    std::optional<ModbusFault> fault;
+    bool refuseSelect;
+    const char* result;
+  } rows[] = {
+      {"confirmed", std::nullopt, false, "setting_succ"},
+      {"no reply", ModbusFault::NoReply, false, "setting_fail"},
+      {"wrong slave", ModbusFault::WrongSlave, false, "setting_fail"},
+      {"bad CRC", ModbusFault::BadCrc, false, "setting_fail"},
+      {"exception", ModbusFault::Exception, false, "setting_fail"},
+      {"read reply", ModbusFault::WrongFunction, false, "setting_fail"},
+      {"select refused", std::nullopt, true, "setting_fail"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.fault) module.queueModbusFault(1, *row.fault);
+    module.refuseSelect(1, row.refuseSelect);
+    w->btnWriteClick();
+    EXPECT_EQ(logged(), channelLine(w->rbChannel1, row.result));
+  }
+}
+
+TEST_F(ChannelPageTest, SwitchingTheChannelDisablesTheWrite) {
+  module.registers(1) = {0x00E4, 0x1111, 0x2222, 0x0001};
+  module.registers(2) = {0x0064, 0x3333, 0x4444, 0x0000};
+  w->btnReadClick();
+  ASSERT_TRUE(w->btnWrite->isEnabled());
+  ASSERT_TRUE(w->rbCCW->isChecked());
+
+  w->rbChannel2->click();
+  EXPECT_FALSE(w->btnWrite->isEnabled());
+  EXPECT_FALSE(w->cbRed->isChecked());
+  EXPECT_FALSE(w->cbGreen->isChecked());
+  EXPECT_FALSE(w->cbBlue->isChecked());
+  EXPECT_TRUE(w->rbCW->isChecked());
+
+  // Reading the new channel enables the write again, with its own kept
+  // registers.
+  w->btnReadClick();
+  EXPECT_EQ(module.selected(), 2);
+  EXPECT_EQ(logged(), channelLine(w->rbChannel2, "ReadSuccess"));
+  EXPECT_EQ(0, std::memcmp(w->ChannelKeep, "\x33\x33\x44\x44", 4));
+  w->btnWriteClick();
+  EXPECT_EQ(module.registers(2), (std::array<uint16_t, 4>{0x0064, 0x3333, 0x4444, 0x0000}));
+  EXPECT_EQ(module.registers(1), (std::array<uint16_t, 4>{0x00E4, 0x1111, 0x2222, 0x0001}));
+}
+
+TEST_F(ChannelPageTest, NoChannelCheckedUsesChannelOneWithAnEmptyCaption) {
+  w->ChannelGroup->setExclusive(false);
+  w->rbChannel1->setChecked(false);
+  w->ChannelGroup->setExclusive(true);
+  ASSERT_EQ(w->ChannelGroup->checkedButton(), nullptr);
+  w->btnReadClick();
+  EXPECT_EQ(module.selected(), 1);
+  EXPECT_EQ(logged(), ": " + text("ReadSuccess"));
+}
+
+TEST_F(ChannelWindowTest, ReadSuccessWithoutItsKeyIsASuccessText) {
+  dropKeys = {"chsReadSuccess", "engReadSuccess"};
+  module.setChannel(1, PersonaKind::Standard);
+  open(&TfrmInterface::VORTELIN5Click);
+  w->English1->trigger();
+  w->btnReadClick();
+  EXPECT_EQ(firstLine(w->sMessage), w->rbChannel1->text() + ": Read success");
+}
