@@ -66,7 +66,10 @@ void WaveTableModel::changed(int t) {
     }
     LastBar = t;
   }
-  for (int k = t + 1; k < BarCount && value(k) < x; ++k) setQuietly(k, x);
+  // Sliders equal to x do not end the push: a fill towards a lower slider
+  // on the right can leave lower ones behind them.
+  for (int k = t + 1; k < BarCount && value(k) <= x; ++k)
+    if (value(k) < x) setQuietly(k, x);
   bars_[static_cast<size_t>(t)].hint = valueText(value(t));
   last_ = hint(t);
   for (int i = 0; i < BarCount; ++i) labels_[static_cast<size_t>(i)] = hint(i);
