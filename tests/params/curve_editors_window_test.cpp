@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -321,9 +322,31 @@ TEST_F(CurveEditorsWindow, CancelKeepsTheCurveAndBadTextIsRefused) {
 
 TEST_F(CurveEditorsWindow, EditorsRenderForThePrintInBothLanguages) {
   ASSERT_NO_FATAL_FAILURE(connect(11));
+  // Curves as a device might hold them: a pump curve that idles, rises and
+  // eases off; a table that starts flat and bends upward.
+  std::vector<uint8_t> pump(64), table(256);
+  for (int k = 0; k < 64; ++k) pump[static_cast<size_t>(k)] = static_cast<uint8_t>(k < 12 ? 6 : k < 40 ? 6 + (k - 12) * 2 : 62 - (k - 40) / 2);
+  for (int k = 0; k < 256; ++k) table[static_cast<size_t>(k)] = static_cast<uint8_t>(k < 40 ? 20 : 20 + (k - 40) * (k - 40) / 200);
+  box(3)->setText(BytesToHex(pump.data(), 64));
+  box(5)->setText(BytesToHex(table.data(), 256));
   for (bool chinese : {false, true}) {
     (chinese ? w->Chinese1 : w->English1)->setChecked(true);
     const QString lang = chinese ? "zh" : "en";
+    // The table editor opens only modally, in the language of the moment.
+    chooseCustom(5, [&](QDialog* d) {
+      auto* a = qobject_cast<TfrmAdjust*>(d);
+      EXPECT_TRUE(a);
+      if (!a) return 0;
+      a->show();
+      EXPECT_EQ(a->CheckBox1->text(), w->LangIni->readString("common", w->LangKey("btn_liner"), QString()));
+      EXPECT_EQ(a->btnOk->text(), chinese ? QString::fromUtf8("确定") : QStringLiteral("Ok"));
+      EXPECT_EQ(a->trackBar(100)->value(), table[100]);
+      Shot(a, "table256-" + lang);
+      QTest::mouseClick(a->btnCancel, Qt::LeftButton);
+      return d->result();
+    });
+    combo(5)->setCurrentIndex(0);
+    EXPECT_EQ(box(5)->text(), BytesToHex(table.data(), 256));
     for (int item : {3, 4}) {
       const QString before = box(item)->text();
       const int dialogs = prompts.count("dialog");
