@@ -87,7 +87,8 @@ CurveDialogFrame::CurveDialogFrame(QWidget* owner, const QString& tipName) : QDi
 }
 
 void CurveDialogFrame::SetTexts(std::array<QLabel*, 9>& labels, const QStringList& texts) {
-  for (int i = 0; i < 9; ++i) labels[static_cast<size_t>(i)]->setText(i < texts.size() ? texts[i] : QString());
+  for (int i = 0; i < 9; ++i)
+    labels[static_cast<size_t>(i)]->setText(i < texts.size() ? texts[i] : QString());
 }
 
 void CurveDialogFrame::placeTip(const QString& text, QPointF pos) {

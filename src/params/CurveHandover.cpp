@@ -199,7 +199,9 @@ void LoadCurveEditor(WaveTableModel& m, CurveOpening& o) {
 
 QString CurveEditorResult(const CurveModel256& m, const CurveOpening& o) {
   std::vector<uint8_t> out = o.original;
-  auto unchanged = [&](int k) { return m.CurveValues[static_cast<size_t>(k)] == o.loaded[static_cast<size_t>(k)]; };
+  auto unchanged = [&](int k) {
+    return m.CurveValues[static_cast<size_t>(k)] == o.loaded[static_cast<size_t>(k)];
+  };
   if (o.mode == kModeRpmCurve) {
     bool edited = false;
     for (int k = 0; k < 64; ++k) {
@@ -214,7 +216,8 @@ QString CurveEditorResult(const CurveModel256& m, const CurveOpening& o) {
     return Hex(out);
   }
   for (int k = 0; k < 256; ++k)
-    if (!unchanged(k)) out[static_cast<size_t>(k)] = static_cast<uint8_t>(m.CurveValues[static_cast<size_t>(k)] & 0xFF);
+    if (!unchanged(k))
+      out[static_cast<size_t>(k)] = static_cast<uint8_t>(m.CurveValues[static_cast<size_t>(k)] & 0xFF);
   return Hex(out);
 }
 

@@ -129,7 +129,8 @@ void CurveModel256::move(double x, double y) {
     // A point of the locked part stays where it is: moved out, it would
     // take the lock's first index with it and let that fall below 255.
     const bool lockedPoint = is64() && at(CurvePoints, k) >= LockIndex - 1;
-    if (k > 0 && k < PointCount - 1 && !lockedPoint && at(CurvePoints, k - 1) < c && c < at(CurvePoints, k + 1))
+    if (k > 0 && k < PointCount - 1 && !lockedPoint && at(CurvePoints, k - 1) < c &&
+        c < at(CurvePoints, k + 1))
       at(CurvePoints, k) = c;
     v = applyValueRules(k, c, v, at(CurvePoints, k));
     InterpolateCurve();

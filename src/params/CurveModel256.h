@@ -28,7 +28,9 @@ class CurveModel256 {
   int LockIndex = 0;
 
   bool is64() const { return CurvePoints[static_cast<size_t>(PointCount - 1)] == 63; }
-  int valueAtPoint(int k) const { return CurveValues[static_cast<size_t>(CurvePoints[static_cast<size_t>(k)])]; }
+  int valueAtPoint(int k) const {
+    return CurveValues[static_cast<size_t>(CurvePoints[static_cast<size_t>(k)])];
+  }
 
   // Index and value under the mouse (clamped to the curve).
   int indexAt(double x) const;

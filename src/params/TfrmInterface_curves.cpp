@@ -1,6 +1,7 @@
 // The curve items' editors on the main window: opened on the item's hex
 // text, shown modally (or left unshown for a picture), and the edited curve
 // written back as hex text after OK.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
 #include <QFrame>
@@ -9,7 +10,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QCheckBox>
 #include <QTextBrowser>
 
 #include "app/IniFile.h"
@@ -48,7 +48,8 @@ void TfrmInterface::OpenCurveEditor(QObject* sender) {
   const QString text = box->text();
   auto prepared = PrepareCurveEditor(item, tag, text, ChineseChosen(), combos);
   if (const auto* refusal = std::get_if<CurveRefusal>(&prepared)) {
-    const QString message = LangIni->readString(QStringLiteral("common"), LangKey(refusal->key), refusal->text);
+    const QString message =
+        LangIni->readString(QStringLiteral("common"), LangKey(refusal->key), refusal->text);
     qWarning().noquote() << "curve editor of item" << tag << "not opened:" << refusal->text;
     // A picture for the print asks nobody; the print leaves the editor out.
     if (!CaptureMode) ReportMessage(message, 1);
@@ -60,7 +61,8 @@ void TfrmInterface::OpenCurveEditor(QObject* sender) {
   item.maxlink = opening.maxlink;
 
   auto common = [this](const char* key, const char* fallback) {
-    return LangIni->readString(QStringLiteral("common"), LangKey(QLatin1String(key)), QLatin1String(fallback));
+    return LangIni->readString(QStringLiteral("common"), LangKey(QLatin1String(key)),
+                               QLatin1String(fallback));
   };
   // The edit goes back only into the box it came from, and only when that
   // box still holds the text the editor opened (a reset or a new read
@@ -87,7 +89,8 @@ void TfrmInterface::OpenCurveEditor(QObject* sender) {
     adjust->BuildTrackBars();
     const QRect g = geometry();
     adjust->move(g.left() + g.width() - adjust->width() - 10, g.top() + (g.height() - adjust->height()) / 2);
-    if (Prompter().execDialog(adjust) == QDialog::Accepted) writeBack(CurveEditorResult(adjust->Table, opening));
+    if (Prompter().execDialog(adjust) == QDialog::Accepted)
+      writeBack(CurveEditorResult(adjust->Table, opening));
     delete adjust;
     return;
   }

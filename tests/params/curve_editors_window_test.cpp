@@ -48,7 +48,8 @@ QByteArray TestProfile(int curveMode) {
              "item3_ename=Highest RPM\r\nitem3_mode=0\r\nitem3_evalue=20000rpm|30000rpm(*)\r\n"
              "item3_cvalue=20000rpm|30000rpm(*)\r\n"
              "item4_ename=Curve\r\nitem4_mode=%1\r\nitem4_evalue=Linear(*)|Soft|Custom\r\n"
-             "item4_cvalue=Linear(*)|Soft|Custom\r\nitem4_locklink=0\r\nitem4_minlink=1\r\nitem4_maxlink=2\r\n"
+             "item4_cvalue=Linear(*)|Soft|Custom\r\nitem4_locklink=0\r\nitem4_minlink=1\r\nitem4_maxlink="
+             "2\r\n"
              "item4_edetail=Pulled from the left, the curve follows the mouse.\r\n"
              "item4_cdetail=%2\r\n"
              "item5_ename=Brake curve\r\nitem5_mode=8\r\nitem5_evalue=Linear(*)|Soft|Custom\r\n"
@@ -99,8 +100,12 @@ class CurveEditorsWindow : public PersonaWindowTest<Persona> {
     ASSERT_TRUE(combo(3));
   }
 
-  QComboBox* combo(int i) const { return qobject_cast<QComboBox*>(w->FindItemWidget(QStringLiteral("cbItem%1").arg(i))); }
-  QLineEdit* box(int i) const { return qobject_cast<QLineEdit*>(w->FindItemWidget(QStringLiteral("eItem%1").arg(i))); }
+  QComboBox* combo(int i) const {
+    return qobject_cast<QComboBox*>(w->FindItemWidget(QStringLiteral("cbItem%1").arg(i)));
+  }
+  QLineEdit* box(int i) const {
+    return qobject_cast<QLineEdit*>(w->FindItemWidget(QStringLiteral("eItem%1").arg(i)));
+  }
   // The user picks the custom entry; the answer drives the editor.
   void chooseCustom(int item, std::function<int(QDialog*)> answer) {
     prompts.dialogs.push_back(std::move(answer));
@@ -186,7 +191,8 @@ TEST_F(CurveEditorsWindow, CurveOf256ValuesDraggedAndWritten) {
   ASSERT_EQ(original, deviceBytes(kCurve256, 256));
   // The same mouse on a model of its own gives the curve to expect.
   CurveModel256 expected;
-  for (int k = 0; k < 256; ++k) expected.CurveValues[static_cast<size_t>(k)] = original[static_cast<size_t>(k)];
+  for (int k = 0; k < 256; ++k)
+    expected.CurveValues[static_cast<size_t>(k)] = original[static_cast<size_t>(k)];
   const QPoint press = Px(128, 60, 2), drag = Px(100, 40, 2);
   expected.leftPress(press.x(), press.y());
   expected.move(drag.x(), drag.y());
@@ -207,7 +213,8 @@ TEST_F(CurveEditorsWindow, CurveOf256ValuesDraggedAndWritten) {
   EXPECT_EQ(edited[100], 40);
   EXPECT_EQ(edited[0], 0);
   EXPECT_EQ(edited[255], 255);
-  for (int k = 0; k < 256; ++k) ASSERT_EQ(edited[static_cast<size_t>(k)], expected.CurveValues[static_cast<size_t>(k)]) << k;
+  for (int k = 0; k < 256; ++k)
+    ASSERT_EQ(edited[static_cast<size_t>(k)], expected.CurveValues[static_cast<size_t>(k)]) << k;
   writeAndExpectDevice(4, kCurve256);
 }
 
@@ -233,7 +240,8 @@ TEST_F(CurveEditorsWindow, CurveOf64ValuesEditsOnlyWhatTheMouseTouched) {
     return d->result();
   });
   const std::vector<uint8_t> edited = Bytes(box(3)->text());
-  for (int k = 0; k < 64; ++k) EXPECT_EQ(edited[static_cast<size_t>(k)], k == 20 ? 50 : original[static_cast<size_t>(k)]) << k;
+  for (int k = 0; k < 64; ++k)
+    EXPECT_EQ(edited[static_cast<size_t>(k)], k == 20 ? 50 : original[static_cast<size_t>(k)]) << k;
   writeAndExpectDevice(3, kCurveAt544);
 }
 
@@ -325,8 +333,12 @@ TEST_F(CurveEditorsWindow, EditorsRenderForThePrintInBothLanguages) {
   // Curves as a device might hold them: a pump curve that idles, rises and
   // eases off; a table that starts flat and bends upward.
   std::vector<uint8_t> pump(64), table(256);
-  for (int k = 0; k < 64; ++k) pump[static_cast<size_t>(k)] = static_cast<uint8_t>(k < 12 ? 6 : k < 40 ? 6 + (k - 12) * 2 : 62 - (k - 40) / 2);
-  for (int k = 0; k < 256; ++k) table[static_cast<size_t>(k)] = static_cast<uint8_t>(k < 40 ? 20 : 20 + (k - 40) * (k - 40) / 200);
+  for (int k = 0; k < 64; ++k)
+    pump[static_cast<size_t>(k)] = static_cast<uint8_t>(k < 12   ? 6
+                                                        : k < 40 ? 6 + (k - 12) * 2
+                                                                 : 62 - (k - 40) / 2);
+  for (int k = 0; k < 256; ++k)
+    table[static_cast<size_t>(k)] = static_cast<uint8_t>(k < 40 ? 20 : 20 + (k - 40) * (k - 40) / 200);
   box(3)->setText(BytesToHex(pump.data(), 64));
   box(5)->setText(BytesToHex(table.data(), 256));
   for (bool chinese : {false, true}) {
@@ -360,7 +372,8 @@ TEST_F(CurveEditorsWindow, EditorsRenderForThePrintInBothLanguages) {
       EXPECT_EQ(box(item)->text(), before);
       EXPECT_FALSE(w->CaptureMode);
       const QString to = qEnvironmentVariable("ESCDESK_SHOT_DIR");
-      if (!to.isEmpty()) picture.save(QDir(to).filePath(QStringLiteral("capture-item%1-%2.png").arg(item).arg(lang)));
+      if (!to.isEmpty())
+        picture.save(QDir(to).filePath(QStringLiteral("capture-item%1-%2.png").arg(item).arg(lang)));
     }
     // The table editor has no picture.
     EXPECT_TRUE(w->RenderCurveEditor(5).isNull());

@@ -100,7 +100,8 @@ TEST(CurveHandover, RefusesWhatItCannotOpen) {
       {"RPM curve", RpmItem(9), rpm128, ""},
       {"RPM table", RpmItem(3), rpm128, ""},
       {"RPM curve of 256 bytes", RpmItem(9), bytes256, "curve_bad_data"},
-      {"no lowest-RPM combo", with(RpmItem(9), [](Fixture& f) { f.combos.erase(4); }), rpm128, "curve_no_limits"},
+      {"no lowest-RPM combo", with(RpmItem(9), [](Fixture& f) { f.combos.erase(4); }), rpm128,
+       "curve_no_limits"},
       {"no highest-RPM selection", with(RpmItem(3), [](Fixture& f) { f.combos[5].selected = -1; }), rpm128,
        "curve_no_limits"},
       {"no number before rpm", with(RpmItem(9), [](Fixture& f) { f.combos[5].selectedText = "fast rpm"; }),
@@ -139,7 +140,8 @@ TEST(CurveHandover, ScalesLabelsAndLimitsFromTheItem) {
   EXPECT_EQ(o.high, 30000);
   EXPECT_EQ(o.lockIndex, 12);
   EXPECT_FLOAT_EQ(o.yScale, 113.28125f);
-  EXPECT_EQ(o.yLabels, (QStringList{"30000", "26375", "22750", "19125", "15500", "11875", "8250", "4625", "1000"}));
+  EXPECT_EQ(o.yLabels,
+            (QStringList{"30000", "26375", "22750", "19125", "15500", "11875", "8250", "4625", "1000"}));
   EXPECT_EQ(o.xLabels.first(), "1");
   EXPECT_EQ(o.xLabels.last(), "64");
   EXPECT_EQ(o.detail, "RPM curve");
@@ -180,7 +182,8 @@ TEST(CurveHandover, ControlPointsReproduceTheLoadedCurve) {
   };
   // 17 straight runs of 15 indexes, rising alternately by 1 and by 2 per index.
   std::vector<int> runs(256, 0);
-  for (int i = 1; i < 256; ++i) runs[static_cast<size_t>(i)] = runs[static_cast<size_t>(i - 1)] + ((i - 1) / 15 % 2 ? 2 : 1);
+  for (int i = 1; i < 256; ++i)
+    runs[static_cast<size_t>(i)] = runs[static_cast<size_t>(i - 1)] + ((i - 1) / 15 % 2 ? 2 : 1);
   std::vector<int> runNodes;
   for (int n = 0; n <= 17; ++n) runNodes.push_back(15 * n);
   struct Row {
@@ -192,7 +195,8 @@ TEST(CurveHandover, ControlPointsReproduceTheLoadedCurve) {
       {"ramp", curve([](int i) { return i; }), {0, 255}},
       {"flat", curve([](int) { return 90; }), {0, 255}},
       {"step", curve([](int i) { return i < 128 ? 0 : 255; }), {0, 127, 128, 255}},
-      {"rise and fall to the first value", curve([](int i) { return i < 128 ? 2 * i : 2 * (255 - i); }),
+      {"rise and fall to the first value",
+       curve([](int i) { return i < 128 ? 2 * i : 2 * (255 - i); }),
        {0, 127, 128, 255}},
       {"17 straight runs", runs, runNodes},
   };
@@ -206,7 +210,8 @@ TEST(CurveHandover, ControlPointsReproduceTheLoadedCurve) {
   // More runs than the table holds: 64 points, the last moved to the end.
   std::mt19937 rng(7);
   std::vector<int> noise(256, 0);
-  for (int i = 1; i < 256; ++i) noise[static_cast<size_t>(i)] = noise[static_cast<size_t>(i - 1)] + static_cast<int>(rng() % 2);
+  for (int i = 1; i < 256; ++i)
+    noise[static_cast<size_t>(i)] = noise[static_cast<size_t>(i - 1)] + static_cast<int>(rng() % 2);
   const std::vector<int> points = ExtractControlPoints(noise.data(), 255, 64);
   EXPECT_EQ(points.size(), 64u);
   EXPECT_EQ(points.back(), 255);
@@ -348,7 +353,8 @@ TEST(CurveHandover, AnEditKeepsTheUntouchedPartOfTheCurve) {
   // overflowing segment until an edit moves one of its ends.
   std::mt19937 rng(7);
   std::vector<uint8_t> noise(256, 0);
-  for (int i = 1; i < 256; ++i) noise[static_cast<size_t>(i)] = static_cast<uint8_t>(noise[static_cast<size_t>(i - 1)] + rng() % 2);
+  for (int i = 1; i < 256; ++i)
+    noise[static_cast<size_t>(i)] = static_cast<uint8_t>(noise[static_cast<size_t>(i - 1)] + rng() % 2);
   CurveOpening n = BytesItem(8).open(Hex(noise));
   CurveModel256 nm;
   LoadCurveEditor(nm, n);
@@ -357,7 +363,8 @@ TEST(CurveHandover, AnEditKeepsTheUntouchedPartOfTheCurve) {
   nm.leftPress(16 + 2 * nm.CurvePoints[3], 270 - nm.CurveValues[static_cast<size_t>(nm.CurvePoints[3])]);
   nm.release();
   const std::vector<uint8_t> kept = *DecodeCurveHex(CurveEditorResult(nm, n), 256);
-  for (int i = tailStart; i < 256; ++i) ASSERT_EQ(kept[static_cast<size_t>(i)], noise[static_cast<size_t>(i)]) << i;
+  for (int i = tailStart; i < 256; ++i)
+    ASSERT_EQ(kept[static_cast<size_t>(i)], noise[static_cast<size_t>(i)]) << i;
   // The end moves: the segment is drawn anew.
   const int tailValue = nm.CurveValues[static_cast<size_t>(tailStart)];
   nm.leftPress(16 + 2 * 255, 270 - 250);

@@ -74,10 +74,19 @@ TEST(CurveModel256, MousePixelsMapToIndexesAndValues) {
     double x;
     int index;
   } rows[] = {
-      {false, 14, 0},   {false, 16, 0},  {false, 17, 0} /* 8.5 -> 8 */, {false, 18, 1},
-      {false, 19, 2} /* 9.5 -> 10 */,    {false, 530, 255},             {false, 600, 255},
-      {false, -30, 0},  {true, 270, 31}, {true, 96, 10},                {true, 22, 0},
-      {true, 23, 1},    {true, 540, 63},
+      {false, 14, 0},
+      {false, 16, 0},
+      {false, 17, 0} /* 8.5 -> 8 */,
+      {false, 18, 1},
+      {false, 19, 2} /* 9.5 -> 10 */,
+      {false, 530, 255},
+      {false, 600, 255},
+      {false, -30, 0},
+      {true, 270, 31},
+      {true, 96, 10},
+      {true, 22, 0},
+      {true, 23, 1},
+      {true, 540, 63},
   };
   for (const Row& r : rows) {
     const CurveModel256 m = r.form64 ? Rpm(64) : Ramp();
@@ -254,10 +263,9 @@ TEST(CurveModel256, ResetOfAnRpmCurveFollowsTheLockIndex) {
     int firstInterior;
     int v1, v62;
   } rows[] = {
-      {1, 64, 1, 255, 255},
-      {40, 26, 39, 7, 255},  // 255 / 39 = 6.54 -> 7
-      {64, 2, 63, 4, 251},   // 255 / 63 = 4.05; 62 * 4.05 = 250.95
-      {0, 64, 1, 255, 255},  // outside 1..64: as the nearest inside
+      {1, 64, 1, 255, 255}, {40, 26, 39, 7, 255},  // 255 / 39 = 6.54 -> 7
+      {64, 2, 63, 4, 251},                         // 255 / 63 = 4.05; 62 * 4.05 = 250.95
+      {0, 64, 1, 255, 255},                        // outside 1..64: as the nearest inside
       {70, 2, 63, 4, 251},
   };
   for (const Row& r : rows) {
@@ -329,7 +337,9 @@ TEST(CurveModel256, RandomEditsKeepTheInvariants) {
           if (rng() % 10 == 0) m.reset();
           break;
       }
-      SCOPED_TRACE(testing::Message() << "round " << round << " step " << step << " lock " << lock << " x " << x << " y " << y << " points " << m.PointCount << " sel " << m.SelectedPoint << " drag " << m.Dragging);
+      SCOPED_TRACE(testing::Message()
+                   << "round " << round << " step " << step << " lock " << lock << " x " << x << " y " << y
+                   << " points " << m.PointCount << " sel " << m.SelectedPoint << " drag " << m.Dragging);
       ASSERT_GE(m.PointCount, 2);
       ASSERT_LE(m.PointCount, std::max({m.PointLimit, startCount, form64 ? 65 - std::max(lock - 1, 1) : 2}));
       ASSERT_EQ(m.CurvePoints[0], 0);
@@ -344,7 +354,8 @@ TEST(CurveModel256, RandomEditsKeepTheInvariants) {
       }
       if (form64) {
         ASSERT_EQ(m.CurveValues[0], 0);
-        for (int i = std::max(lock - 1, 0); i <= 63; ++i) ASSERT_EQ(m.CurveValues[static_cast<size_t>(i)], 255) << i;
+        for (int i = std::max(lock - 1, 0); i <= 63; ++i)
+          ASSERT_EQ(m.CurveValues[static_cast<size_t>(i)], 255) << i;
       }
     }
   }
