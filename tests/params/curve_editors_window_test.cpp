@@ -205,6 +205,11 @@ TEST_F(CurveEditorsWindow, CurveOf256ValuesDraggedAndWritten) {
     QTest::mousePress(g->PlotGrid1, Qt::LeftButton, {}, press);
     QTest::mouseMove(g->PlotGrid1, drag);
     QTest::mouseRelease(g->PlotGrid1, Qt::LeftButton, {}, drag);
+    // The tip shows while the mouse is over the plot.
+    g->PlotGrid1MouseEnter();
+    QTest::mouseMove(g->PlotGrid1, Px(200, 180, 2));
+    EXPECT_TRUE(g->Tip->isVisible());
+    EXPECT_EQ(g->Tip->text(), "X: 78%   Y: 70%");
     Shot(g, "curve256-en");
     QTest::mouseClick(g->btnOk, Qt::LeftButton);
     return d->result();
