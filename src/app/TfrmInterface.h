@@ -41,6 +41,9 @@ class NavListBox;
 class NavItem;
 class CalloutPanel;
 class PlotGrid;
+class TfrmGraph;
+class TfrmGraph2;
+class QImage;
 class QAction;
 class QActionGroup;
 class QCheckBox;
@@ -517,6 +520,17 @@ class TfrmInterface : public QMainWindow {
   // The link rules' engine over the item widgets (made on first use).
   struct ItemRules;
   std::shared_ptr<ItemRules> ItemRulesState;
+  // Curve editors (TfrmInterface_curves.cpp): the editor of mode 8, 9 or 11
+  // while it exists (modal, or left open by a capture).
+  TfrmGraph* GraphForm = nullptr;
+  TfrmGraph2* Graph2Form = nullptr;
+  // What itemClick does with a hex box: opens the item's editor on its text
+  // and writes the edited curve back after OK.
+  void OpenCurveEditor(QObject* sender);
+  // Renders the curve editor of item i (modes 8, 9, 11) to an image as it
+  // would open, without showing it. A null image when the item has no such
+  // editor or its curve cannot be opened.
+  QImage RenderCurveEditor(int item);
 
   // ===================== src/tools =====================
   // sender == this makes the checks silent (first activation).

@@ -183,7 +183,7 @@ void TfrmInterface::itemKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers
   }
 }
 
-// The curve editors open here once they exist.
+// A curve item's hex box opens its editor.
 void TfrmInterface::itemClick(QObject* sender) {
-  Q_UNUSED(sender);
+  OpenCurveEditor(sender);
 }
