@@ -1,0 +1,210 @@
+// Firmware upgrade figures.
+//  1. A 64 KiB + 64 KiB package upgraded against the simulated device in
+//     real time, each report taking 1 ms on its way in either direction:
+//     the measured time, the protocol floor (the waits the upgrade itself
+//     prescribes plus 1 ms per report) and their ratio.
+//  2. Host time to prepare a 1 MiB package (decrypt, digests, CR LF
+//     removal, hex) against libtomcrypt's EAX decryption of the same bytes
+//     alone.
+// Prints figures; never passes or fails on time.
+#include <tomcrypt.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "app/Clock.h"
+#include "app/IniFile.h"
+#include "device/BlockTransfer.h"
+#include "device/FirmwarePackage.h"
+#include "device/FirmwareUpgrade.h"
+#include "device/Frames.h"
+#include "device/Link.h"
+#include "sim/PackageBuilder.h"
+#include "sim/ParamDbBuilder.h"
+#include "sim/Personas.h"
+#include "sim/SimFirmware.h"
+
+namespace {
+
+// The real clock, adding up the waits the program asks for.
+class CountingClock : public Clock {
+ public:
+  uint64_t tickMs() const override { return steady_.tickMs(); }
+  void waitMs(unsigned ms) override {
+    waited += ms;
+    steady_.waitMs(ms);
+  }
+  void pump() override { steady_.pump(); }
+  uint64_t waited = 0;
+
+ private:
+  SteadyClock steady_;
+};
+
+// The simulated device in real time: its virtual clock follows the wall
+// clock, every write takes 1 ms and its answers come 1 ms after the request.
+class RealTimeDevice : public HidDevice {
+ public:
+  RealTimeDevice(SimDevice& device, VirtualClock& clock) : device_(device), clock_(clock) {
+    base_ = clock_.tickMs();
+    wall_.start();
+  }
+  int writeTo(const uint8_t* data, size_t length, int) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    sync();
+    ++reports;
+    return device_.writeReport(data, length);
+  }
+  int readTimeout(uint8_t* data, size_t length, int timeoutMs) override {
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+      sync();
+      const int n = device_.readReport(data, length, 0);
+      if (n != 0) {
+        if (n > 0) ++reports;
+        return n;
+      }
+      if (t.elapsed() >= timeoutMs) return 0;
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+  }
+  int reports = 0;
+
+ private:
+  void sync() { clock_.advanceTo(base_ + static_cast<uint64_t>(wall_.nsecsElapsed() / 1000000)); }
+  SimDevice& device_;
+  VirtualClock& clock_;
+  uint64_t base_ = 0;
+  QElapsedTimer wall_;
+};
+
+PackageKeyMaterial Material() {
+  PackageKeyMaterial m;
+  m.keyDefault = QByteArray::fromHex("5c1e9a0473b2d86f01ee4b97a3c52d18f6097e2b4ad3c1508e7f26b9d40a13c7");
+  m.nonceDefault = QByteArray::fromHex("e3b7014c9f2a5d68b1c4073e9a56f2d10b8e4c7a3f6d2951c0a7e84b3d19f56e");
+  m.nonceText = "benchmark";
+  m.maskArrangement = "id0,id1,id2,id3,id4,id5,id6,id7,id8,id9,id10,id11,id12,id13,id14,id15";
+  return m;
+}
+
+firmware::PackageKeys Keys(const PackageKeyMaterial& m) {
+  IniFile ini;
+  ini.loadFromBytes("[common]\r\npackage_key_default=" + m.keyDefault.toHex() + "\r\npackage_nonce_default=" +
+                    m.nonceDefault.toHex() + "\r\npackage_nonce_text=" + m.nonceText + "\r\ndevice_mask=" +
+                    m.maskArrangement.toLatin1() + "\r\n");
+  return *firmware::ReadPackageKeys(ini);
+}
+
+void TransferFigures(QTextStream& out) {
+  const PackageKeyMaterial material = Material();
+  QTemporaryDir dir;
+  const QByteArray image1 = TestImage(64 * 1024, 1), image2 = TestImage(64 * 1024, 2);
+  ParamDbBuilder db;
+  db.software("BOAT_ESC", "BT-200", "1.6", QString(),
+              PackageBuilder(image1, image2).crlfEvery(32).build(material, "1.6"));
+  const QString path = db.write(dir.path(), "bench");
+
+  VirtualClock deviceClock;
+  SimHidApi api(deviceClock);
+  SimDevice& sim = api.addAdapter("/bench/hidraw0");
+  Persona persona(PersonaKind::Standard);
+  persona.attach(sim);
+  SimFirmware stages(deviceClock, persona);
+  stages.attach(sim);
+  stages.silenceMs = 1000;  // shorter than the post-delay, as a device should be
+
+  CountingClock clock;
+  LinkState state;
+  auto realTime = std::make_unique<RealTimeDevice>(sim, deviceClock);
+  RealTimeDevice* device = realTime.get();
+  state.device = std::move(realTime);
+  state.busy = true;
+  state.deviceIdentified = true;
+  state.controllerName = "BOAT_ESC";
+  Link link(state.context(clock));
+  BlockTransfer transfer(link);
+
+  FirmwareUpgradeUi ui;
+  ui.confirmDevice = [&] {
+    std::vector<uint8_t> buffer(frames::kReceiveBuffer);
+    return transfer.ReceiveBlock(frames::CmdIdentify, buffer.data(), false) ? QString() : QStringLiteral("x");
+  };
+  FirmwareUpgradeRequest request;
+  request.databaseFile = path;
+  request.controller = "BOAT_ESC";
+  request.hardware = "BT-200";
+  request.controllerBytes = "BOAT_ESC";
+  request.hardwareBytes = "BT-200";
+  request.version = "1.6";
+  request.channelLabel = "0";
+  request.keys = Keys(material);
+
+  QElapsedTimer t;
+  t.start();
+  const QString error = FirmwareUpgrade(link, transfer, ui).Run(request);
+  const double measured = static_cast<double>(t.nsecsElapsed()) / 1e6;
+  const double floor = static_cast<double>(clock.waited) + device->reports;
+  const bool same = stages.images1.size() == 1 && stages.images1[0] == image1 && stages.images2.size() == 1 &&
+                    stages.images2[0] == image2;
+  out << "upgrade 64 KiB + 64 KiB, 1 ms per report each way\n";
+  out << "  result            " << (error.isEmpty() ? QStringLiteral("ok") : error)
+      << (same ? "" : " (images differ!)") << "\n";
+  out << "  reports           " << device->reports << "\n";
+  out << "  prescribed waits  " << clock.waited << " ms\n";
+  out << "  protocol floor    " << QString::number(floor, 'f', 0) << " ms\n";
+  out << "  measured          " << QString::number(measured, 'f', 0) << " ms\n";
+  out << "  ratio             " << QString::number(measured / floor, 'f', 3) << " (goal <= 1.05)\n";
+}
+
+void PrepareFigures(QTextStream& out) {
+  const PackageKeyMaterial material = Material();
+  const firmware::PackageKeys keys = Keys(material);
+  // Two images of 240 KiB with CR LF every 32 bytes: about 1 MiB of package.
+  const QByteArray package =
+      PackageBuilder(TestImage(240 * 1024, 3), TestImage(240 * 1024, 4)).crlfEvery(32).build(material, "1.6");
+  const QByteArray keyText = firmware::PackageKeyText(package.size(), "1.6");
+  const auto* in = reinterpret_cast<const uint8_t*>(package.constData());
+  const auto n = static_cast<unsigned long>(package.size());
+
+  std::vector<double> prepare, decrypt;
+  for (int round = 0; round < 15; ++round) {
+    QByteArray plain(package.size(), '\0');
+    QElapsedTimer t;
+    t.start();
+    firmware::EaxDecryptBuffer(aes_desc, keys, keyText, keys.nonceText, in, reinterpret_cast<uint8_t*>(plain.data()),
+                               n);
+    decrypt.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+
+    QByteArray plain2(package.size(), '\0');
+    t.restart();
+    firmware::DecryptPackage(keys, keyText, in, n, reinterpret_cast<uint8_t*>(plain2.data()));
+    const firmware::DecodedPackage decoded = firmware::DecodePlainPackage(plain2, [] {});
+    prepare.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    if (!decoded.error.isEmpty()) out << "  decode failed: " << decoded.error << "\n";
+  }
+  std::sort(prepare.begin(), prepare.end());
+  std::sort(decrypt.begin(), decrypt.end());
+  const double p = prepare[prepare.size() / 2], d = decrypt[decrypt.size() / 2];
+  out << "prepare a " << QString::number(package.size() / 1048576.0, 'f', 2) << " MiB package (median of 15)\n";
+  out << "  EAX decrypt alone " << QString::number(d, 'f', 2) << " ms\n";
+  out << "  whole preparation " << QString::number(p, 'f', 2) << " ms\n";
+  out << "  ratio             " << QString::number(p / d, 'f', 3) << " (goal <= 1.5)\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QTextStream out(stdout);
+  PrepareFigures(out);
+  out.flush();
+  if (!app.arguments().contains(QStringLiteral("--prepare-only"))) TransferFigures(out);
+  return 0;
+}
