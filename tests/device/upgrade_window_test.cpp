@@ -427,3 +427,84 @@ TEST_F(UpgradeWindowTest, IdentityBytesAsSentFindTheirRows) {
   const QByteArray image1 = TestImage(40, 1);
   EXPECT_EQ(dev->writtenBlock(CmdFirmwarePart1), std::vector<uint8_t>(image1.begin(), image1.end()));
 }
+
+// The channel flow differs from the single-device one: results go to the
+// multi-channel log only, prefixed with the channel's label; after a
+// success Busy stays set for the multi-channel upgrade to clear, and the
+// device stays identified.
+TEST_F(UpgradeWindowTest, ChannelFlowReportsIntoTheLogAndLeavesBusyToItsCaller) {
+  ParamDbBuilder db;
+  db.software(kBoat, kBoatHw, "1.5");
+  addPackage(db, kBoat, kBoatHw, "1.6", TestImage(40, 1), TestImage(20, 2));
+  db.batch(kBoat, kBoatHw, {{"1.5"}, {"1.6"}});
+  db.listLine(kBoat, kBoatHw, "eng1.6_readme=notes of 1.6");
+  ASSERT_FALSE(db.write(dir.path(), "t").isEmpty());
+  struct Row {
+    const char* name;
+    std::deque<bool> answers;  // the release notes question
+    std::function<void()> script;
+    bool result;
+    const char* log;  // first line of the log after the label; null: unchanged
+    bool busyAfter;
+  } rows[] = {
+      {"success", {true}, nullptr, true, "succ", true},
+      {"failure", {true}, [this] { dev->addFault({SimFaultKind::RepeatReply, CmdFirmwarePart1, 0, 99}); }, false,
+       "fail(Communicate Error.)", false},
+      {"notes declined", {false}, nullptr, false, nullptr, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    connectPersona(PersonaKind::Standard);
+    w->English1->trigger();
+    w->VORTELIN2->setChecked(true);  // the device behind a channel of the module
+    w->FillFirmwareList();
+    ASSERT_TRUE(w->btnUpgrade2->isEnabled());
+    w->scbFirmware->setCurrentIndex(w->scbFirmware->findText("1.6"));
+    if (r.script) r.script();
+    prompts.calls.clear();
+    prompts.yesNo = r.answers;
+    w->vgmMessage->setPlainText("before");
+    EXPECT_EQ(w->UpgradeChannelFirmware("channel 2"), r.result);
+
+    EXPECT_EQ(prompts.count("dialog"), 0);
+    const QString first = w->vgmMessage->toPlainText().section('\n', 0, 0);
+    if (!r.log) {
+      EXPECT_EQ(first, "before");
+    } else if (QString(r.log) == "succ") {
+      EXPECT_EQ(first, "channel 2: " + text("upgrade_succ"));
+      EXPECT_TRUE(w->vgmMessage->toPlainText().contains("channel 2: " + text("upgrade_drive") + "(Version 1.6)..."));
+    } else {
+      EXPECT_EQ(first, "channel 2: " + text("upgrade_fail") + "(Communicate Error.)");
+    }
+    EXPECT_TRUE(w->eMessage->toPlainText().isEmpty());
+    EXPECT_EQ(w->Busy, r.busyAfter);
+    if (r.result) {
+      EXPECT_TRUE(w->DeviceIdentified);
+    }
+    EXPECT_EQ(w->UpgradeChoice, 0);
+    EXPECT_FALSE(w->Upgrading);
+    w->Busy = false;
+  }
+}
+
+// The sample database holds real packages under the shipped key settings.
+TEST_F(UpgradeWindowTest, SampleDatabaseUpgradesTheSampleDevices) {
+  ASSERT_FALSE(SampleDatabase(keys).write(dir.path(), kSamplePrefix).isEmpty());
+  for (const PersonaKind kind : {PersonaKind::Standard, PersonaKind::CarLarge}) {
+    SCOPED_TRACE(PersonaName(kind));
+    connectPersona(kind);
+    const QString newer = w->cbFirmware->itemText(0);
+    fw->newFirmware = newer;
+    choose(newer);
+    w->btnUpgrade->click();
+    EXPECT_EQ(lastReport(), text("upgrade_succ"));
+    const SampleImages images = SampleImagesOf(persona->controller(), newer);
+    ASSERT_EQ(fw->images1.size(), 1u);
+    const bool masked = kind == PersonaKind::CarLarge;
+    const std::array<uint8_t, 16> mask = keys->mask(persona->blockB().data());
+    EXPECT_EQ(masked ? XorWholeBlocks(fw->images1[0], mask) : fw->images1[0], images.image1);
+    EXPECT_EQ(masked ? XorWholeBlocks(fw->images2[0], mask) : fw->images2[0], images.image2);
+    w->Timer1Timer();
+    EXPECT_EQ(w->eFirmware->text(), newer);
+  }
+}
