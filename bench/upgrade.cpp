@@ -20,6 +20,7 @@
 
 #include "app/Clock.h"
 #include "app/IniFile.h"
+#include "app/Utils.h"
 #include "device/BlockTransfer.h"
 #include "device/FirmwarePackage.h"
 #include "device/FirmwareUpgrade.h"
@@ -188,6 +189,29 @@ void PrepareFigures(QTextStream& out) {
     const firmware::DecodedPackage decoded = firmware::DecodePlainPackage(plain2, [] {});
     prepare.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
     if (!decoded.error.isEmpty()) out << "  decode failed: " << decoded.error << "\n";
+  }
+  // Where the time goes, on the decrypted bytes.
+  {
+    QByteArray plain(package.size(), '\0');
+    firmware::DecryptPackage(keys, keyText, in, n, reinterpret_cast<uint8_t*>(plain.data()));
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 15; ++i) firmware::HashHex(reinterpret_cast<const uint8_t*>(plain.constData()), n);
+    const double digest = static_cast<double>(t.nsecsElapsed()) / 15e6;
+    double crlf = 0, hex = 0;
+    for (int i = 0; i < 15; ++i) {
+      QByteArray text = plain.mid(8, plain.size() / 2);
+      t.restart();
+      firmware::RemoveCrLf(text);
+      crlf += static_cast<double>(t.nsecsElapsed()) / 15e6;
+      QByteArray image(text.size() / 2, '\0');
+      t.restart();
+      HexToBytes(text.constData(), reinterpret_cast<uint8_t*>(image.data()), static_cast<size_t>(image.size()));
+      hex += static_cast<double>(t.nsecsElapsed()) / 15e6;
+    }
+    out << "  digest of all     " << QString::number(digest, 'f', 2) << " ms\n";
+    out << "  CR LF, half       " << QString::number(crlf, 'f', 2) << " ms\n";
+    out << "  hex, half         " << QString::number(hex, 'f', 2) << " ms\n";
   }
   std::sort(prepare.begin(), prepare.end());
   std::sort(decrypt.begin(), decrypt.end());

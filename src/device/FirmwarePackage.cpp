@@ -148,23 +148,41 @@ QString DisplayVersion(const QString& version) {
   return version;
 }
 
-void RemoveCrLf(QByteArray& text, const std::function<void()>& pump) {
-  char* data = text.data();
-  const qsizetype n = text.size();
-  qsizetype out = 0;
-  qsizetype nextPump = kPumpEvery;
-  for (qsizetype i = 0; i < n; ++i) {
-    if (data[i] == '\r' && i + 1 < n && data[i + 1] == '\n') {
-      ++i;
+namespace {
+
+// Copies n bytes of src without their CR LF pairs, in one pass: runs
+// between pairs are found with memchr and moved whole, and events are served
+// every kPumpEvery bytes, so a large part neither blocks the window nor
+// costs more than a copy.
+QByteArray CopyWithoutCrLf(const char* src, qsizetype n, const std::function<void()>& pump) {
+  QByteArray out(n, Qt::Uninitialized);
+  char* dst = out.data();
+  qsizetype at = 0, written = 0, nextPump = kPumpEvery;
+  while (at < n) {
+    const void* cr = std::memchr(src + at, '\r', static_cast<size_t>(n - at));
+    const qsizetype end = cr ? static_cast<const char*>(cr) - src : n;
+    std::memcpy(dst + written, src + at, static_cast<size_t>(end - at));
+    written += end - at;
+    if (end >= n) break;
+    if (end + 1 < n && src[end + 1] == '\n') {
+      at = end + 2;
     } else {
-      data[out++] = data[i];
+      dst[written++] = '\r';  // a lone CR stays (and is no hex digit)
+      at = end + 1;
     }
-    if (i >= nextPump) {
-      nextPump += kPumpEvery;
+    if (at >= nextPump) {
+      nextPump = at + kPumpEvery;
       if (pump) pump();
     }
   }
-  text.truncate(out);
+  out.truncate(written);
+  return out;
+}
+
+}  // namespace
+
+void RemoveCrLf(QByteArray& text, const std::function<void()>& pump) {
+  text = CopyWithoutCrLf(text.constData(), text.size(), pump);
 }
 
 DecodedPackage DecodePlainPackage(const QByteArray& plain, const std::function<void()>& pump) {
@@ -189,32 +207,32 @@ DecodedPackage DecodePlainPackage(const QByteArray& plain, const std::function<v
     return out;
   }
   const qsizetype a = static_cast<qsizetype>(l1), b = static_cast<qsizetype>(l2);
-  QByteArray part1 = plain.mid(8, a);
-  const QByteArray digest1 = plain.mid(8 + a, 32);
-  QByteArray part2 = plain.mid(40 + a, b);
-  const QByteArray digest2 = plain.mid(40 + a + b, 32);
+  const char* part1 = plain.constData() + 8;
+  const char* digest1 = part1 + a;
+  const char* part2 = digest1 + 32;
+  const char* digest2 = part2 + b;
 
-  if (HashHex(reinterpret_cast<const uint8_t*>(part1.constData()), static_cast<unsigned long>(part1.size())) !=
-      QLatin1String(digest1)) {
+  if (HashHex(reinterpret_cast<const uint8_t*>(part1), static_cast<unsigned long>(a)) !=
+      QLatin1String(digest1, 32)) {
     out.error = QStringLiteral("Hash1 Error.");
     return out;
   }
-  if (HashHex(reinterpret_cast<const uint8_t*>(part2.constData()), static_cast<unsigned long>(part2.size())) !=
-      QLatin1String(digest2)) {
+  if (HashHex(reinterpret_cast<const uint8_t*>(part2), static_cast<unsigned long>(b)) !=
+      QLatin1String(digest2, 32)) {
     out.error = QStringLiteral("Hash2 Error.");
     return out;
   }
 
-  RemoveCrLf(part1, pump);
-  RemoveCrLf(part2, pump);
+  const QByteArray text1 = CopyWithoutCrLf(part1, a, pump);
+  const QByteArray text2 = CopyWithoutCrLf(part2, b, pump);
   // More chunks than the 16-bit index counts would wrap it and overwrite
   // the start of the device's image.
-  if (part1.size() / 2 > kMaxImageLength || part2.size() / 2 > kMaxImageLength) {
+  if (text1.size() / 2 > kMaxImageLength || text2.size() / 2 > kMaxImageLength) {
     out.error = QStringLiteral("File Error.");
     return out;
   }
-  out.image1 = HexImage(part1);
-  out.image2 = HexImage(part2);
+  out.image1 = HexImage(text1);
+  out.image2 = HexImage(text2);
   if (out.image1.isEmpty() || out.image2.isEmpty()) {
     out.image1.clear();
     out.image2.clear();
