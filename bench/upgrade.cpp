@@ -39,14 +39,28 @@ class CountingClock : public Clock {
   uint64_t tickMs() const override { return steady_.tickMs(); }
   void waitMs(unsigned ms) override {
     waited += ms;
+    QElapsedTimer t;
+    t.start();
     steady_.waitMs(ms);
+    waitedReally += static_cast<double>(t.nsecsElapsed()) / 1e6;
   }
   void pump() override { steady_.pump(); }
   uint64_t waited = 0;
+  double waitedReally = 0;
 
  private:
   SteadyClock steady_;
 };
+
+// Sleeps, then spins the last stretch: the simulated reports must take
+// their 1 ms and not a scheduler's slice more, or the figure would measure
+// the machine instead of the upgrade.
+void PreciseSleepUs(int us) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(us);
+  if (us > 300) std::this_thread::sleep_for(std::chrono::microseconds(us - 300));
+  while (std::chrono::steady_clock::now() < end) {
+  }
+}
 
 // The simulated device in real time: its virtual clock follows the wall
 // clock, every write takes 1 ms and its answers come 1 ms after the request.
@@ -57,10 +71,14 @@ class RealTimeDevice : public HidDevice {
     wall_.start();
   }
   int writeTo(const uint8_t* data, size_t length, int) override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QElapsedTimer t;
+    t.start();
+    PreciseSleepUs(1000);
     sync();
     ++reports;
-    return device_.writeReport(data, length);
+    const int n = device_.writeReport(data, length);
+    inDevice += static_cast<double>(t.nsecsElapsed()) / 1e6;
+    return n;
   }
   int readTimeout(uint8_t* data, size_t length, int timeoutMs) override {
     QElapsedTimer t;
@@ -70,13 +88,18 @@ class RealTimeDevice : public HidDevice {
       const int n = device_.readReport(data, length, 0);
       if (n != 0) {
         if (n > 0) ++reports;
+        inDevice += static_cast<double>(t.nsecsElapsed()) / 1e6;
         return n;
       }
-      if (t.elapsed() >= timeoutMs) return 0;
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
+      if (t.elapsed() >= timeoutMs) {
+        inDevice += static_cast<double>(t.nsecsElapsed()) / 1e6;
+        return 0;
+      }
+      PreciseSleepUs(20);
     }
   }
   int reports = 0;
+  double inDevice = 0;  // ms spent in writes and reads
 
  private:
   void sync() { clock_.advanceTo(base_ + static_cast<uint64_t>(wall_.nsecsElapsed() / 1000000)); }
@@ -103,10 +126,10 @@ firmware::PackageKeys Keys(const PackageKeyMaterial& m) {
   return *firmware::ReadPackageKeys(ini);
 }
 
-void TransferFigures(QTextStream& out) {
+void TransferFigures(QTextStream& out, int kib) {
   const PackageKeyMaterial material = Material();
   QTemporaryDir dir;
-  const QByteArray image1 = TestImage(64 * 1024, 1), image2 = TestImage(64 * 1024, 2);
+  const QByteArray image1 = TestImage(kib * 1024, 1), image2 = TestImage(kib * 1024, 2);
   ParamDbBuilder db;
   db.software("BOAT_ESC", "BT-200", "1.6", QString(),
               PackageBuilder(image1, image2).crlfEvery(32).build(material, "1.6"));
@@ -154,11 +177,13 @@ void TransferFigures(QTextStream& out) {
   const double floor = static_cast<double>(clock.waited) + device->reports;
   const bool same = stages.images1.size() == 1 && stages.images1[0] == image1 && stages.images2.size() == 1 &&
                     stages.images2[0] == image2;
-  out << "upgrade 64 KiB + 64 KiB, 1 ms per report each way\n";
+  out << "upgrade " << kib << " KiB + " << kib << " KiB, 1 ms per report each way\n";
   out << "  result            " << (error.isEmpty() ? QStringLiteral("ok") : error)
       << (same ? "" : " (images differ!)") << "\n";
   out << "  reports           " << device->reports << "\n";
-  out << "  prescribed waits  " << clock.waited << " ms\n";
+  out << "  prescribed waits  " << clock.waited << " ms (took " << QString::number(clock.waitedReally, 'f', 0)
+      << " ms)\n";
+  out << "  in the link       " << QString::number(device->inDevice, 'f', 0) << " ms\n";
   out << "  protocol floor    " << QString::number(floor, 'f', 0) << " ms\n";
   out << "  measured          " << QString::number(measured, 'f', 0) << " ms\n";
   out << "  ratio             " << QString::number(measured / floor, 'f', 3) << " (goal <= 1.05)\n";
@@ -229,6 +254,10 @@ int main(int argc, char** argv) {
   QTextStream out(stdout);
   PrepareFigures(out);
   out.flush();
-  if (!app.arguments().contains(QStringLiteral("--prepare-only"))) TransferFigures(out);
+  // --kib N: images of N KiB instead of 64 (a quicker look).
+  const QStringList args = app.arguments();
+  const int at = static_cast<int>(args.indexOf(QStringLiteral("--kib")));
+  const int kib = at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : 64;
+  if (!args.contains(QStringLiteral("--prepare-only"))) TransferFigures(out, kib > 0 ? kib : 64);
   return 0;
 }

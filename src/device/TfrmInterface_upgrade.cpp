@@ -140,7 +140,9 @@ bool TfrmInterface::RunUpgradeFlow(bool channel, const QString& label) {
 
     const QString x = paramdb::ShownDeviceVersion(FirmwareVersion);
     QString r = upgradeflow::RequestedVersion(combo->currentText(), ASuffixVersions);
-    const IniFile list(paramdb::VersionListPath(DatabaseFile));
+    // Without a database there is no list file either (an empty path would
+    // name one in the working folder).
+    const IniFile list = DatabaseFile.isEmpty() ? IniFile() : IniFile(paramdb::VersionListPath(DatabaseFile));
     const QString section = ControllerName + QLatin1Char(' ') + HardwareVersion;
 
     // 7: release notes as a question.
