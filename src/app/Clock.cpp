@@ -28,9 +28,7 @@ uint64_t SteadyClock::tickMs() const {
 void SteadyClock::waitMs(unsigned ms) {
   // Sleep inside the event loop instead of polling, so a wait costs no CPU
   // while timers, clicks and device messages are still served.
-  // Precise timers: the protocol's waits are short (10 ms per chunk of a
-  // firmware image) and a coarse timer's slack adds up over thousands.
-  QDeadlineTimer deadline(static_cast<qint64>(ms), Qt::PreciseTimer);
+  QDeadlineTimer deadline(static_cast<qint64>(ms));
   if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread()) {
     QThread::msleep(ms);
     return;
@@ -41,7 +39,6 @@ void SteadyClock::waitMs(unsigned ms) {
     // A coarse timer may fire up to 5 % late: 25 ms on the write's 500 ms.
     timer.setTimerType(Qt::PreciseTimer);
     timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
     loop.exec(QEventLoop::AllEvents);
