@@ -249,6 +249,7 @@ void TfrmInterface::BuildWindow() {
   connect(btnConnect, &QPushButton::clicked, this, [this] { btnConnectClick(); });
   connect(btnUpdate, &QPushButton::clicked, this, [this] { btnUpdateClick(); });
   connect(btnDefault, &QPushButton::clicked, this, [this] { btnDefaultClick(); });
+  connect(btnUpgrade, &QPushButton::clicked, this, [this] { btnUpgradeClick(); });
   row->addWidget(GroupBox1, 5);
   row->addWidget(GroupBox2, 4);
   Label8 = makeLabel("Label8", ControlsScene);

@@ -476,6 +476,25 @@ class TfrmInterface : public QMainWindow {
   SettingsOps MakeSettingsOps();
   // The lang.ini text of a result key; the key itself when missing.
   QString ResultText(const char* key) const;
+  // Firmware package and device upgrade (TfrmInterface_upgrade.cpp).
+  // Installs version (as stored in bootloader_version) on the connected
+  // device; channelLabel is "0" for the single device, else the caption of
+  // the channel. Returns "" or the error text.
+  QString UpgradeFirmware(const QString& version, const QString& channelLabel);
+  void btnUpgradeClick();
+  // Upgrade flows: the chosen entry of cbFirmware, or of scbFirmware for
+  // the device behind the channel module's current channel. True when the
+  // chosen (or interim) version was installed.
+  bool UpgradeSelectedFirmware();
+  bool UpgradeChannelFirmware(const QString& channelLabel);
+  // The identity texts as the device sent them, for binding to queries.
+  QByteArray ControllerNameBytes, HardwareVersionBytes;
+  QByteArray ControllerBytes() const;
+  QByteArray HardwareBytes() const;
+  // Retries of a failed LCD program box upgrade (at most three).
+  int UpgradeRetries = 0;
+  // The steps both flows share; channel picks the multi-channel widgets.
+  bool RunUpgradeFlow(bool channel, const QString& label);
 
   // ===================== src/params =====================
   void LoadDeviceProfile(const QString& section);

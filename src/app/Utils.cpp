@@ -5,11 +5,28 @@
 #include <cstring>
 #include <system_error>
 
+namespace {
+
+// Digit values by byte, -1 for anything else: a lookup instead of range
+// tests, which mispredict on every other digit of random hex text (firmware
+// images are megabytes of it).
+struct HexTable {
+  int8_t value[256];
+  constexpr HexTable() : value() {
+    for (int i = 0; i < 256; ++i) value[i] = -1;
+    for (int i = 0; i < 10; ++i) value['0' + i] = static_cast<int8_t>(i);
+    for (int i = 0; i < 6; ++i) {
+      value['A' + i] = static_cast<int8_t>(10 + i);
+      value['a' + i] = static_cast<int8_t>(10 + i);
+    }
+  }
+};
+constexpr HexTable kHex;
+
+}  // namespace
+
 int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+  return kHex.value[static_cast<uint8_t>(c)];
 }
 
 int HexToBytes(const char* text, uint8_t* out, size_t capacity) {
@@ -21,10 +38,9 @@ int HexToBytes(const char* text, uint8_t* out, size_t capacity) {
   // small must not get a half-filled one that looks like a partial decode.
   if (n / 2 > capacity || out == nullptr) return -1;
   for (size_t i = 0; 2 * i < n; ++i) {
-    const int hi = HexDigitValue(text[2 * i]);
-    if (hi < 0) return -1;
-    const int lo = HexDigitValue(text[2 * i + 1]);
-    if (lo < 0) return -1;
+    const int hi = kHex.value[static_cast<uint8_t>(text[2 * i])];
+    const int lo = kHex.value[static_cast<uint8_t>(text[2 * i + 1])];
+    if ((hi | lo) < 0) return -1;  // bytes before a bad digit stay written
     out[i] = static_cast<uint8_t>(hi * 16 + lo);
   }
   return static_cast<int>(n / 2);

@@ -33,8 +33,19 @@ QString IdentText(const uint8_t* field) {
   return text.mid(begin, end - begin);
 }
 
+QByteArray IdentBytes(const uint8_t* field) {
+  const void* nul = std::memchr(field, 0, kIdentFieldSize);
+  qsizetype end = nul ? static_cast<const uint8_t*>(nul) - field : kIdentFieldSize;
+  qsizetype begin = 0;
+  while (begin < end && field[begin] < 33) ++begin;
+  while (end > begin && field[end - 1] < 33) --end;
+  return QByteArray(reinterpret_cast<const char*>(field) + begin, end - begin);
+}
+
 IdentReply ParseIdentReply(const uint8_t* reply) {
   IdentReply r;
+  r.hardwareBytes = IdentBytes(reply + 16);
+  r.controllerBytes = IdentBytes(reply + 32);
   r.firmware = IdentText(reply);
   r.hardware = IdentText(reply + 16);
   r.controller = IdentText(reply + 32);

@@ -4,6 +4,7 @@
 // family with the layout of its settings block, which identification block
 // is kept as status or ID block, whether the settings are read at
 // connection and how long that read is. No widgets, no link.
+#include <QByteArray>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -15,6 +16,8 @@ struct IdentReply {
   QString firmware;                  // bytes 0..15
   QString hardware;                  // bytes 16..31
   QString controller;                // bytes 32..47
+  QByteArray hardwareBytes;          // the two texts as sent, trimmed alike
+  QByteArray controllerBytes;
   std::array<uint8_t, 16> blockA{};  // bytes 48..63
   std::array<uint8_t, 16> blockB{};  // bytes 64..79
 };
@@ -22,6 +25,9 @@ struct IdentReply {
 // One 16-byte text field: UTF-8 up to the first NUL, at most 16 characters,
 // blanks and control characters (below 33) cut from both ends.
 QString IdentText(const uint8_t* field);
+// The same field as bytes, cut and trimmed as IdentText cuts and trims it,
+// so that it can be bound to a query exactly as the device sent it.
+QByteArray IdentBytes(const uint8_t* field);
 
 // The 80-byte answer to the identify command.
 IdentReply ParseIdentReply(const uint8_t* reply);

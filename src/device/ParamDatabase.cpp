@@ -68,6 +68,10 @@ bool Statement::step() {
   return stmt_ && sqlite3_step(stmt_) == SQLITE_ROW;
 }
 
+int Statement::stepResult() {
+  return stmt_ ? sqlite3_step(stmt_) : SQLITE_MISUSE;
+}
+
 QByteArray Statement::columnText(int column) const {
   if (!stmt_) return {};
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
@@ -88,7 +92,10 @@ void Statement::finalize() {
   bound_.clear();
 }
 
-QByteArray IdentityBytes(const QString& text) {
+QByteArray IdentityBytes(const QString& text, const QByteArray& sent) {
+  // Bytes that are no valid UTF-8 decode to replacement characters; the
+  // database row holds the device's bytes, so those are what must be bound.
+  if (!sent.isEmpty() && QString::fromUtf8(sent) == text) return sent;
   return text.toUtf8();
 }
 
@@ -104,7 +111,8 @@ QStringList ListDatabases(const QString& folder) {
   return paths;
 }
 
-DatabaseChoice ChooseDatabase(const QStringList& paths, const QString& controller) {
+DatabaseChoice ChooseDatabase(const QStringList& paths, const QString& controller,
+                              const QByteArray& controllerBytes) {
   DatabaseChoice choice;
   for (const QString& path : paths) {
     Database db;
@@ -113,7 +121,7 @@ DatabaseChoice ChooseDatabase(const QStringList& paths, const QString& controlle
     {
       Statement splash(db, kSplashQuery);
       if (!splash.isValid()) break;
-      splash.bindText(1, IdentityBytes(controller));
+      splash.bindText(1, IdentityBytes(controller, controllerBytes));
       if (!splash.step()) continue;
     }
     choice.found = true;

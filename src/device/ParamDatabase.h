@@ -60,6 +60,8 @@ class Statement {
   bool bindText(int index, const QByteArray& bytes);
   // True while a row is there; false when done or on any error.
   bool step();
+  // One step's SQLite result (SQLITE_ROW, SQLITE_DONE or an error code).
+  int stepResult();
   QByteArray columnText(int column) const;
   QByteArray columnBlob(int column) const;
   void finalize();
@@ -69,8 +71,9 @@ class Statement {
   std::vector<QByteArray> bound_;
 };
 
-// The identity texts as the device sent them, for binding.
-QByteArray IdentityBytes(const QString& text);
+// An identity text for binding: the bytes the device sent when they are
+// what the text was decoded from, else the text as UTF-8.
+QByteArray IdentityBytes(const QString& text, const QByteArray& sent = QByteArray());
 
 // ---- database choice
 
@@ -89,7 +92,9 @@ struct DatabaseChoice {
 // Tries each path in turn: the first whose splash table names the
 // controller wins. A database that cannot be opened or lacks the splash
 // table ends the search.
-DatabaseChoice ChooseDatabase(const QStringList& paths, const QString& controller);
+// controllerBytes: the name as the device sent it (see IdentityBytes).
+DatabaseChoice ChooseDatabase(const QStringList& paths, const QString& controller,
+                              const QByteArray& controllerBytes = QByteArray());
 
 // The version text shown beside the label: the installed database version
 // when the database's own text is a date (holds "-"), rearranged from

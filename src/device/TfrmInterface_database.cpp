@@ -12,7 +12,7 @@ void TfrmInterface::SelectDatabase() {
     if (ControllerName.isEmpty()) return;
     const QStringList paths = paramdb::ListDatabases(Env.dataDir);
     lVersion->clear();
-    const paramdb::DatabaseChoice choice = paramdb::ChooseDatabase(paths, ControllerName);
+    const paramdb::DatabaseChoice choice = paramdb::ChooseDatabase(paths, ControllerName, ControllerBytes());
     if (!choice.found) return;  // an earlier choice stays
     DatabaseFile = choice.path;
     if (!choice.hasVersion) return;

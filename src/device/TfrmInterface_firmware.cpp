@@ -71,8 +71,8 @@ void TfrmInterface::FillFirmwareList() {
       ShowFirmwareText(paramdb::ShownDeviceVersion(FirmwareVersion));
       return;
     }
-    rows.bindText(1, paramdb::IdentityBytes(HardwareVersion));
-    rows.bindText(2, paramdb::IdentityBytes(ControllerName));
+    rows.bindText(1, HardwareBytes());
+    rows.bindText(2, ControllerBytes());
     QComboBox* combo = multi ? scbFirmware : cbFirmware;
     combo->clear();
 

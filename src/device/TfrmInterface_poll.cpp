@@ -235,6 +235,8 @@ QString TfrmInterface::ReadDeviceInfo(int mode) {
       DeviceIdentified = false;
     ControllerName = reply.controller;
     HardwareVersion = reply.hardware;
+    ControllerNameBytes = reply.controllerBytes;
+    HardwareVersionBytes = reply.hardwareBytes;
     FirmwareVersion = reply.firmware;
     SetBlockLayout(LayoutOf(ControllerName, HardwareVersion));
   }

@@ -220,13 +220,27 @@ const std::vector<SampleIdentity>& SampleIdentities() {
   return identities;
 }
 
-ParamDbBuilder SampleDatabase() {
+SampleImages SampleImagesOf(const QString& controller, const QString& version) {
+  uint32_t seed = 2166136261u;  // FNV-1a: the same images on every build
+  for (const char c : (controller + QLatin1Char('/') + version).toUtf8()) seed = (seed ^ static_cast<uint8_t>(c)) * 16777619u;
+  // Sizes that end with a partial block, so the unmasked tail is exercised.
+  return {TestImage(2048 + static_cast<int>(seed % 509), seed), TestImage(1024 + static_cast<int>(seed % 251), ~seed)};
+}
+
+ParamDbBuilder SampleDatabase(const std::optional<PackageKeyMaterial>& keys) {
   ParamDbBuilder db;
   db.dbVersion(QStringLiteral("2024-05-20"));
   for (const SampleIdentity& id : SampleIdentities()) {
     const QString c = QString::fromUtf8(id.controller), h = QString::fromUtf8(id.hardware);
-    // Package bytes are placeholders: no sample device is upgraded yet.
-    db.software(c, h, QString::fromUtf8(id.current)).software(c, h, QString::fromUtf8(id.newer));
+    for (const char* v : {id.current, id.newer}) {
+      const QString version = QString::fromUtf8(v);
+      QByteArray package;
+      if (keys) {
+        const SampleImages images = SampleImagesOf(c, version);
+        package = PackageBuilder(images.image1, images.image2).crlfEvery(32).build(*keys, version.toUtf8());
+      }
+      db.software(c, h, version, QString(), package);
+    }
     db.batch(c, h, {{QString::fromUtf8(id.current), false}, {QString::fromUtf8(id.newer), false}});
   }
   return db;

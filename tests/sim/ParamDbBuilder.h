@@ -5,7 +5,10 @@
 // without the test helpers around it.
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <vector>
+
+#include "sim/PackageBuilder.h"
 
 class ParamDbBuilder {
  public:
@@ -70,6 +73,13 @@ struct SampleIdentity {
   const char* newer;
 };
 const std::vector<SampleIdentity>& SampleIdentities();
+// The two images of a sample identity's version, as its package holds them.
+struct SampleImages {
+  QByteArray image1, image2;
+};
+SampleImages SampleImagesOf(const QString& controller, const QString& version);
 // The shipped sample database: every sample identity with both versions.
-ParamDbBuilder SampleDatabase();
+// With key material the rows hold real packages of SampleImagesOf (CR LF
+// every 32 bytes, as hex files come); without, placeholder bytes.
+ParamDbBuilder SampleDatabase(const std::optional<PackageKeyMaterial>& keys = std::nullopt);
 inline constexpr char kSamplePrefix[] = "sample";
