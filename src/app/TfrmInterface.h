@@ -34,6 +34,7 @@ class TransferUi;
 class MyThread;
 class SettingsOps;
 class TfrmAbout;
+class TfrmInput;
 struct BlockLayout;
 struct ExportSnapshot;
 class Lamp;
@@ -562,6 +563,10 @@ class TfrmInterface : public QMainWindow {
   // The values the item widgets show now, in the walk over the pages.
   ExportSnapshot SnapshotItems() const;
   void Print1Click();
+  // The set-up sheet of the print: filled from lang.ini, and its six list
+  // choices kept there after OK (false when lang.ini could not be saved).
+  void PrepareSheet(TfrmInput& sheet, const QString& pdfPath);
+  bool StoreSheetChoices(const TfrmInput& sheet);
   void UpdateSpeedCalc();
   // Scale refresh of the governor page when it has just been opened.
   void GovernorPageOpen();
