@@ -23,8 +23,10 @@ QString tipText(const TfrmInterface& w, ThrottleTip tip) {
 }
 
 // The number boxes select their text after a change, so the next digits
-// typed replace it.
+// typed replace it. A box changed from elsewhere (its maximum brought down)
+// keeps no highlight: without the focus a selection only stands out.
 void selectText(QSpinBox* box, int length) {
+  if (!box->hasFocus()) return;
   if (auto* e = box->findChild<QLineEdit*>())
     e->setSelection(0, std::min(length, static_cast<int>(e->text().size())));
 }
@@ -65,6 +67,9 @@ void setGearBoxes(TfrmInterface& w, bool teeth) {
 }  // namespace
 
 void TfrmInterface::WireGovernorPage() {
+  // The tip's position is that of its first line, 20 pixels off the head
+  // speed label.
+  lblTips->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   // A typed number counts when confirmed, not at every digit.
   for (QSpinBox* box : {nbPoles, nbDJC, nbZC, nbCB, nbRPM1, nbRPM2, nbRPM3}) box->setKeyboardTracking(false);
   connect(tbPercent, &QSlider::valueChanged, this, [this] { tbPercentChange(); });

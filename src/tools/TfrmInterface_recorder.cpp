@@ -1,4 +1,5 @@
 // The data recorder page: loading a recorder file into the two grids.
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -16,6 +17,13 @@ void setCell(QTableWidget* grid, int row, int column, const QString& text) {
 }  // namespace
 
 void TfrmInterface::WireRecorderPage() {
+  // Row 0 of both grids stays empty under the header that names the
+  // columns; it is kept in the grids but not shown.
+  StringGrid1->setRowHidden(0, true);
+  StringGrid2->setRowHidden(0, true);
+  StringGrid2->setFixedHeight(3 * StringGrid2->verticalHeader()->defaultSectionSize() +
+                              StringGrid2->horizontalHeader()->sizeHint().height() +
+                              2 * StringGrid2->frameWidth());
   connect(btnLoad, &QPushButton::clicked, this, [this] { btnLoadClick(); });
   // Start, Save and Print stay disabled: the page offers loading only.
   connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
