@@ -488,6 +488,7 @@ QWidget* TfrmInterface::BuildRecorderPage() {
   for (QPushButton* b : {btnLoad, btnStart, btnSave, btnPrint}) buttons->addWidget(b);
   buttons->addStretch(1);
   column->addLayout(buttons);
+  WireRecorderPage();
   return page;
 }
 
@@ -560,6 +561,7 @@ QWidget* TfrmInterface::BuildSpeedCalcPage() {
   for (int n = 1; n <= 19; ++n)
     if (QWidget* w = GroupBox3->findChild<QWidget*>(QStringLiteral("calcTextBox%1").arg(n)))
       w->setProperty("Tag", 104);
+  WireSpeedCalcPage();
   return page;
 }
 
@@ -659,6 +661,7 @@ QWidget* TfrmInterface::BuildGovernorPage() {
     (*tips[i])->setGeometry(28, y + 27, 185, 18);
   }
   place(lblIDLE, "lblIDLE", 230, 465, "IDLE");
+  WireGovernorPage();
   return page;
 }
 

@@ -567,9 +567,35 @@ class TfrmInterface : public QMainWindow {
   // choices kept there after OK (false when lang.ini could not be saved).
   void PrepareSheet(TfrmInput& sheet, const QString& pdfPath);
   bool StoreSheetChoices(const TfrmInput& sheet);
+  // Data recorder page (TfrmInterface_recorder.cpp)
+  void btnLoadClick();
+  void btnPrintClick();
+  // Speed calculator (TfrmInterface_speedcalc.cpp). The input boxes take
+  // keys only through calcTextBoxKeyDown (key: 48-57 digits, 96-105 numeric
+  // pad, 8 Backspace; keyChar: the typed character).
   void UpdateSpeedCalc();
+  void calcChange(QObject* sender);
+  void calcTextBoxChange(QObject* sender);
+  void calcTextBoxKeyDown(QObject* sender, int key, QChar keyChar);
+  // Governor calculator (TfrmInterface_governor.cpp)
   // Scale refresh of the governor page when it has just been opened.
   void GovernorPageOpen();
+  void tbPercentChange();
+  void nbPolesChange();
+  void nbCBChange();
+  void nbDJCChange();
+  void nbZCChange();
+  void rbDJCChange();
+  void rbCBChange();
+  void nbRPM1Change();
+  void nbRPM2Change();
+  void nbRPM3Change();
+  // row 1 means the second row, 2 the third, anything else the first.
+  void rpmChange(int row);
+  // Connects the pages' widgets to their handlers (called as each page is built).
+  void WireRecorderPage();
+  void WireSpeedCalcPage();
+  void WireGovernorPage();
 };
 
 // The one main window of the run (read by the profile worker).

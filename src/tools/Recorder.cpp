@@ -1,0 +1,66 @@
+#include "tools/Recorder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <stdexcept>
+
+#include "app/IniFile.h"
+#include "tools/CalcText.h"
+
+namespace {
+const QString kSetup = QStringLiteral("setup");
+
+// A real value held as single precision; one that is no number or does not
+// fit reads as the default.
+float readSingle(const IniFile& ini, const QString& key) {
+  double v = 0;
+  if (!TryReal(ini.readString(kSetup, key, QString()), &v) || std::fabs(v) > FLT_MAX) return 0;
+  return static_cast<float>(v);
+}
+}  // namespace
+
+RecorderData ReadRecorder(const IniFile& ini) {
+  RecorderData d;
+  d.rowCount = std::clamp(ini.readInteger(kSetup, QStringLiteral("count"), 1), 1, kRecorderMaxRows);
+  d.samples.resize(static_cast<size_t>(d.rowCount - 1));
+  for (int r = 1; r < d.rowCount; ++r) {
+    RecorderSample& s = d.samples[static_cast<size_t>(r - 1)];
+    s.rpm = ini.readInteger(kSetup, QStringLiteral("rpm%1").arg(r), 0);
+    s.voltage = readSingle(ini, QStringLiteral("voltage%1").arg(r));
+    s.current = readSingle(ini, QStringLiteral("current%1").arg(r));
+  }
+  const char* quantities[] = {"rpm", "voltage", "current"};
+  const char* kinds[] = {"avg", "max", "min"};
+  for (int q = 0; q < 3; ++q)
+    for (int k = 0; k < 3; ++k)
+      d.stats[q][k] =
+          ini.readString(kSetup, QLatin1String(quantities[q]) + QLatin1String(kinds[k]), QString());
+  return d;
+}
+
+RecorderData LoadRecorderFile(const QString& path) {
+  IniFile ini;
+  if (QFileInfo::exists(path)) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+      throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
+                                   .arg(QDir::toNativeSeparators(path), file.errorString())
+                                   .toStdString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+      throw std::runtime_error(QStringLiteral("Cannot read file \"%1\". %2")
+                                   .arg(QDir::toNativeSeparators(path), file.errorString())
+                                   .toStdString());
+    ini.loadFromBytes(bytes);
+  }
+  return ReadRecorder(ini);
+}
+
+QStringList RecorderRowTexts(int row, const RecorderSample& sample) {
+  return {QString::number(row), QString::number(sample.rpm), FixedText(sample.voltage, 2),
+          FixedText(sample.current, 2)};
+}

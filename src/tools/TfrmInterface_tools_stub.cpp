@@ -1,4 +1,0 @@
-#include "app/TfrmInterface.h"
-
-void TfrmInterface::UpdateSpeedCalc() {}
-void TfrmInterface::GovernorPageOpen() {}

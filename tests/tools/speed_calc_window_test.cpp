@@ -1,0 +1,138 @@
+// The speed calculator page in the window: recomputation on opening, the
+// boxes' keys, Return and leave, and the battery combos.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include "tools/CalcText.h"
+#include "tools/ToolWindow.h"
+
+namespace {
+
+class SpeedCalcPageTest : public ToolWindowTest {
+ protected:
+  void SetUp() override {
+    open();
+    w->ListBoxItemClick(w->ListBoxItem10);
+    ASSERT_FALSE(w->tabLayout10->isHidden());
+  }
+  // Key presses go through the application, so the boxes' filter sees them.
+  void press(QObject* box, int key, const QString& text = QString(),
+             Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent e(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(box, &e);
+  }
+  void type(QObject* box, const QString& chars) {
+    for (QChar c : chars)
+      press(box, c == u'.' ? Qt::Key_Period : Qt::Key_0 + (c.unicode() - u'0'), QString(c));
+  }
+  void leave(QObject* box) {
+    QFocusEvent e(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(box, &e);
+  }
+  QColor headColour(int n) const {
+    auto* e = static_cast<QLineEdit*>(w->findChild<QLineEdit*>(QStringLiteral("calcTextBox%1").arg(n)));
+    return e->palette().color(QPalette::Disabled, QPalette::Text);
+  }
+};
+
+TEST_F(SpeedCalcPageTest, OpeningThePageRecomputes) {
+  EXPECT_EQ(w->CalcBoxText(18), "21993.8");
+  EXPECT_EQ(w->CalcBoxText(19), "87975.0");
+  EXPECT_EQ(w->CalcBoxText(16), "Governor_High");
+  EXPECT_EQ(w->CalcBoxText(17), "77.5%");
+  EXPECT_EQ(w->CalcBoxText(10), "39.6V");
+  EXPECT_EQ(w->CalcBoxText(11), "43.2V");
+  EXPECT_EQ(w->CalcBoxText(12), "32.4V");
+  EXPECT_EQ(w->CalcBoxText(13), "3064");
+  EXPECT_EQ(w->CalcBoxText(14), "3343");
+  EXPECT_EQ(w->CalcBoxText(15), "2507");
+  EXPECT_EQ(headColour(13), QColor(0, 0, 0));
+  w->SetCalcBoxText(1, "3100");
+  w->ListBoxItemClick(w->ListBoxItem1);
+  w->ListBoxItemClick(w->ListBoxItem10);
+  EXPECT_EQ(headColour(13), QColor(0xFF, 0, 0));  // 3064 < 3100
+  EXPECT_EQ(headColour(14), QColor(0, 0, 0));     // 3343
+  EXPECT_EQ(headColour(15), QColor(0xFF, 0, 0));  // 2507
+}
+
+TEST_F(SpeedCalcPageTest, KeysEditOnlyThroughTheHandler) {
+  QLineEdit* box = w->calcTextBox1;
+  box->setCursorPosition(4);
+  type(box, "5");
+  EXPECT_EQ(box->text(), "23005");
+  EXPECT_EQ(box->cursorPosition(), 5);
+  press(box, Qt::Key_Backspace);
+  EXPECT_EQ(box->text(), "2300");
+  // Caret keys stay with the box; letters, paste and Delete change nothing.
+  press(box, Qt::Key_Home);
+  EXPECT_EQ(box->cursorPosition(), 0);
+  press(box, Qt::Key_A, "a");
+  press(box, Qt::Key_V, "\x16", Qt::ControlModifier);
+  press(box, Qt::Key_Delete);
+  EXPECT_EQ(box->text(), "2300");
+  // Nothing recomputes until Return or leaving.
+  box->setText("4600");
+  EXPECT_EQ(w->CalcBoxText(18), "21993.8");
+  press(box, Qt::Key_Return);
+  EXPECT_EQ(w->CalcBoxText(18), "43987.5");
+  EXPECT_EQ(w->CalcBoxText(13), "3064");
+  EXPECT_EQ(headColour(13), QColor(0xFF, 0, 0));
+  // Leaving caps a number above the limit.
+  w->calcTextBox5->setText("999999");
+  leave(w->calcTextBox5);
+  EXPECT_EQ(w->calcTextBox5->text(), "300000");
+  EXPECT_EQ(w->CalcBoxText(13), "1242353");  // 300000 * 39.6 * 16 / 153
+}
+
+TEST_F(SpeedCalcPageTest, OtherBatteryTakesATypedVoltage) {
+  QComboBox* combo = w->calcTextBox7;
+  // Typing does nothing while a battery type is chosen.
+  type(combo, "5");
+  EXPECT_EQ(combo->currentText(), "3.3V");
+  combo->setCurrentIndex(4);
+  emit combo->activated(4);
+  EXPECT_EQ(combo->currentText(), "0V");
+  EXPECT_EQ(w->CalcBoxText(10), "0.0V");
+  EXPECT_EQ(w->CalcBoxText(13), "0");
+  EXPECT_EQ(headColour(13), QColor(0, 0, 0));
+  const char* shown[] = {"3V", "3.V", "3.8V"};
+  const char* keys = "3.8";
+  for (int i = 0; i < 3; ++i) {
+    type(combo, QString(QLatin1Char(keys[i])));
+    EXPECT_EQ(combo->currentText(), shown[i]);
+  }
+  leave(combo);
+  EXPECT_EQ(combo->currentText(), "3.8V");
+  EXPECT_EQ(w->CalcBoxText(10), "45.6V");
+  EXPECT_EQ(w->CalcBoxText(13), "3529");
+  // A whole voltage gets its decimal when the box is left.
+  press(combo, Qt::Key_Backspace);
+  EXPECT_EQ(combo->currentText(), "3V");
+  leave(combo);
+  EXPECT_EQ(combo->currentText(), "3.0V");
+  // Choosing a battery type shows its cell voltage at once.
+  combo->setCurrentIndex(0);
+  emit combo->activated(0);
+  EXPECT_EQ(combo->currentText(), "3.7V");
+  EXPECT_EQ(w->CalcBoxText(10), "44.4V");
+}
+
+TEST_F(SpeedCalcPageTest, TextThatIsNoNumberIsReportedAndChangesNothing) {
+  w->SetCalcBoxText(3, "16.5");
+  w->SetCalcBoxText(1, "abc");
+  EXPECT_THROW(w->UpdateSpeedCalc(), CalcConversionError);
+  EXPECT_EQ(w->CalcBoxText(18), "21993.8");
+  EXPECT_THROW(w->calcTextBoxKeyDown(w->calcTextBox3, '5', u'5'), CalcConversionError);
+  EXPECT_EQ(w->CalcBoxText(3), "16.5");
+  // A real pinion is fine for the calculation itself.
+  w->SetCalcBoxText(1, "2300");
+  w->UpdateSpeedCalc();
+  EXPECT_EQ(w->CalcBoxText(18), "21327.3");  // 2300 * 153 / 16.5 = 21327.27
+}
+
+}  // namespace
