@@ -99,7 +99,8 @@ void TfrmInterface::RunUpdateCheck(bool database, bool silent) {
         qInfo("update: version file not fetched: %s", qUtf8Printable(got.error));
         return;
       }
-      const update::HttpResult sig = http.get(QUrl(VersionUrl + QLatin1String(update::kSignatureSuffix)), 1024);
+      const update::HttpResult sig =
+          http.get(QUrl(VersionUrl + QLatin1String(update::kSignatureSuffix)), 1024);
       if (!sig.ok || !update::VerifySignature(got.body, sig.body, key)) {
         qWarning("update: the version file's signature does not match; it is not used");
         return;
@@ -203,8 +204,9 @@ void TfrmInterface::RunUpdateCheck(bool database, bool silent) {
     btnConnectClick();
     GetXMLDBVersion();
     const bool chinese = Chinese1->isChecked();
-    const QString title = LangIni->readString(kCommon, chinese ? QStringLiteral("chsTitle") : QStringLiteral("engTitle"),
-                                              QStringLiteral("ESC Desk"));
+    const QString title =
+        LangIni->readString(kCommon, chinese ? QStringLiteral("chsTitle") : QStringLiteral("engTitle"),
+                            QStringLiteral("ESC Desk"));
     setWindowTitle(update::InstalledCaption(chinese, title, SoftwareVersion, DatabaseVersion));
   } catch (const std::exception& e) {
     UpdateForm = nullptr;
@@ -225,13 +227,14 @@ void TfrmInterface::History1Click() {
   }
   QUrl address;
   if (answered) {
-    const QString page =
-        LangIni->readString(kCommon, chinese ? QStringLiteral("chsHistory") : QStringLiteral("engHistory"), QString());
+    const QString page = LangIni->readString(
+        kCommon, chinese ? QStringLiteral("chsHistory") : QStringLiteral("engHistory"), QString());
     if (page.isEmpty()) return;  // the site answered but no page is set
     address = QUrl(page);
   } else {
-    address = QUrl::fromLocalFile(QDir(Env.dataDir).filePath(chinese ? QStringLiteral("history/index_cn.html")
-                                                                     : QStringLiteral("history/index_en.html")));
+    address = QUrl::fromLocalFile(QDir(Env.dataDir)
+                                      .filePath(chinese ? QStringLiteral("history/index_cn.html")
+                                                        : QStringLiteral("history/index_en.html")));
   }
   Prompter().openExternal(address);
 }

@@ -8,9 +8,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QPolygon>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPolygon>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>

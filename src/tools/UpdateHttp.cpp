@@ -87,6 +87,8 @@ HttpResult UpdateHttp::run(QNetworkReply* reply, const std::function<bool(QNetwo
     result.error = QStringLiteral("cancelled");
   else if (refused)
     result.error = QStringLiteral("the body could not be taken");
+  else if (reply->error() == QNetworkReply::OperationCanceledError)
+    result.error = QStringLiteral("no data for %1 ms").arg(TimeoutMs());
   else if (reply->error() != QNetworkReply::NoError)
     result.error = reply->errorString();
   else if (!ok2xx)

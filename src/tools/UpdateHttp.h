@@ -17,10 +17,10 @@ namespace update {
 
 struct HttpResult {
   bool ok = false;
-  int status = 0;           // HTTP status; 0 when none arrived
-  QByteArray body;          // GET into memory only
+  int status = 0;                       // HTTP status; 0 when none arrived
+  QByteArray body;                      // GET into memory only
   std::optional<qint64> contentLength;  // HEAD only
-  QString error;            // why it failed, for the log
+  QString error;                        // why it failed, for the log
 };
 
 class UpdateHttp : public QObject {

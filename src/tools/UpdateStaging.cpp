@@ -52,8 +52,9 @@ std::filesystem::path FsPath(const QString& p) {
 bool RenamePath(const QString& from, const QString& to, QString* why) {
   std::error_code ec;
   std::filesystem::rename(FsPath(from), FsPath(to), ec);
-  if (ec && why) *why = QStringLiteral("cannot move %1: %2").arg(QFileInfo(from).fileName(),
-                                                                 QString::fromStdString(ec.message()));
+  if (ec && why)
+    *why = QStringLiteral("cannot move %1: %2")
+               .arg(QFileInfo(from).fileName(), QString::fromStdString(ec.message()));
   return !ec;
 }
 
@@ -92,7 +93,8 @@ bool DatabaseLooksValid(const QString& path, QString* why) {
       tables.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
   sqlite3_finalize(st);
   for (const char* t : {"splash", "controller", "software", "dbversion"})
-    if (!tables.contains(QLatin1String(t))) return fail(QStringLiteral("has no table %1").arg(QLatin1String(t)));
+    if (!tables.contains(QLatin1String(t)))
+      return fail(QStringLiteral("has no table %1").arg(QLatin1String(t)));
   sqlite3_close(db);
   return true;
 }
@@ -164,7 +166,8 @@ QString Staging::unpack(const QString& zipPath, const ZipLimits& limits) {
       return QStringLiteral("entry \"%1\" is in the update twice").arg(name);
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(za.get(), i, 0, &st) != 0) return QStringLiteral("entry \"%1\" is unreadable").arg(name);
+    if (zip_stat_index(za.get(), i, 0, &st) != 0)
+      return QStringLiteral("entry \"%1\" is unreadable").arg(name);
     if ((st.valid & ZIP_STAT_SIZE) && int64_t(st.size) > limits.maxBytes - total)
       return QStringLiteral("the package unpacks to too many bytes");
     std::unique_ptr<zip_file_t, ZipFileCloser> zf(zip_fopen_index(za.get(), i, 0));

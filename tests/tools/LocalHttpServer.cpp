@@ -5,10 +5,14 @@
 namespace {
 QByteArray Reason(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 404:
+      return "Not Found";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "Status";
   }
 }
 }  // namespace
@@ -68,14 +72,16 @@ void LocalHttpServer::onData(QTcpSocket* socket) {
   if (auto it = routes_.constFind(path); it != routes_.constEnd())
     route = *it;
   else
-    route = Route{404, "<html><head><title>404 Not Found</title></head><body><h1>Not Found</h1>"
-                       "<p>The requested URL was not found on this server.</p></body></html>\n"};
+    route = Route{404,
+                  "<html><head><title>404 Not Found</title></head><body><h1>Not Found</h1>"
+                  "<p>The requested URL was not found on this server.</p></body></html>\n"};
   if (route.stall) return;  // read, never answered
 
   const bool isHead = method == QLatin1String("HEAD");
   QByteArray reply = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' + Reason(route.status) + "\r\n";
   reply += "Content-Type: application/octet-stream\r\nConnection: close\r\n";
-  if (!(isHead && route.headWithoutLength)) reply += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";
+  if (!(isHead && route.headWithoutLength))
+    reply += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";
   reply += "\r\n";
   if (!isHead) reply += route.truncateAt >= 0 ? route.body.left(route.truncateAt) : route.body;
   socket->write(reply);

@@ -17,7 +17,8 @@ TestSigner::TestSigner() {
   if (sodium_init() < 0) throw std::runtime_error("libsodium");
   pk_.resize(crypto_sign_PUBLICKEYBYTES);
   sk_.resize(crypto_sign_SECRETKEYBYTES);
-  crypto_sign_keypair(reinterpret_cast<unsigned char*>(pk_.data()), reinterpret_cast<unsigned char*>(sk_.data()));
+  crypto_sign_keypair(reinterpret_cast<unsigned char*>(pk_.data()),
+                      reinterpret_cast<unsigned char*>(sk_.data()));
   update::SetUpdatePublicKey(&pk_);
 }
 
@@ -105,8 +106,9 @@ QByteArray VersionXml(const QString& software, const QString& database, const QS
                       const QString& databaseUrl, const QString& readmeEn) {
   auto element = [&](const char* name, const QString& version, const QString& url) {
     if (version.isEmpty()) return QString();
-    QString e = QStringLiteral("  <%1>\n    <Version>%2</Version>\n    <ReadmeCn>%3</ReadmeCn>\n"
-                               "    <ReadmeEn>%3</ReadmeEn>\n")
+    QString e = QStringLiteral(
+                    "  <%1>\n    <Version>%2</Version>\n    <ReadmeCn>%3</ReadmeCn>\n"
+                    "    <ReadmeEn>%3</ReadmeEn>\n")
                     .arg(QLatin1String(name), version.toHtmlEscaped(), readmeEn.toHtmlEscaped());
     if (!url.isNull()) e += QStringLiteral("    <Url>%1</Url>\n").arg(url.toHtmlEscaped());
     return e + QStringLiteral("  </%1>\n").arg(QLatin1String(name));

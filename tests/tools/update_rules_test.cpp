@@ -1,11 +1,11 @@
 // The update logic without a window: the version file, version order,
 // download names, signatures, and the staging of database packages.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <sqlite3.h>
 
 #include "UpdateFixtures.h"
 #include "sim/ParamDbBuilder.h"
@@ -53,9 +53,8 @@ TEST(VersionOrder, BytesNotNumbers) {
     const char* latest;
     int order;
   } rows[] = {
-      {"V4.0.4", "V4.0.4", 0},  {"V4.0.4", "V4.0.5", -1},       {"V4.0.9", "V4.0.10", 1},
-      {"", "V1", -1},           {"2024-05-20", "2024-06-01", -1}, {"v4.0.4", "V4.0.4", 1},
-      {"V4.0.4", "V4.0.4 ", -1},
+      {"V4.0.4", "V4.0.4", 0},          {"V4.0.4", "V4.0.5", -1}, {"V4.0.9", "V4.0.10", 1},  {"", "V1", -1},
+      {"2024-05-20", "2024-06-01", -1}, {"v4.0.4", "V4.0.4", 1},  {"V4.0.4", "V4.0.4 ", -1},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.installed) + " vs " + r.latest);
@@ -89,7 +88,8 @@ TEST(DownloadNames, TypeAndFileOfAnAddress) {
     else
       EXPECT_FALSE(name);
   }
-  EXPECT_EQ(SplitAddresses(" http://h/a.zip||http://h/b.zip "), (QStringList{"http://h/a.zip", "http://h/b.zip"}));
+  EXPECT_EQ(SplitAddresses(" http://h/a.zip||http://h/b.zip "),
+            (QStringList{"http://h/a.zip", "http://h/b.zip"}));
   EXPECT_EQ(VersionFileUrl("http://h:8/"), "http://h:8/Upload/software/version_control.xml");
   EXPECT_EQ(VersionFileUrl("  "), QString());
 }
@@ -157,8 +157,8 @@ TEST(Staging, UnpacksAllowedNamesChecksAndRenamesIntoPlace) {
   EXPECT_EQ(after.value("pkg_version_control.ini"), "[a]\n");
   EXPECT_FALSE(after.contains("docs/"));
   // The staging folder is gone with the object.
-  EXPECT_EQ(after.keys(), (QStringList{"lang.ini", "pkg_settings.db3", "pkg_version_control.ini",
-                                       "version_control.xml"}));
+  EXPECT_EQ(after.keys(),
+            (QStringList{"lang.ini", "pkg_settings.db3", "pkg_version_control.ini", "version_control.xml"}));
 }
 
 // Each hostile or broken package is refused as a whole and the data folder
@@ -177,17 +177,24 @@ TEST(Staging, HostileOrBrokenPackagesChangeNothing) {
       {"absolute name", MakeZip({{"/tmp/evil_settings.db3", db}}), {}, "unsafe"},
       {"backslash", MakeZip({{"..\\evil_settings.db3", db}}), {}, "unsafe"},
       {"drive letter", MakeZip({{"C:evil_settings.db3", db}}), {}, "unsafe"},
-      {"symbolic link", MakeZip({{"a_settings.db3", db}, {"b_settings.db3", "/etc/passwd", ZipEntry::Symlink}}),
-       {}, "not a regular file"},
+      {"symbolic link",
+       MakeZip({{"a_settings.db3", db}, {"b_settings.db3", "/etc/passwd", ZipEntry::Symlink}}),
+       {},
+       "not a regular file"},
       {"corrupt second entry",
-       CorruptEntry(MakeZip({{"a_version_control.ini", "[a]\n"}, {"b_version_control.ini", second}}), second), {},
+       CorruptEntry(MakeZip({{"a_version_control.ini", "[a]\n"}, {"b_version_control.ini", second}}), second),
+       {},
        "damaged"},
-      {"too many entries", MakeZip({{"a_version_control.ini", "1"}, {"b_version_control.ini", "2"},
-                                    {"c_version_control.ini", "3"}}),
-       {2, 1 << 20}, "too many entries"},
-      {"too many bytes", MakeZip({{"a_version_control.ini", QByteArray(600, 'a')},
-                                  {"b_version_control.ini", QByteArray(600, 'b')}}),
-       {16, 1000}, "too many bytes"},
+      {"too many entries",
+       MakeZip(
+           {{"a_version_control.ini", "1"}, {"b_version_control.ini", "2"}, {"c_version_control.ini", "3"}}),
+       {2, 1 << 20},
+       "too many entries"},
+      {"too many bytes",
+       MakeZip({{"a_version_control.ini", QByteArray(600, 'a')},
+                {"b_version_control.ini", QByteArray(600, 'b')}}),
+       {16, 1000},
+       "too many bytes"},
       {"not an archive", "PK\x03\x04 but nothing else", {}, "not a readable archive"},
   };
   for (const Row& r : rows) {
@@ -230,8 +237,8 @@ TEST(Staging, DatabasesMustOpenAndHoldTheirTables) {
   const QString other = data.filePath("other.db3");
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(QFile::encodeName(other).constData(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "create table splash(title text); create table controller(name text)", nullptr, nullptr,
-                         nullptr),
+  ASSERT_EQ(sqlite3_exec(db, "create table splash(title text); create table controller(name text)", nullptr,
+                         nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(db);
   QString why;
