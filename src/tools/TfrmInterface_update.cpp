@@ -162,6 +162,7 @@ void TfrmInterface::RunUpdateCheck(bool database, bool silent) {
     offer->btnInstall->setText(text("UpdateInstall", "确定"));
     offer->btnCancel->setText(text("UpdateCancel", "取消"));
     offer->JvMemo1->setPlainText(notesText);
+    offer->FailText = text("Upgrade_fail", "升级失败,请重新升级!");
     // The bar's maximum is the size of all addresses together; a size that
     // cannot be read keeps the download button off.
     qint64 total = 0;

@@ -138,7 +138,8 @@ void TfrmUpdate::btnInstallClick() {
     // check reports the failure from the flags.
     btnInstall->setEnabled(false);
     btnCancel->setEnabled(false);
-    Label1->setText(error);
+    Label1->setText(FailText);
+    JvMemo1->appendPlainText(QStringLiteral("\n") + error);
     return;
   }
   accept();

@@ -40,6 +40,9 @@ class TfrmUpdate : public QDialog {
   bool InstallClicked = false;
   bool DatabaseDownloaded = false;
   bool SetupStarted = false;
+  // Shown in Label1 when a download fails (the check sets the language's
+  // text); the reason goes below the notes.
+  QString FailText = QStringLiteral("The download failed.");
 
   void btnCancelClick();
   void btnInstallClick();
