@@ -174,7 +174,7 @@ TEST(Staging, HostileOrBrokenPackagesChangeNothing) {
   } rows[] = {
       {"parent folder", MakeZip({{"a_settings.db3", db}, {"../evil_settings.db3", db}}), {}, "unsafe"},
       {"nested parent", MakeZip({{"x/../../evil_settings.db3", db}}), {}, "unsafe"},
-      {"absolute name", MakeZip({{"/tmp/evil_settings.db3", db}}), {}, "unsafe"},
+      {"absolute name", MakeZip({{"/abs/evil_settings.db3", db}}), {}, "unsafe"},
       {"backslash", MakeZip({{"..\\evil_settings.db3", db}}), {}, "unsafe"},
       {"drive letter", MakeZip({{"C:evil_settings.db3", db}}), {}, "unsafe"},
       {"symbolic link",
