@@ -35,6 +35,7 @@ class MyThread;
 class SettingsOps;
 class TfrmAbout;
 class TfrmInput;
+class TfrmUpdate;
 struct BlockLayout;
 struct ExportSnapshot;
 class Lamp;
@@ -557,7 +558,16 @@ class TfrmInterface : public QMainWindow {
   void Update1Click(QObject* sender);
   void DBUpdateClick(QObject* sender);
   void History1Click();
+  // Reads the two installed versions from version_control.xml of the data
+  // folder; throws std::runtime_error when it cannot.
   void GetXMLDBVersion();
+  // Update checks (TfrmInterface_update.cpp). Each check keeps its own
+  // download and notes addresses.
+  QString LocalVersion, LatestVersion, LatestDatabaseVersion;
+  QString ReadmeUrl, DownloadUrl, DbReadmeUrl, DbDownloadUrl, VersionUrl;
+  TfrmUpdate* UpdateForm = nullptr;  // the database check's dialog while it exists
+  bool UpdateCheckRunning = false;
+  void RunUpdateCheck(bool database, bool silent);
   void Export1Click();
   void Import1Click();
   // The values the item widgets show now, in the walk over the pages.

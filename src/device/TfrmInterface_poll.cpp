@@ -24,6 +24,7 @@
 #include "device/Frames.h"
 #include "device/Identification.h"
 #include "params/MyThread.h"
+#include "tools/TfrmUpdate.h"
 
 // The fixed debug strings of the poll.
 Q_LOGGING_CATEGORY(lcPoll, "escdesk.poll")
@@ -212,6 +213,8 @@ end:
       ListBoxItemClick(ListBoxItem1);
     }
     SetItemsEnabled(false);
+    // Another attempt for the database update whose download failed.
+    if (UpdateForm && UpdateForm->isVisible()) UpdateForm->AllowRetry();
   }
   // Whatever ended the poll, the window is usable again.
   if (windowDisabled) setEnabled(true);

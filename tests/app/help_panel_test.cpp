@@ -164,6 +164,8 @@ class HelpWindowTest : public HelpFolderTest {
               "chsupgrade_version_help=版本\r\nenglcd_upgrade_version_help=Box version\r\n"
               "chscalc_help=计算器\r\nengcalc_help=motor.png;;\r\n"
               "chssetting_suggestion=建议\r\nengsetting_suggestion=[E].htm;;\r\n");
+    // The installed versions: without them the start-up reports the file.
+    QFile::copy(QStringLiteral(ESCDESK_DATA_DIR "/version_control.xml"), dir.filePath("version_control.xml"));
     WindowEnv env;
     env.dataDir = dir.path();
     env.prompts = &prompts;

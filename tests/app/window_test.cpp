@@ -101,6 +101,9 @@ const QByteArray kBilingual =
 }  // namespace
 
 TEST_F(WindowTest, StartsWithBuiltInDefaultsWithoutLangIni) {
+  // The installed versions are there: a missing version file is reported.
+  ASSERT_TRUE(QFile::copy(QStringLiteral(ESCDESK_DATA_DIR "/version_control.xml"),
+                          dir.filePath("version_control.xml")));
   open();
   EXPECT_EQ(frmInterface, w.get());
   EXPECT_EQ(w->centralWidget()->size(), QSize(762, 621));

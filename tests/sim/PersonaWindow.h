@@ -34,8 +34,13 @@ class PersonaWindowTest : public ::testing::Test {
   }
 
   // Puts a fresh copy of the shipped lang.ini in the folder (the window's
-  // teardown saves it), with extraProfile appended as a further section.
+  // teardown saves it), with extraProfile appended as a further section,
+  // and the shipped version file when the folder has none (the start-up
+  // reports a missing one).
   bool copyShippedLang(const QByteArray& extraProfile = QByteArray()) {
+    if (!QFile::exists(dir.filePath("version_control.xml")))
+      QFile::copy(QStringLiteral(ESCDESK_DATA_DIR "/version_control.xml"),
+                  dir.filePath("version_control.xml"));
     QFile::remove(dir.filePath("lang.ini"));
     if (!QFile::copy(QStringLiteral(ESCDESK_DATA_DIR "/lang.ini"), dir.filePath("lang.ini"))) return false;
     if (extraProfile.isEmpty()) return true;

@@ -1,0 +1,247 @@
+// The update logic without a window: the version file, version order,
+// download names, signatures, and the staging of database packages.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "UpdateFixtures.h"
+#include "sim/ParamDbBuilder.h"
+#include "tools/UpdateRules.h"
+#include "tools/UpdateSignature.h"
+#include "tools/UpdateStaging.h"
+
+using namespace update;
+
+TEST(VersionFile, ElementsAreFoundByExactNameAmongChildren) {
+  const QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<anyroot>
+  <Note><Software><Version>V9</Version></Software></Note>
+  <software><Version>lower case is not it</Version></software>
+  <Software>
+    <Version>V4.0.5</Version><Extra>x</Extra>
+    <ReadmeCn>http://h/cn.txt</ReadmeCn><ReadmeEn>http://h/en.txt</ReadmeEn>
+    <Url>http://h/a.run|http://h/b.run</Url>
+  </Software>
+  <Database><Version>2024-06-01</Version><ReadmeEn>http://h/db.txt</ReadmeEn></Database>
+</anyroot>)";
+  const auto file = ParseVersionFile(xml);
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->software);
+  EXPECT_EQ(file->software->version, QStringLiteral("V4.0.5"));
+  EXPECT_EQ(file->software->readmeCn, QStringLiteral("http://h/cn.txt"));
+  EXPECT_EQ(file->software->url, QStringLiteral("http://h/a.run|http://h/b.run"));
+  ASSERT_TRUE(file->database);
+  EXPECT_EQ(file->database->version, QStringLiteral("2024-06-01"));
+  // A missing child stays unset, so the check can tell "no Url" from "".
+  EXPECT_FALSE(file->database->url.has_value());
+  EXPECT_FALSE(file->database->readmeCn.has_value());
+
+  for (const char* bad : {"", "not xml", "<a><Software><Version>V1</Version></Software>",
+                          "<a><Software><Version>V1</Version></Software></a><b/>"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(ParseVersionFile(bad));
+  }
+  EXPECT_FALSE(ParseVersionFile("<a/>")->software);
+}
+
+TEST(VersionOrder, BytesNotNumbers) {
+  struct Row {
+    const char* installed;
+    const char* latest;
+    int order;
+  } rows[] = {
+      {"V4.0.4", "V4.0.4", 0},          {"V4.0.4", "V4.0.5", -1}, {"V4.0.9", "V4.0.10", 1},  {"", "V1", -1},
+      {"2024-05-20", "2024-06-01", -1}, {"v4.0.4", "V4.0.4", 1},  {"V4.0.4", "V4.0.4 ", -1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.installed) + " vs " + r.latest);
+    EXPECT_EQ(CompareVersions(QString::fromUtf8(r.installed), QString::fromUtf8(r.latest)), r.order);
+  }
+}
+
+TEST(DownloadNames, TypeAndFileOfAnAddress) {
+  struct Row {
+    const char* address;
+    const char* type;
+    const char* file;  // nullptr: refused
+  } rows[] = {
+      {"http://h/db.zip", ".zip", "db.zip"},
+      {"http://h/db.ZIP", ".ZIP", "db.ZIP"},  // case counts: not a package
+      {"http://h/db.zipx", ".zip", "db.zipx"},
+      {"http://h/x.db3", ".db3", "x.db3"},
+      {"http://h/dir\\setup.run", ".run", "setup.run"},
+      {"http://h/", "", nullptr},
+      {"http://h/.", ".", nullptr},
+      {"http://h/..", ".", nullptr},
+      {"noslash", "", "noslash"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.address);
+    const QString a = QString::fromUtf8(r.address);
+    EXPECT_EQ(AddressType(a), QString::fromUtf8(r.type));
+    const auto name = AddressFileName(a);
+    if (r.file)
+      EXPECT_EQ(name, QString::fromUtf8(r.file));
+    else
+      EXPECT_FALSE(name);
+  }
+  EXPECT_EQ(SplitAddresses(" http://h/a.zip||http://h/b.zip "),
+            (QStringList{"http://h/a.zip", "http://h/b.zip"}));
+  EXPECT_EQ(VersionFileUrl("http://h:8/"), "http://h:8/Upload/software/version_control.xml");
+  EXPECT_EQ(VersionFileUrl("  "), QString());
+}
+
+TEST(InstalledCaption, EnglishRearrangesTheDateWithoutTheHint) {
+  EXPECT_EQ(InstalledCaption(false, "T", "V4.0.4", "2019-05-21"), "T V4.0.4      Database: 05-21-2019");
+  EXPECT_EQ(InstalledCaption(true, "T", "V4.0.4", "2019-05-21"), "T V4.0.4      Database: 2019-05-21");
+}
+
+TEST(Signature, OnlyTheSignedBytesUnderTheTrustedKeyPass) {
+  TestSigner signer;
+  const QByteArray message = "database package bytes";
+  const QByteArray sig = signer.sign(message);
+  EXPECT_EQ(UpdatePublicKey(), signer.publicKey());
+  EXPECT_TRUE(VerifySignature(message, sig, signer.publicKey()));
+  QByteArray tampered = message;
+  tampered[0] = 'D';
+  EXPECT_FALSE(VerifySignature(tampered, sig, signer.publicKey()));
+  TestSigner other;
+  EXPECT_FALSE(VerifySignature(message, sig, other.publicKey()));
+  EXPECT_FALSE(VerifySignature(message, sig.left(63), signer.publicKey()));
+  EXPECT_FALSE(VerifySignature(message, sig, QByteArray()));
+  EXPECT_FALSE(VerifySignature(message, sig.toBase64(), signer.publicKey()));
+
+  QTemporaryDir dir;
+  const QString path = dir.filePath("f.bin");
+  ASSERT_TRUE(WriteFile(path, message));
+  EXPECT_TRUE(VerifyFileSignature(path, sig, signer.publicKey()));
+  EXPECT_FALSE(VerifyFileSignature(dir.filePath("missing"), sig, signer.publicKey()));
+}
+
+namespace {
+QByteArray GoodDatabase(const QString& version) {
+  QTemporaryDir tmp;
+  const QString path = ParamDbBuilder().dbVersion(version).splash("BOAT_ESC").write(tmp.path(), "pkg");
+  return ReadFile(path);
+}
+}  // namespace
+
+TEST(Staging, UnpacksAllowedNamesChecksAndRenamesIntoPlace) {
+  QTemporaryDir data;
+  ASSERT_TRUE(WriteFile(data.filePath("pkg_settings.db3"), "old database"));
+  ASSERT_TRUE(WriteFile(data.filePath("lang.ini"), "[common]\n"));
+  const QByteArray db = GoodDatabase("2024-06-01");
+  const QByteArray zip = MakeZip({{"pkg_settings.db3", db},
+                                  {"pkg_version_control.ini", "[a]\n"},
+                                  {"version_control.xml", VersionXml("V4.0.4", "2024-06-01")},
+                                  {"docs/", {}, ZipEntry::Folder},
+                                  {"docs/readme.txt", "skipped"},
+                                  {"lang.ini", "[common]\nhijacked=1\n"}});
+  {
+    Staging staging(data.path());
+    ASSERT_TRUE(staging.isValid());
+    const QString zipPath = staging.downloadPath("_dbupdate.zip");
+    ASSERT_TRUE(WriteFile(zipPath, zip));
+    EXPECT_EQ(staging.unpack(zipPath), "");
+    EXPECT_EQ(staging.stagedNames(),
+              (QStringList{"pkg_settings.db3", "pkg_version_control.ini", "version_control.xml"}));
+    EXPECT_EQ(staging.check(), "");
+    EXPECT_EQ(staging.commit(), "");
+  }
+  const auto after = SnapshotTree(data.path());
+  EXPECT_EQ(after.value("pkg_settings.db3"), db);
+  EXPECT_EQ(after.value("lang.ini"), "[common]\n");
+  EXPECT_EQ(after.value("pkg_version_control.ini"), "[a]\n");
+  EXPECT_FALSE(after.contains("docs/"));
+  // The staging folder is gone with the object.
+  EXPECT_EQ(after.keys(),
+            (QStringList{"lang.ini", "pkg_settings.db3", "pkg_version_control.ini", "version_control.xml"}));
+}
+
+// Each hostile or broken package is refused as a whole and the data folder
+// keeps every byte.
+TEST(Staging, HostileOrBrokenPackagesChangeNothing) {
+  const QByteArray db = GoodDatabase("2024-06-01");
+  const QByteArray second = QByteArray(4096, 'S');
+  struct Row {
+    const char* what;
+    QByteArray zip;
+    ZipLimits limits;
+    const char* reason;
+  } rows[] = {
+      {"parent folder", MakeZip({{"a_settings.db3", db}, {"../evil_settings.db3", db}}), {}, "unsafe"},
+      {"nested parent", MakeZip({{"x/../../evil_settings.db3", db}}), {}, "unsafe"},
+      {"absolute name", MakeZip({{"/abs/evil_settings.db3", db}}), {}, "unsafe"},
+      {"backslash", MakeZip({{"..\\evil_settings.db3", db}}), {}, "unsafe"},
+      {"drive letter", MakeZip({{"C:evil_settings.db3", db}}), {}, "unsafe"},
+      {"symbolic link",
+       MakeZip({{"a_settings.db3", db}, {"b_settings.db3", "/etc/passwd", ZipEntry::Symlink}}),
+       {},
+       "not a regular file"},
+      {"corrupt second entry",
+       CorruptEntry(MakeZip({{"a_version_control.ini", "[a]\n"}, {"b_version_control.ini", second}}), second),
+       {},
+       "damaged"},
+      {"too many entries",
+       MakeZip(
+           {{"a_version_control.ini", "1"}, {"b_version_control.ini", "2"}, {"c_version_control.ini", "3"}}),
+       {2, 1 << 20},
+       "too many entries"},
+      {"too many bytes",
+       MakeZip({{"a_version_control.ini", QByteArray(600, 'a')},
+                {"b_version_control.ini", QByteArray(600, 'b')}}),
+       {16, 1000},
+       "too many bytes"},
+      {"not an archive", "PK\x03\x04 but nothing else", {}, "not a readable archive"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    QTemporaryDir data;
+    ASSERT_TRUE(WriteFile(data.filePath("a_settings.db3"), "installed database"));
+    ASSERT_TRUE(WriteFile(data.filePath("a_version_control.ini"), "installed list"));
+    const auto before = SnapshotTree(data.path());
+    {
+      Staging staging(data.path());
+      const QString zipPath = staging.downloadPath("_dbupdate.zip");
+      ASSERT_TRUE(WriteFile(zipPath, r.zip));
+      const QString why = staging.unpack(zipPath, r.limits);
+      EXPECT_TRUE(why.contains(QLatin1String(r.reason))) << why.toStdString();
+    }
+    EXPECT_EQ(SnapshotTree(data.path()), before);
+    EXPECT_FALSE(QFile::exists(QDir(data.path()).filePath("../evil_settings.db3")));
+  }
+}
+
+TEST(Staging, DatabasesMustOpenAndHoldTheirTables) {
+  QTemporaryDir data;
+  struct Row {
+    const char* what;
+    QByteArray bytes;
+    bool ok;
+  } rows[] = {
+      {"good", GoodDatabase("2024-06-01"), true},
+      {"not sqlite", "just text", false},
+      {"truncated", GoodDatabase("2024-06-01").left(1024), false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const QString path = data.filePath("x.db3");
+    ASSERT_TRUE(WriteFile(path, r.bytes));
+    QString why;
+    EXPECT_EQ(DatabaseLooksValid(path, &why), r.ok) << why.toStdString();
+  }
+  // An SQLite file without the program's tables.
+  const QString other = data.filePath("other.db3");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(other).constData(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "create table splash(title text); create table controller(name text)", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  QString why;
+  EXPECT_FALSE(DatabaseLooksValid(other, &why));
+  EXPECT_TRUE(why.contains("software")) << why.toStdString();
+}

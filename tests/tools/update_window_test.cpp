@@ -1,0 +1,590 @@
+// The update checks and the download dialog end to end: the real window,
+// a real HTTP server of the test's own on 127.0.0.1, files signed with a
+// key pair made for the test, scripted dialogs.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include "LocalHttpServer.h"
+#include "UpdateFixtures.h"
+#include "app/IniFile.h"
+#include "sim/ParamDbBuilder.h"
+#include "sim/PersonaWindow.h"
+#include "tools/TfrmUpdate.h"
+#include "tools/UpdateHttp.h"
+#include "tools/UpdateSignature.h"
+
+namespace {
+
+constexpr char kVersionPath[] = "/Upload/software/version_control.xml";
+
+// What one shown update dialog looked like when it opened.
+struct Shown {
+  QString title, label, notes;
+  bool installVisible = false, installEnabled = false, databaseMode = false;
+  QString urlList;
+  int maximum = 0;
+};
+
+class UpdateWindowTest : public PersonaWindowTest<> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.start());
+    // Loopback answers at once; a short time-out keeps the stall cases quick.
+    update::UpdateHttp::SetTimeoutForTests(2000);
+  }
+  void TearDown() override {
+    w.reset();
+    update::UpdateHttp::SetTimeoutForTests(0);
+  }
+
+  // A window over the shipped lang.ini with the server set and the given
+  // installed versions (nullptr: no version file).
+  void open(const char* software = "V4.0.4", const char* database = "2024-05-20") {
+    w.reset();
+    ASSERT_TRUE(copyShippedLang());
+    QFile::remove(dir.filePath("version_control.xml"));
+    if (software) {
+      ASSERT_TRUE(WriteFile(dir.filePath("version_control.xml"), VersionXml(software, database)));
+    }
+    w = std::make_unique<TfrmInterface>(env());
+    w->Timer1->stop();  // the test ticks
+    w->LangIni->writeString("common", "update_server", server.base());
+  }
+  QString text(const char* key) const {
+    return w->LangIni->readString("common", w->LangKey(QLatin1String(key)), QString());
+  }
+  // Serves bytes and their signature.
+  void publish(const QString& path, const QByteArray& bytes) {
+    server.serve(path, bytes);
+    server.serve(path + ".sig", signer.sign(bytes));
+  }
+  void publishVersions(const QByteArray& xml) { publish(kVersionPath, xml); }
+
+  // Queues the answer to the next update dialog: records it, runs act
+  // (e.g. the download) and returns result.
+  void answerDialog(std::function<int(TfrmUpdate*)> act) {
+    prompts.dialogs.push_back([this, act](QDialog* d) {
+      auto* u = qobject_cast<TfrmUpdate*>(d);
+      EXPECT_NE(u, nullptr);
+      if (!u) return int(QDialog::Rejected);
+      shown.push_back({u->windowTitle(), u->Label1->text(), u->JvMemo1->toPlainText(),
+                       !u->btnInstall->isHidden(), u->btnInstall->isEnabled(), u->DatabaseMode, u->UrlList,
+                       u->ProgressBar1->maximum()});
+      dialog = u;
+      return act(u);
+    });
+  }
+  static int CancelIt(TfrmUpdate* u) {
+    u->btnCancel->click();
+    return u->result();
+  }
+  // Download, then the close box when the dialog stayed open.
+  int installIt(TfrmUpdate* u) {
+    u->btnInstall->setEnabled(true);
+    u->btnInstallClick();
+    failure = u->FailureReason();
+    installButtonsAfter = u->btnInstall->isEnabled() || u->btnCancel->isEnabled();
+    flags = {u->InstallClicked, u->DatabaseDownloaded, u->SetupStarted, u->Cancelled};
+    return u->result() == QDialog::Accepted ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  }
+
+  TestSigner signer;
+  LocalHttpServer server;
+  std::vector<Shown> shown;
+  TfrmUpdate* dialog = nullptr;
+  QString failure;
+  bool installButtonsAfter = true;
+  struct Flags {
+    bool install = false, downloaded = false, started = false, cancelled = false;
+  } flags;
+};
+
+QStringList Entries(const QComboBox* combo) {
+  QStringList out;
+  for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
+  return out;
+}
+
+// Waits, serving events, until pred holds or ms have passed.
+bool WaitFor(const std::function<bool()>& pred, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!pred() && t.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  return pred();
+}
+
+}  // namespace
+
+TEST_F(UpdateWindowTest, InstalledVersionsComeFromTheLocalFile) {
+  open("V4.0.4", "2019-05-21");
+  EXPECT_EQ(w->LocalVersion, "V4.0.4");
+  EXPECT_EQ(w->DatabaseVersion, "2019-05-21");
+  EXPECT_EQ(prompts.count("message"), 0);
+  // Missing: the start-up shows why and goes on with empty versions.
+  open(nullptr);
+  EXPECT_EQ(prompts.count("message"), 1);
+  EXPECT_TRUE(prompts.last("message").text.contains("version_control.xml"));
+  EXPECT_EQ(w->LocalVersion, "");
+}
+
+// installed x latest x menu/silent for the program check, and the faults of
+// the version file itself.
+TEST_F(UpdateWindowTest, VersionDecisionTable) {
+  enum Expect { Nothing, Notice, Offer };
+  enum Fault { Fine, Down, NotFound, BadSignature, Stall, NoSignature };
+  struct Row {
+    const char* installed;
+    const char* latest;
+    Fault fault;
+    bool silent;
+    Expect expect;
+  } rows[] = {
+      {"V4.0.4", "V4.0.4", Fine, false, Notice},
+      {"V4.0.4", "V4.0.4", Fine, true, Nothing},
+      {"V4.0.4", "V4.0.5", Fine, false, Offer},
+      {"V4.0.4", "V4.0.5", Fine, true, Offer},
+      {"V4.0.9", "V4.0.10", Fine, false, Nothing},  // byte order: installed is "newer"
+      {"V4.0.5", "V4.0.4", Fine, false, Nothing},
+      {"V4.0.4", "V4.0.5", Down, false, Nothing},
+      {"", "V4.0.5", Down, false, Nothing},  // both empty: not "already newest"
+      {"V4.0.4", "V4.0.5", NotFound, false, Nothing},
+      {"V4.0.4", "V4.0.5", BadSignature, false, Nothing},
+      {"V4.0.4", "V4.0.5", NoSignature, false, Nothing},
+      {"V4.0.4", "V4.0.5", Stall, false, Nothing},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.installed) + " / " + r.latest + " fault " + std::to_string(r.fault) +
+                 (r.silent ? " silent" : " menu"));
+    open(r.installed);
+    prompts.calls.clear();
+    shown.clear();
+    server.requests.clear();
+    publishVersions(
+        VersionXml(r.latest, "2024-05-20", server.url("/setup.run"), {}, server.url("/notes.txt")));
+    server.serve("/notes.txt", "Fixes.\n修正。");
+    server.serve("/setup.run", "#!/bin/sh\n");
+    if (r.fault == NotFound) server.remove(kVersionPath);
+    if (r.fault == BadSignature) server.serve(QString(kVersionPath) + ".sig", signer.sign("other bytes"));
+    if (r.fault == NoSignature) server.remove(QString(kVersionPath) + ".sig");
+    if (r.fault == Stall) server.route(kVersionPath).stall = true;
+    if (r.fault == Down) server.stop();
+    answerDialog(CancelIt);
+    w->Update1Click(r.silent ? static_cast<QObject*>(w.get()) : w->Update1);
+
+    ASSERT_EQ(shown.size(), r.expect == Nothing ? 0u : 1u);
+    EXPECT_EQ(prompts.count("message"), 0);
+    EXPECT_EQ(w->eMessage->toPlainText(), "");
+    if (r.expect == Notice) {
+      EXPECT_EQ(shown[0].label, text("UpdateAlready"));
+      EXPECT_FALSE(shown[0].installVisible);
+      EXPECT_EQ(shown[0].notes, "");
+    }
+    if (r.expect == Offer) {
+      EXPECT_EQ(shown[0].title, text("UpdateTitle"));
+      EXPECT_EQ(shown[0].label, text("UpdateNew"));
+      EXPECT_EQ(shown[0].notes, QString::fromUtf8("Fixes.\n修正。"));
+      EXPECT_TRUE(shown[0].installVisible);
+      EXPECT_TRUE(shown[0].installEnabled);
+      EXPECT_FALSE(shown[0].databaseMode);
+      EXPECT_EQ(shown[0].maximum, 10);
+    }
+    if (r.fault == Down) {
+      ASSERT_TRUE(server.start());
+    }
+  }
+}
+
+// The database check: its own element, address and texts; results reported
+// from the dialog's flags.
+TEST_F(UpdateWindowTest, DatabaseCheckOffersOnlyItsOwnAddress) {
+  open();
+  // A newer database listed without an address: nothing offered, though
+  // the program's element has one.
+  publishVersions(VersionXml("V4.0.4", "2024-06-01", server.url("/setup.run"), {}, server.url("/db.txt")));
+  w->DBUpdateClick(w->DBUpdate);
+  EXPECT_EQ(shown.size(), 0u);
+  EXPECT_EQ(w->LatestDatabaseVersion, "2024-06-01");
+  EXPECT_EQ(w->DbDownloadUrl, "");
+
+  // With two addresses: HEAD of each, the bar's maximum is their sum.
+  publishVersions(VersionXml("V4.0.4", "2024-06-01", {}, server.url("/a.zip") + "|" + server.url("/b.zip")));
+  server.serve("/a.zip", QByteArray(100, 'a'));
+  server.serve("/b.zip", QByteArray(23, 'b'));
+  server.requests.clear();
+  answerDialog([this](TfrmUpdate* u) {
+    EXPECT_EQ(w->UpdateForm, u);
+    return CancelIt(u);
+  });
+  w->DBUpdateClick(w->DBUpdate);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0].databaseMode);
+  EXPECT_EQ(shown[0].label, text("DBUpdateNew"));
+  EXPECT_EQ(shown[0].maximum, 123);
+  EXPECT_TRUE(shown[0].installEnabled);
+  EXPECT_EQ(server.count("HEAD /a.zip"), 1);
+  EXPECT_EQ(server.count("HEAD /b.zip"), 1);
+  EXPECT_EQ(w->UpdateForm, nullptr);
+  EXPECT_EQ(w->eMessage->toPlainText(), "");  // cancelled: nothing reported
+  EXPECT_TRUE(w->LinkOpen);
+
+  // A size that cannot be read disables the download; the close box before
+  // any download reports the failure.
+  server.route("/b.zip").headWithoutLength = true;
+  answerDialog([](TfrmUpdate*) { return int(QDialog::Rejected); });
+  w->DBUpdateClick(w->DBUpdate);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_FALSE(shown[1].installEnabled);
+  EXPECT_EQ(prompts.last("dialog").text, text("Upgrade_fail"));
+  EXPECT_TRUE(w->eMessage->toPlainText().startsWith(text("Upgrade_fail")));
+
+  // Installed equal: the notice, with UpdateForm set while it shows.
+  publishVersions(VersionXml("V4.0.4", "2024-05-20"));
+  answerDialog([this](TfrmUpdate* u) {
+    EXPECT_EQ(w->UpdateForm, u);
+    return CancelIt(u);
+  });
+  w->DBUpdateClick(w->DBUpdate);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[2].label, text("DBUpdateAlready"));
+  EXPECT_EQ(w->UpdateForm, nullptr);
+}
+
+TEST_F(UpdateWindowTest, NoServerOrNoKeyMeansNoNetwork) {
+  open();
+  publishVersions(VersionXml("V4.0.5", "2024-06-01", server.url("/setup.run")));
+  w->LangIni->writeString("common", "update_server", "");
+  w->Update1Click(w->Update1);
+  w->DBUpdateClick(w->DBUpdate);
+  EXPECT_TRUE(server.requests.isEmpty());
+  EXPECT_EQ(prompts.calls.size(), 0u);
+  EXPECT_EQ(w->eMessage->toPlainText(), "");
+
+  // A build without a key: the menu check says why, the silent one not.
+  w->LangIni->writeString("common", "update_server", server.base());
+  const QByteArray none;
+  update::SetUpdatePublicKey(&none);
+  w->Update1Click(w.get());
+  EXPECT_EQ(w->eMessage->toPlainText(), "");
+  w->Update1Click(w->Update1);
+  EXPECT_TRUE(w->eMessage->toPlainText().startsWith(text("update_nokey")));
+  EXPECT_TRUE(server.requests.isEmpty());
+  const QByteArray key = signer.publicKey();
+  update::SetUpdatePublicKey(&key);
+}
+
+// A new database and version file arrive signed and are installed; the
+// link toggles, the caption shows the new date and the next poll lists
+// the new database's versions.
+TEST_F(UpdateWindowTest, DatabaseUpdateEndToEnd) {
+  ASSERT_FALSE(SampleDatabase().write(dir.path(), kSamplePrefix).isEmpty());
+  plugPersona(PersonaKind::Standard);
+  open();
+  w->HidCtlDeviceArrival();
+  w->Timer1Timer();
+  ASSERT_TRUE(w->DeviceIdentified);
+  ASSERT_EQ(Entries(w->cbFirmware), (QStringList{"1.6", "1.5"}));
+
+  QTemporaryDir build;
+  const QString newDb = ParamDbBuilder()
+                            .dbVersion("2024-06-01")
+                            .software("BOAT_ESC", "BT-200", "1.5")
+                            .software("BOAT_ESC", "BT-200", "1.7")
+                            .batch("BOAT_ESC", "BT-200", {{"1.5"}, {"1.7"}})
+                            .write(build.path(), kSamplePrefix);
+  const QByteArray dbBytes = ReadFile(newDb);
+  const QByteArray listBytes = ReadFile(QDir(build.path()).filePath("sample_version_control.ini"));
+  const QByteArray versions = VersionXml("V4.0.4", "2024-06-01");
+  publish("/db/update.zip", MakeZip({{"sample_settings.db3", dbBytes},
+                                     {"sample_version_control.ini", listBytes},
+                                     {"version_control.xml", versions}}));
+  publishVersions(VersionXml("V4.0.4", "2024-06-01", {}, server.url("/db/update.zip")));
+
+  bool linkDuring = true;
+  answerDialog([&](TfrmUpdate* u) {
+    const int result = installIt(u);
+    linkDuring = w->LinkOpen;
+    return result;
+  });
+  w->DBUpdateClick(w->DBUpdate);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(failure, "");
+  EXPECT_TRUE(flags.install && flags.downloaded);
+  EXPECT_TRUE(linkDuring);  // the toggle comes after the dialog
+  EXPECT_EQ(prompts.last("dialog").text, text("upgrade_succ"));
+  EXPECT_TRUE(w->LinkOpen);  // off and on again
+  EXPECT_FALSE(w->DeviceIdentified);
+  EXPECT_EQ(w->DatabaseVersion, "2024-06-01");
+  const QString title = w->LangIni->readString("common", "chsTitle", QString());
+  EXPECT_EQ(w->windowTitle(), title + " V4.0.4      Database: 2024-06-01");
+
+  const auto tree = SnapshotTree(dir.path());
+  EXPECT_EQ(tree.value("sample_settings.db3"), dbBytes);
+  EXPECT_EQ(tree.value("version_control.xml"), versions);
+  for (const QString& name : tree.keys())
+    EXPECT_FALSE(name.startsWith(".update-staging")) << name.toStdString();
+  EXPECT_FALSE(tree.contains("_dbupdate.zip"));
+
+  w->Timer1Timer();
+  ASSERT_TRUE(w->DeviceIdentified);
+  EXPECT_EQ(Entries(w->cbFirmware), (QStringList{"1.7", "1.5"}));
+
+  // English caption: the date rearranged, no "(MM-DD-YY)".
+  w->English1->trigger();
+  publishVersions(VersionXml("V4.0.4", "2024-06-02", {}, server.url("/db/update2.zip")));
+  publish("/db/update2.zip", MakeZip({{"version_control.xml", VersionXml("V4.0.4", "2024-06-02")}}));
+  answerDialog([&](TfrmUpdate* u) { return installIt(u); });
+  w->DBUpdateClick(w->DBUpdate);
+  EXPECT_EQ(w->windowTitle(),
+            w->LangIni->readString("common", "engTitle", QString()) + " V4.0.4      Database: 06-02-2024");
+}
+
+// Every way a database download can go wrong leaves the data folder as it
+// was, reports the failure, and keeps the dialog open with its buttons off.
+TEST_F(UpdateWindowTest, FailedDatabaseDownloadsChangeNothing) {
+  ASSERT_FALSE(SampleDatabase().write(dir.path(), kSamplePrefix).isEmpty());
+  const QByteArray goodDb = ReadFile(dir.filePath("sample_settings.db3"));
+  const QByteArray goodZip = MakeZip({{"sample_settings.db3", goodDb + QByteArray()},
+                                      {"version_control.xml", VersionXml("V4.0.4", "2024-06-01")}});
+  const QByteArray second(2048, 'x');
+  struct Row {
+    const char* what;
+    std::function<void(LocalHttpServer&, const TestSigner&)> setup;
+    QString urls;  // relative to the server
+  } rows[] = {
+      {"bad signature",
+       [&](LocalHttpServer& s, const TestSigner& k) {
+         s.serve("/a.zip", goodZip);
+         s.serve("/a.zip.sig", k.sign(goodZip + "x"));
+       },
+       "/a.zip"},
+      {"zip slip",
+       [&](LocalHttpServer& s, const TestSigner& k) {
+         const QByteArray z = MakeZip({{"version_control.xml", "<x/>"}, {"../../evil_settings.db3", goodDb}});
+         s.serve("/a.zip", z);
+         s.serve("/a.zip.sig", k.sign(z));
+       },
+       "/a.zip"},
+      {"symbolic link",
+       [&](LocalHttpServer& s, const TestSigner& k) {
+         const QByteArray z = MakeZip({{"sample_settings.db3", "/etc/passwd", ZipEntry::Symlink}});
+         s.serve("/a.zip", z);
+         s.serve("/a.zip.sig", k.sign(z));
+       },
+       "/a.zip"},
+      {"corrupt second entry",
+       [&](LocalHttpServer& s, const TestSigner& k) {
+         const QByteArray z =
+             CorruptEntry(MakeZip({{"version_control.xml", VersionXml("V4.0.4", "2024-06-01")},
+                                   {"x_version_control.ini", second}}),
+                          second);
+         s.serve("/a.zip", z);
+         s.serve("/a.zip.sig", k.sign(z));
+       },
+       "/a.zip"},
+      {"database that does not open",
+       [&](LocalHttpServer& s, const TestSigner& k) {
+         const QByteArray z = MakeZip({{"sample_settings.db3", "not a database"}});
+         s.serve("/a.zip", z);
+         s.serve("/a.zip.sig", k.sign(z));
+       },
+       "/a.zip"},
+      {"second address truncated",
+       [&](LocalHttpServer& s, const TestSigner& k) {
+         s.serve("/a.zip", goodZip);
+         s.serve("/a.zip.sig", k.sign(goodZip));
+         s.serve("/b.zip", goodZip);
+         s.serve("/b.zip.sig", k.sign(goodZip));
+         s.route("/b.zip").truncateAt = 100;
+       },
+       "/a.zip|/b.zip"},
+      {"second address stalls",
+       [&](LocalHttpServer& s, const TestSigner& k) {
+         s.serve("/a.zip", goodZip);
+         s.serve("/a.zip.sig", k.sign(goodZip));
+         s.serve("/b.zip", goodZip);
+         s.route("/b.zip").stall = true;
+       },
+       "/a.zip|/b.zip"},
+      {"second signature missing",
+       [&](LocalHttpServer& s, const TestSigner& k) {
+         s.serve("/a.zip", goodZip);
+         s.serve("/a.zip.sig", k.sign(goodZip));
+         s.serve("/b.zip", goodZip);
+       },
+       "/a.zip|/b.zip"},
+      {"file name \"..\"", [&](LocalHttpServer& s, const TestSigner&) { s.serve("/..", goodZip); }, "/.."},
+      {"not a package",
+       [&](LocalHttpServer& s, const TestSigner& k) {
+         s.serve("/lang.ini", "[common]\nhijacked=1\n");
+         s.serve("/lang.ini.sig", k.sign("[common]\nhijacked=1\n"));
+       },
+       "/lang.ini"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    open();
+    prompts.calls.clear();
+    shown.clear();
+    failure.clear();
+    QString urls;
+    for (const QString& u : r.urls.split('|')) urls += (urls.isEmpty() ? "" : "|") + server.url(u);
+    publishVersions(VersionXml("V4.0.4", "2024-06-01", {}, urls));
+    r.setup(server, signer);
+    // A stalled body has no size: the button is forced on to try anyway.
+    const auto before = SnapshotTree(dir.path());
+    answerDialog([&](TfrmUpdate* u) { return installIt(u); });
+    w->DBUpdateClick(w->DBUpdate);
+    ASSERT_EQ(shown.size(), 1u);
+    const bool notPackage = QString(r.what) == "not a package";
+    if (!notPackage) {
+      EXPECT_NE(failure, "");
+      EXPECT_FALSE(installButtonsAfter);
+      EXPECT_FALSE(flags.downloaded);
+      EXPECT_EQ(prompts.last("dialog").text, text("Upgrade_fail"));
+    }
+    EXPECT_EQ(SnapshotTree(dir.path()), before);
+    // Switched off for the download and left off after a failure.
+    EXPECT_EQ(w->LinkOpen, notPackage);
+    for (const QString& u : r.urls.split('|')) server.remove(u), server.remove(u + ".sig");
+  }
+}
+
+TEST_F(UpdateWindowTest, ProgramUpdateStartsOnlyAVerifiedInstaller) {
+  const QString marker = dir.filePath("installer-ran");
+  const QByteArray installer = "#!/bin/sh\necho started > '" + QFile::encodeName(marker) + "'\n";
+  struct Row {
+    const char* what;
+    bool goodSignature;
+  } rows[] = {{"bad signature", false}, {"verified", true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    open();
+    shown.clear();
+    failure.clear();
+    publishVersions(VersionXml("V4.0.5", "2024-05-20", server.url("/pkg/setup.run")));
+    server.serve("/pkg/setup.run", installer);
+    server.serve("/pkg/setup.run.sig", signer.sign(r.goodSignature ? installer : installer + "#"));
+    int closes = 0;
+    struct CloseCounter : QObject {
+      int* n;
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Close) ++*n;
+        return false;
+      }
+    } counter;
+    counter.n = &closes;
+    w->installEventFilter(&counter);
+    answerDialog([&](TfrmUpdate* u) { return installIt(u); });
+    w->Update1Click(w->Update1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(flags.started, r.goodSignature);
+    EXPECT_EQ(closes, r.goodSignature ? 1 : 0);
+    if (r.goodSignature) {
+      EXPECT_EQ(failure, "");
+      EXPECT_TRUE(WaitFor([&] { return QFile::exists(marker); }, 10000));
+      EXPECT_EQ(ReadFile(dir.filePath("_setup.run")), installer);
+    } else {
+      EXPECT_TRUE(failure.contains("signature")) << failure.toStdString();
+      EXPECT_FALSE(installButtonsAfter);
+      EXPECT_FALSE(QFile::exists(dir.filePath("_setup.run")));
+      EXPECT_FALSE(QFile::exists(marker));
+    }
+    w->removeEventFilter(&counter);
+  }
+}
+
+// Clicks and menu checks that arrive while the network is waited on start
+// nothing new.
+TEST_F(UpdateWindowTest, NothingStartsTwice) {
+  open();
+  publishVersions(VersionXml("V4.0.4", "2024-06-01", {}, server.url("/a.zip")));
+  const QByteArray zip = MakeZip({{"version_control.xml", VersionXml("V4.0.4", "2024-06-01")}});
+  publish("/a.zip", zip);
+  bool enabledDuring = true;
+  answerDialog([&](TfrmUpdate* u) {
+    // The poll's re-enable and a click arrive during the download.
+    QTimer::singleShot(0, u, [&, u] {
+      u->AllowRetry();
+      enabledDuring = u->btnInstall->isEnabled();
+      u->btnInstallClick();
+    });
+    return installIt(u);
+  });
+  // And a menu check while the database check fetches its version file.
+  QTimer::singleShot(0, w.get(), [this] { w->Update1Click(w->Update1); });
+  w->DBUpdateClick(w->DBUpdate);
+  EXPECT_EQ(failure, "");
+  EXPECT_FALSE(enabledDuring);
+  EXPECT_EQ(server.count("GET /a.zip"), 1);
+  EXPECT_EQ(server.count(QString("GET ") + kVersionPath), 1);
+  EXPECT_EQ(shown.size(), 1u);
+
+  // After a failed download the poll offers another attempt.
+  server.route("/a.zip.sig").body = "bad";
+  publishVersions(VersionXml("V4.0.4", "2024-06-02", {}, server.url("/a.zip")));
+  answerDialog([&](TfrmUpdate* u) {
+    u->show();
+    installIt(u);
+    EXPECT_FALSE(u->btnInstall->isEnabled());
+    w->PollDevice();  // a poll that finds no device
+    EXPECT_TRUE(u->btnInstall->isEnabled());
+    u->hide();
+    return int(QDialog::Rejected);
+  });
+  w->DBUpdateClick(w->DBUpdate);
+}
+
+TEST_F(UpdateWindowTest, HistoryOpensTheSitePageOrTheLocalOne) {
+  struct Row {
+    const char* what;
+    bool english;
+    bool siteUp;
+    const char* page;  // engHistory / chsHistory
+    QString opened;    // "" = nothing
+  } rows[] = {
+      {"up, English", true, true, "http://example.invalid/history-en", "http://example.invalid/history-en"},
+      {"up, Chinese", false, true, "http://example.invalid/history-cn", "http://example.invalid/history-cn"},
+      {"up, no page set", true, true, "", ""},
+      {"down, English", true, false, "http://example.invalid/x", "local:history/index_en.html"},
+      {"down, Chinese", false, false, "http://example.invalid/x", "local:history/index_cn.html"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    open();
+    prompts.opened.clear();
+    (r.english ? w->English1 : w->Chinese1)->trigger();
+    w->LangIni->writeString("common", "history_site", server.base());
+    w->LangIni->writeString("common", r.english ? "engHistory" : "chsHistory", QString::fromUtf8(r.page));
+    if (r.siteUp)
+      server.serve("/article.php?id=162", "<html></html>");
+    else
+      server.remove("/article.php?id=162");  // answers 404
+    w->History1Click();
+    if (r.opened.isEmpty()) {
+      EXPECT_TRUE(prompts.opened.empty());
+      continue;
+    }
+    ASSERT_EQ(prompts.opened.size(), 1u);
+    QString expect = r.opened;
+    if (expect.startsWith("local:")) expect = QUrl::fromLocalFile(dir.filePath(expect.mid(6))).toString();
+    EXPECT_EQ(prompts.opened[0].toString(), expect);
+  }
+  // The shipped local pages are there.
+  EXPECT_TRUE(QFile::exists(QStringLiteral(ESCDESK_DATA_DIR "/history/index_en.html")));
+  EXPECT_TRUE(QFile::exists(QStringLiteral(ESCDESK_DATA_DIR "/history/index_cn.html")));
+}
