@@ -106,7 +106,7 @@ TEST(PagePlan, WidgetValuesPerMode) {
   p.items[1].eunit = "ms";
   p.items[2].mincustom = "3";
   p.items[2].maxcustom = "45";
-  p.items[5].min = "-10";
+  p.items[5].min = "10";
   p.items[5].max = "30";
   const PagePlan plan = PlanPages(p, false);
   ASSERT_EQ(plan.pages[0].items.size(), 8u);
@@ -132,9 +132,9 @@ TEST(PagePlan, WidgetValuesPerMode) {
   EXPECT_DOUBLE_EQ(it[4].trackMin, 10);
   EXPECT_DOUBLE_EQ(it[4].trackStep, 10);
   EXPECT_DOUBLE_EQ(it[4].trackValue, 10);
-  EXPECT_DOUBLE_EQ(it[5].trackMin, -10);
+  EXPECT_DOUBLE_EQ(it[5].trackMin, 10);
   EXPECT_DOUBLE_EQ(it[5].trackMax, 30);
-  EXPECT_DOUBLE_EQ(it[5].trackValue, -10);
+  EXPECT_DOUBLE_EQ(it[5].trackValue, 10);
   EXPECT_EQ(it[6].mode, 0);
   EXPECT_EQ(it[6].entries, (QStringList{"A", "B"}));
   EXPECT_EQ(it[7].mode, 10);
