@@ -157,6 +157,46 @@ TEST(PagePlan, MalformedItemsAreSkippedWithoutARow) {
   EXPECT_EQ(plan.skipped.size(), 5);
 }
 
+// Limits from the profile that cannot hold the item's values: the item
+// gets no row, and the plan says why (the window logs it).
+TEST(PagePlan, ItemLimitsThatNoByteHoldsGetNoRow) {
+  struct Case {
+    const char* what;
+    ITEM item;
+    bool placed;
+  };
+  auto with = [](ITEM it, const char* min, const char* max, const char* mincustom, const char* maxcustom) {
+    it.min = min;
+    it.max = max;
+    it.mincustom = mincustom;
+    it.maxcustom = maxcustom;
+    return it;
+  };
+  const Case cases[] = {
+      {"offset 253 with three entries", with(MakeItem(0, "a|b|c"), "253", "0", "0", "0"), true},
+      {"offset 254 with three entries", with(MakeItem(0, "a|b|c"), "254", "0", "0", "0"), false},
+      {"offset 300", with(MakeItem(0, "a|b"), "300", "0", "0", "0"), false},
+      {"negative offset", with(MakeItem(2, "a|Custom"), "-1", "0", "0", "10"), false},
+      {"offset at the integer maximum", with(MakeItem(1, "a|Custom"), "2147483647", "0", "0", "10"), false},
+      {"offset past the integers", with(MakeItem(0, "a"), "99999999999", "0", "0", "0"), false},
+      {"track bar 0..255", with(MakeItem(5, ""), "0", "255", "0", "0"), true},
+      {"track bar below zero", with(MakeItem(6, ""), "-10", "30", "0", "0"), false},
+      {"track bar past a byte", with(MakeItem(5, ""), "0", "256", "0", "0"), false},
+      {"custom limits in 16 bits", with(MakeItem(1, "a|Custom"), "0", "0", "0", "65535"), true},
+      {"custom limit past 16 bits", with(MakeItem(2, "a|Custom"), "0", "0", "0", "65536"), false},
+      {"custom limit at the integer minimum", with(MakeItem(1, "a|Custom"), "0", "0", "-2147483648", "5"),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PagePlan plan = PlanPages(MakeProfile({c.item, MakeItem(0, "Off|On")}), false);
+    EXPECT_EQ(plan.find(0) != nullptr, c.placed);
+    ASSERT_TRUE(plan.find(1));
+    EXPECT_EQ(plan.find(1)->row, c.placed ? 1 : 0);
+    EXPECT_EQ(plan.reasons.size(), c.placed ? 0 : 1);
+  }
+}
+
 TEST(PagePlan, DefaultCurves) {
   Profile p = MakeProfile({
       MakeItem(0, "Off|On"), MakeItem(0, "Off|On"), MakeItem(0, "Off|On"), MakeItem(0, "500rpm|1000rpm(*)"),
