@@ -371,6 +371,13 @@ class TfrmInterface : public QMainWindow {
   void ReopenAdapter();
   void ResetDeviceState();
   void WaitMs(unsigned ms);
+  // Handlers that wait on the device and are on the stack (HandlerScope),
+  // and the count of resets that cancel them.
+  int HandlerDepth = 0;
+  uint64_t DeviceEpoch = 0;
+  // Cancels the running device operation: Busy cleared (the transfer ends
+  // at its next check) and every waiting handler sees itself interrupted.
+  void InterruptDeviceOperation();
   // Device-change notifications: only the accepted adapters and the open
   // adapter's own removal reach the two handlers above.
   void DeviceArrived(const QString& path);
@@ -501,6 +508,15 @@ class TfrmInterface : public QMainWindow {
   // ===================== src/params =====================
   void LoadDeviceProfile(const QString& section);
   void BuildParameterPages();
+  // Builds the pages now, or, while a waiting handler is on the stack, once
+  // the last of them has returned (posted to the event loop).
+  void RequestPageRebuild();
+  void PostPendingRebuild();
+  void RunPendingRebuild();
+  bool RebuildPending = false;
+  // Disables, and logs once, the item widgets whose values the identified
+  // device's block cannot store.
+  void MarkUnstorableItems();
   // Teardown: waits until the worker of the last profile load has ended.
   void WaitForProfileThread();
   // Profile and its worker (TfrmInterface_profile.cpp). Ending the previous

@@ -60,6 +60,9 @@ void TfrmInterface::VersionClick(QObject* sender) {
         break;
       }
   }
+  // The pages a running operation fills or collects are replaced: it is
+  // cancelled rather than reported as done.
+  InterruptDeviceOperation();
   ApplyLanguage();
   if (tag < 3) {
     LoadDeviceProfile(QString());
@@ -75,7 +78,7 @@ void TfrmInterface::VersionClick(QObject* sender) {
     DeviceIdentified = false;
     LoadDeviceProfile(entry->property("Hint").toString());
   }
-  BuildParameterPages();
+  RequestPageRebuild();
   ListBox1->setItemIndex(0);
   ListBoxItemClick(ListBoxItem1);
   if (VORTELIN5->isChecked()) {

@@ -162,7 +162,7 @@ void TfrmInterface::FullDeviceReset(bool fromReadFault) {
   ResetDeviceState();
   if (ListBoxItem1) ListBoxItemClick(ListBoxItem1);
   LoadDeviceProfile(QString());
-  BuildParameterPages();
+  RequestPageRebuild();
   if (ChannelScan) {
     btnScanClick();
     if (fromReadFault && btnScan) btnScan->hide();
@@ -206,7 +206,7 @@ void TfrmInterface::ResetDeviceState() {
   DisplayVersion.clear();
   Connecting = false;
   DeviceIdentified = false;
-  Busy = false;  // ends a running transfer at its next check
+  InterruptDeviceOperation();
   for (Lamp* lamp : {Circle1, Circle2}) {
     if (!lamp) continue;
     lamp->setAnimationEnabled(false);
@@ -217,6 +217,11 @@ void TfrmInterface::ResetDeviceState() {
   SetItemsEnabled(false);
   if (Version1)
     for (QAction* a : Version1->actions()) a->setEnabled(true);
+}
+
+void TfrmInterface::InterruptDeviceOperation() {
+  ++DeviceEpoch;
+  Busy = false;  // ends a running transfer at its next check
 }
 
 void TfrmInterface::WaitMs(unsigned ms) {

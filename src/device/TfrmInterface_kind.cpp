@@ -29,7 +29,7 @@ void TfrmInterface::ChooseDeviceKind(KindEntry entry, QAction* action) {
   GroupBox2->setVisible(choice.escControls);
 
   KindChanged = true;
-  Busy = false;
+  InterruptDeviceOperation();
   Connecting = false;
   DeviceIdentified = false;
   ControllerName.clear();
@@ -37,7 +37,7 @@ void TfrmInterface::ChooseDeviceKind(KindEntry entry, QAction* action) {
   FirmwareVersion.clear();
   DisplayVersion.clear();
   LoadDeviceProfile(QString());
-  BuildParameterPages();
+  RequestPageRebuild();
 
   btnConnect->setVisible(choice.escControls);
   for (QAction* a : {Export1, Import1, Print1})

@@ -22,6 +22,7 @@
 #include "app/TfrmProgress.h"
 #include "device/DeviceKind.h"
 #include "device/Frames.h"
+#include "device/HandlerScope.h"
 #include "device/Identification.h"
 #include "params/MyThread.h"
 #include "tools/TfrmUpdate.h"
@@ -68,8 +69,10 @@ void TfrmInterface::Timer1Timer() {
     }
     return;
   }
+  // A handler waiting on the device (or pages still to be rebuilt after a
+  // reset) keeps the poll away, also when a reset has cleared Busy.
   if ((Demo1 && Demo1->isChecked()) || !DevListBox || DevListBox->count() == 0 || Busy || Connecting ||
-      Upgrading)
+      Upgrading || HandlerDepth > 0 || RebuildPending)
     return;
   if (KindChanged) {
     KindChanged = false;
@@ -80,10 +83,12 @@ void TfrmInterface::Timer1Timer() {
 
 void TfrmInterface::PollDevice() {
   Clock& clock = PollClockForUi();
+  HandlerScope scope(*this);
   Connecting = true;
   Circle2->setFill(Lamp::darkColor());
   bool done = false;
   bool windowDisabled = false;
+  bool timerStopped = false;
 
   // Handshake: up to twenty rounds, each at least 150 ms after the last.
   bool answered = false;
@@ -101,7 +106,9 @@ void TfrmInterface::PollDevice() {
       goto end;
     }
     if (!SendCommand(CmdHandshake)) goto end;
-    if (WaitAck(AckHandshake) == 0) {
+    const int ack = WaitAck(AckHandshake);
+    if (scope.interrupted()) goto end;
+    if (ack == 0) {
       answered = true;
     } else if (round == kHandshakeRounds) {
       // The device stopped answering: drop it and start over with the
@@ -126,6 +133,7 @@ void TfrmInterface::PollDevice() {
     setEnabled(false);
     windowDisabled = true;
     Timer1->stop();
+    timerStopped = true;
 
     const KindEntry kind = CheckedKind();
     if (const uint8_t linkMode = LinkModeOf(kind)) {
@@ -135,11 +143,11 @@ void TfrmInterface::PollDevice() {
       if (SendCommandArg(CmdLinkMode, linkMode)) WaitAck(CmdLinkMode);
     }
 
-    if (!ReadDeviceInfo(1).isEmpty()) {
-      Timer1->start();
-      goto end;
-    }
+    const bool identifiedOk = ReadDeviceInfo(1).isEmpty();
+    if (scope.interrupted()) goto end;
     Timer1->start();
+    timerStopped = false;
+    if (!identifiedOk) goto end;
     qCDebug(lcPoll) << "获取硬件信息成功";
     // A good read counts for the connection it was made on only. Left set
     // from an earlier device, it would enable the write for a device whose
@@ -157,6 +165,7 @@ void TfrmInterface::PollDevice() {
 
     if (!ReadsSettingsAtConnection(ESCSpeedController1->isChecked(), ControllerName, HardwareVersion)) {
       WaitForProfile();
+      if (scope.interrupted()) goto end;
       BuildParameterPages();
       done = true;
     } else if (++ReadAttempts == 3) {
@@ -167,13 +176,15 @@ void TfrmInterface::PollDevice() {
       ReportMessage(LangIni->readString("common", LangKey("parameter_error"), "Error to Read Parameter."), 1);
       setEnabled(false);
       WaitForProfile();
+      if (scope.interrupted()) goto end;
       BuildParameterPages();
       done = true;
     } else if (ReadAttempts > 3) {
       done = true;
     } else {
       OpenProgress(FirstReadProgressMax(HardwareVersion));
-      if (!ReadSettings().isEmpty()) {
+      const bool readOk = ReadSettings().isEmpty();
+      if (!readOk || scope.interrupted()) {
         DeviceIdentified = false;
         SettingsValid = false;
         SetItemsEnabled(false);
@@ -184,6 +195,10 @@ void TfrmInterface::PollDevice() {
       SettingsValid = true;
       FillFirmwareList();
       WaitForProfile();
+      if (scope.interrupted()) {
+        FreeProgress();
+        goto end;
+      }
       BuildParameterPages();
       Circle1->setFill(Lamp::litColor());
       FreeProgress();
@@ -216,8 +231,11 @@ end:
     // Another attempt for the database update whose download failed.
     if (UpdateForm && UpdateForm->isVisible()) UpdateForm->AllowRetry();
   }
-  // Whatever ended the poll, the window is usable again.
+  // Whatever ended the poll, the window is usable again; a poll cut short
+  // by a cancelling switch (language, link) leaves the next tick to come,
+  // unless a reset took the adapters away.
   if (windowDisabled) setEnabled(true);
+  if (timerStopped && DevListBox && DevListBox->count() > 0 && !Timer1->isActive()) Timer1->start();
   InitialRead = false;
   Busy = false;
   Connecting = false;
@@ -263,6 +281,8 @@ void TfrmInterface::SetBlockLayout(const BlockLayout& layout) {
 void TfrmInterface::btnConnectClick() {
   LinkOpen = !LinkOpen;
   CloseSent = 0;
+  // Either way a running operation ends without success.
+  InterruptDeviceOperation();
   if (!LinkOpen) {
     btnConnect->setText(LangIni->readString("common", LangKey("Connect"), "Connect"));
     btnUpdate->setEnabled(false);

@@ -7,6 +7,7 @@
 #include "app/Lamp.h"
 #include "app/ScopeGuard.h"
 #include "app/TfrmInterface.h"
+#include "device/HandlerScope.h"
 #include "device/Identification.h"
 #include "device/SettingsOps.h"
 
@@ -52,35 +53,50 @@ QString TfrmInterface::WriteSettings() {
 
 // The result is reported once the window is enabled again: a modal
 // dialog owned by a disabled window would take no click.
+namespace {
+// An operation cut short by a reset of the device state never passes for a
+// success, even when its last reply came in just before.
+QString Outcome(const QString& error, const HandlerScope& scope) {
+  if (scope.interrupted() && error.isEmpty()) return QStringLiteral("Error.");
+  return error;
+}
+}  // namespace
+
 void TfrmInterface::btnUpdateClick() {
-  if ((Demo1 && Demo1->isChecked()) || Busy || !DeviceIdentified) return;
+  if ((Demo1 && Demo1->isChecked()) || Busy || !DeviceIdentified || HandlerDepth > 0 || RebuildPending)
+    return;
+  HandlerScope scope(*this);
   FlagGuard busy(Busy, true);
   QString error;
   {
     EnableOnExit enable(this);
-    error = WriteSettings();
+    error = Outcome(WriteSettings(), scope);
   }
   ReportMessage(ResultText(error.isEmpty() ? "setting_succ" : "setting_fail"), 1);
   Busy = false;
-  if (Circle1->lit()) btnUpdate->setEnabled(true);
+  if (!scope.interrupted() && Circle1->lit()) btnUpdate->setEnabled(true);
 }
 
 void TfrmInterface::btnDefaultClick() {
-  if ((Demo1 && Demo1->isChecked()) || Busy || !DeviceIdentified) return;
+  if ((Demo1 && Demo1->isChecked()) || Busy || !DeviceIdentified || HandlerDepth > 0 || RebuildPending)
+    return;
+  HandlerScope scope(*this);
   FlagGuard busy(Busy, true);
   QString error;
   {
     EnableOnExit enable(this);
-    error = MakeSettingsOps().FactoryDefault(DefaultReadProgressMax(HardwareVersion), [this] {
-      const QString readError = ReadSettings();
+    error = MakeSettingsOps().FactoryDefault(DefaultReadProgressMax(HardwareVersion), [this, &scope] {
+      const QString readError = Outcome(ReadSettings(), scope);
+      if (scope.interrupted()) return readError;
       if (readError.isEmpty())
         ShowDeviceSettings();
       else
         SetItemsEnabled(false);
       return readError;
     });
+    error = Outcome(error, scope);
   }
   ReportMessage(ResultText(error.isEmpty() ? "default_succ" : "default_fail"), 1);
   Busy = false;
-  if (Circle1->lit()) btnDefault->setEnabled(true);
+  if (!scope.interrupted() && Circle1->lit()) btnDefault->setEnabled(true);
 }

@@ -28,14 +28,6 @@ void PutWord(uint8_t* block, size_t size, int offset, int value) {
   PutByte(block, size, offset + 1, v & 0xFF);
 }
 
-// The item's `min` as the offset of its stored value; text that is not a
-// number stores the index as it is.
-int MinOffset(const ITEM& it) {
-  bool ok = false;
-  const int v = it.min.trimmed().toInt(&ok);
-  return ok ? v : 0;
-}
-
 // Which curve kind an item belongs to; items of one kind are counted
 // together in item order.
 int CurveKind(int mode) {
@@ -58,6 +50,81 @@ bool IsBlank(QChar c) {
 }
 
 }  // namespace
+
+std::optional<int> StoredOffset(const ITEM& it) {
+  if (it.min == QLatin1String("0")) return 0;
+  bool ok = false;
+  const int v = it.min.trimmed().toInt(&ok, 10);
+  if (!ok || v < 0 || v > 255) return std::nullopt;
+  return v;
+}
+
+std::vector<StorageProblem> FindStorageProblems(DeviceFamily family, const BlockLayout& layout,
+                                                const QString& controller, const Profile& profile) {
+  std::vector<StorageProblem> out;
+  const bool large = family == DeviceFamily::FamilyCarLarge || family == DeviceFamily::FamilyV4;
+  int capacity = ValueCapacity(family, layout);
+  // The airplane block carries values for the rows of its controller's table only.
+  if (family == DeviceFamily::FamilyAirplane)
+    capacity = std::min(capacity, static_cast<int>(AirplaneTable(controller).size()));
+  int curveCounts[3] = {0, 0, 0};
+  struct Range {
+    int begin, end, item;
+  };
+  std::vector<Range> claimed;
+  for (int i = 0; i < profile.itemCount; ++i) {
+    const int m = EffectiveMode(profile.items[static_cast<size_t>(i)].mode);
+    const int kind = CurveKind(m);
+    const int j = kind >= 0 ? curveCounts[kind]++ : 0;
+    if (m == kModeHidden || m == kModeReadout) continue;
+    if (i >= capacity) {
+      out.push_back({i, StorageProblem::PastValueSlots});
+      continue;
+    }
+    if ((m == kModeTrack5 || m == kModeTrack6) && !large) {
+      out.push_back({i, StorageProblem::TrackNotStored});
+      continue;
+    }
+    if (kind < 0) continue;
+    const std::optional<int> at = large ? CurveOffset(family, layout, m, j) : std::nullopt;
+    if (!at) {
+      out.push_back({i, StorageProblem::CurveNoRoom});
+      continue;
+    }
+    const int end = *at + CurveBytes(m);
+    const auto over = std::find_if(claimed.begin(), claimed.end(),
+                                   [&](const Range& r) { return *at < r.end && r.begin < end; });
+    if (over != claimed.end()) {
+      out.push_back({i, StorageProblem::CurveShared, over->item});
+      continue;
+    }
+    claimed.push_back({*at, end, i});
+  }
+  return out;
+}
+
+QString DescribeStorageProblem(const StorageProblem& p) {
+  const QString item = QStringLiteral("item %1").arg(p.item + 1);
+  switch (p.kind) {
+    case StorageProblem::PastValueSlots:
+      return item +
+             QStringLiteral(" lies beyond the value slots of the device's settings block; it is not written");
+    case StorageProblem::TrackNotStored:
+      return item +
+             QStringLiteral(" is a track bar, which this settings block has no place for; it is not written");
+    case StorageProblem::CurveNoRoom:
+      return item + QStringLiteral("'s curve has no room in the device's settings block; it is not written");
+    case StorageProblem::CurveShared:
+      return item + QStringLiteral("'s curve would lie on the bytes of item %1's curve; it is not written")
+                        .arg(p.other + 1);
+  }
+  return item;
+}
+
+bool ModeNameRoundTrips(const uint8_t* bytes, bool trim) {
+  const auto again = EncodeModeName(DecodeModeName(bytes), trim);
+  return std::equal(again.begin(), again.end(), bytes);
+}
 
 std::vector<AirplaneRow> AirplaneTable(const QString& controller) {
   if (controller == QLatin1String("AIRPLANE") || controller == QLatin1String("AIRPLANE_PID"))
@@ -84,7 +151,8 @@ OptionSetup SetupOptionEntries(QStringList entries, int def, bool supported, int
   r.enabled = supported && highest != 0;
   // A value below the list (a stored value under the item's offset) is
   // treated like one above it.
-  if (current >= 0 && current < count)
+  r.exact = current >= 0 && current < count;
+  if (r.exact)
     r.selected = current;
   else if (def >= 0 && def < count)
     r.selected = def;
@@ -212,7 +280,10 @@ ShowPlan PlanShowSettings(const uint8_t* block, size_t size, DeviceFamily family
     }
     ComboArgs c{Byte(block, size, D + i), supported, Byte(block, size, M + i), Byte(block, size, V + i)};
     if (mode == kModeOption || mode == kModeCustomInt || mode == kModeCustomTenths) {
-      const int min = MinOffset(it);
+      // An item whose offset a byte cannot hold has no widgets to fill.
+      const std::optional<int> offset = StoredOffset(it);
+      if (!offset) continue;
+      const int min = *offset;
       if (min != 0) {
         c.current -= min;
         if (mode == kModeOption && family == DeviceFamily::FamilyCarLarge) c.def -= min;
@@ -236,9 +307,12 @@ void CollectSettings(uint8_t* block, size_t size, DeviceFamily family, const Blo
   const int capacity = ValueCapacity(family, layout);
 
   if (family != DeviceFamily::FamilyAirplane && profile.siteEnabled && mode.present) {
-    if (mode.selected >= 0) PutByte(block, size, WS, mode.selected);
-    const auto name = EncodeModeName(mode.name, family != DeviceFamily::FamilyStandard);
-    for (int k = 0; k < kModeNameBytes; ++k) PutByte(block, size, WS + 1 + k, name[static_cast<size_t>(k)]);
+    if (mode.selected >= 0 && mode.selected <= 0xFF && !mode.keepSelected)
+      PutByte(block, size, WS, mode.selected);
+    if (!mode.keepName) {
+      const auto name = EncodeModeName(mode.name, family != DeviceFamily::FamilyStandard);
+      for (int k = 0; k < kModeNameBytes; ++k) PutByte(block, size, WS + 1 + k, name[static_cast<size_t>(k)]);
+    }
   }
 
   int curveCounts[3] = {0, 0, 0};
@@ -250,8 +324,9 @@ void CollectSettings(uint8_t* block, size_t size, DeviceFamily family, const Blo
     const int j = kind >= 0 ? curveCounts[kind]++ : 0;
     if (i >= capacity || m == kModeHidden) continue;
 
-    // An option with nothing selected keeps the device's byte.
-    const bool haveIndex = w.hasCombo && w.selected >= 0;
+    // An option with nothing selected keeps the device's byte, as does one
+    // whose selection only stands in for a value its list cannot show.
+    const bool haveIndex = w.hasCombo && w.selected >= 0 && !w.keepIndex;
 
     if (family == DeviceFamily::FamilyAirplane) {
       if (haveIndex) PutByte(block, size, V + i, w.selected);
@@ -260,7 +335,7 @@ void CollectSettings(uint8_t* block, size_t size, DeviceFamily family, const Blo
     if (family == DeviceFamily::FamilyStandard) {
       if (!haveIndex) continue;
       PutByte(block, size, V + i, w.selected);
-      const bool custom = w.selected == w.entryCount - 1;
+      const bool custom = w.selected == w.entryCount - 1 && !w.keepValue;
       if (w.hasSpin && custom && m == kModeCustomInt)
         PutWord(block, size, V + 16 + 2 * i, static_cast<int>(std::trunc(w.spinValue)));
       else if (w.hasSpin && custom && m == kModeCustomTenths)
@@ -271,16 +346,21 @@ void CollectSettings(uint8_t* block, size_t size, DeviceFamily family, const Blo
     // Large car and V4.
     if (m == kModeReadout) continue;
     if (m == kModeTrack5 || m == kModeTrack6) {
-      if (w.hasTrack)
+      if (w.hasTrack && !w.keepValue)
         PutByte(block, size, V + i, static_cast<int>(std::clamp(std::trunc(w.trackValue), 0.0, 255.0)));
       continue;
     }
     if (haveIndex) {
       int value = w.selected;
-      if (m == kModeOption || m == kModeCustomInt || m == kModeCustomTenths) value += MinOffset(it);
-      PutByte(block, size, V + i, value);
+      if (m == kModeOption || m == kModeCustomInt || m == kModeCustomTenths) {
+        const std::optional<int> offset = StoredOffset(it);
+        if (!offset) continue;
+        value += *offset;
+      }
+      // Never wrap round: an index past the byte keeps the device's value.
+      if (value <= 0xFF) PutByte(block, size, V + i, value);
     }
-    if (kind >= 0 && w.hasCurveBox) {
+    if (kind >= 0 && w.hasCurveBox && !w.keepCurve) {
       const auto at = CurveOffset(family, layout, m, j);
       const int bytes = CurveBytes(m);
       if (!at || static_cast<size_t>(*at + bytes) > size) continue;

@@ -30,6 +30,9 @@ struct OptionSetup {
   int selected = -1;
   bool enabled = false;
   bool tooOld = false;  // the profile's list is shorter than the device needs
+  // The device's value has an entry of its own; when it has none, the
+  // selection only stands in for it and the device's byte is kept.
+  bool exact = false;
 };
 OptionSetup SetupOptionEntries(QStringList entries, int def, bool supported, int highest, int current);
 
@@ -41,6 +44,28 @@ int ValueCapacity(DeviceFamily family, const BlockLayout& layout);
 // has no room for it: a curve must lie wholly in the written part of the
 // block and must not cover the count bytes.
 std::optional<int> CurveOffset(DeviceFamily family, const BlockLayout& layout, int mode, int j);
+
+// Why an item's value or curve cannot be stored in the device's block, found
+// once the layout is known. Such items are disabled and never written.
+struct StorageProblem {
+  enum Kind {
+    PastValueSlots,  // the item's index lies beyond the layout's value slots
+    TrackNotStored,  // the layout keeps no track-bar value
+    CurveNoRoom,     // the layout has no room for the item's curve
+    CurveShared,     // the curve would lie on the bytes of an earlier curve
+  };
+  int item = 0;
+  Kind kind = PastValueSlots;
+  int other = -1;  // CurveShared: the earlier curve item
+  bool wholeItem() const { return kind == PastValueSlots || kind == TrackNotStored; }
+};
+std::vector<StorageProblem> FindStorageProblems(DeviceFamily family, const BlockLayout& layout,
+                                                const QString& controller, const Profile& profile);
+QString DescribeStorageProblem(const StorageProblem& p);
+
+// The stored offset of an option item's index (its `min`) when the item has
+// one; nullopt when `min` is not a number that a byte can hold.
+std::optional<int> StoredOffset(const ITEM& item);
 
 // Mode name: UTF-8 up to the first zero byte, padding blanks dropped.
 QString DecodeModeName(const uint8_t* bytes);
@@ -87,12 +112,21 @@ struct ItemWidgets {
   QString curveHex;
   bool hasTrack = false;
   double trackValue = 0;
+  // Parts that do not show the device's value exactly (or cannot be
+  // stored) and the user left alone: their bytes keep the device's value.
+  bool keepIndex = false;
+  bool keepValue = false;  // the spin box's custom value or the track bar's value
+  bool keepCurve = false;
 };
 struct ModeWidgets {
   bool present = false;
   int selected = -1;
   QString name;
+  bool keepSelected = false;
+  bool keepName = false;
 };
+// The mode name as the name box shows it writes back the device's bytes.
+bool ModeNameRoundTrips(const uint8_t* bytes, bool trim);
 // Writes the widgets into the block; bytes no rule names keep their value.
 void CollectSettings(uint8_t* block, size_t size, DeviceFamily family, const BlockLayout& layout,
                      const Profile& profile, const std::array<ItemWidgets, kMaxItems>& widgets,

@@ -1,16 +1,70 @@
 #include "params/ItemControls.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QWheelEvent>
 #include <cmath>
 
 #include "app/TfrmInterface.h"
 
 namespace {
 const char* kEventsProperty = "itemEvents";
+const char* kKeptProperty = "keptDeviceValue";
+const char* kNotStoredProperty = "notStored";
+constexpr int kCaptionFloorPointSize = 9;
+}  // namespace
+
+void MarkKept(QWidget* widget, const QString& tip) {
+  if (!widget) return;
+  widget->setProperty(kKeptProperty, true);
+  widget->setToolTip(tip);
+}
+
+void ClearKept(QWidget* widget) {
+  if (!widget || !IsKept(widget)) return;
+  widget->setProperty(kKeptProperty, false);
+  widget->setToolTip(QString());
+}
+
+bool IsKept(const QWidget* widget) {
+  return widget && widget->property(kKeptProperty).toBool();
+}
+
+void MarkNotStored(QWidget* widget, const QString& tip) {
+  if (!widget) return;
+  widget->setProperty(kNotStoredProperty, true);
+  widget->setToolTip(tip);
+  widget->setEnabled(false);
+}
+
+bool IsNotStored(const QWidget* widget) {
+  return widget && widget->property(kNotStoredProperty).toBool();
+}
+
+void SetItemWidgetEnabled(QWidget* widget, bool enabled) {
+  if (widget) widget->setEnabled(enabled && !IsNotStored(widget));
+}
+
+void FitCaption(QLabel* label, int width) {
+  if (!label) return;
+  const QString text = label->text();
+  QFont font = label->font();
+  // A little room for the label's own margins.
+  const int room = width - 2;
+  while (QFontMetrics(font).horizontalAdvance(text) > room && font.pointSize() > kCaptionFloorPointSize)
+    font.setPointSize(font.pointSize() - 1);
+  label->setFont(font);
+  const QFontMetrics metrics(font);
+  if (metrics.horizontalAdvance(text) > room) {
+    label->setText(metrics.elidedText(text, Qt::ElideRight, room));
+    label->setToolTip(text);
+  }
 }
 
 TrackBar::TrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
@@ -60,6 +114,17 @@ bool ItemEventFilter::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonRelease:
       if ((events & Click) && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         window_->itemClick(watched);
+      }
+      break;
+    case QEvent::Wheel:
+      if ((events & WheelWhenFocused) && !static_cast<QWidget*>(watched)->hasFocus()) {
+        // Scroll the page the widget lies on instead.
+        for (QWidget* p = static_cast<QWidget*>(watched)->parentWidget(); p; p = p->parentWidget())
+          if (auto* area = qobject_cast<QAbstractScrollArea*>(p)) {
+            QApplication::sendEvent(area->viewport(), event);
+            break;
+          }
+        return true;
       }
       break;
     case QEvent::KeyPress:

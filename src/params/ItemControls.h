@@ -6,6 +6,25 @@
 #include <QSlider>
 
 class TfrmInterface;
+class QLabel;
+
+// A widget that cannot show the device's value exactly keeps the device's
+// bytes until the user changes it; the mark says so in its tooltip, and any
+// change of the widget's value takes it away.
+void MarkKept(QWidget* widget, const QString& tip);
+void ClearKept(QWidget* widget);
+bool IsKept(const QWidget* widget);
+// A widget whose value the device's block cannot store: disabled for good,
+// with a tooltip saying why.
+void MarkNotStored(QWidget* widget, const QString& tip);
+bool IsNotStored(const QWidget* widget);
+// Enables an item widget unless its value cannot be stored.
+void SetItemWidgetEnabled(QWidget* widget, bool enabled);
+
+// A caption is never cut: it takes the label's font when it fits, a smaller
+// one down to a floor when that fits, and otherwise is elided with the
+// whole text in its tooltip.
+void FitCaption(QLabel* label, int width);
 
 // A horizontal track bar over a range of numbers with a step (the positions
 // of the slider are the steps from the lower limit).
@@ -28,13 +47,15 @@ class TrackBar : public QSlider {
 
 // Installed on item widgets once their first value is set: focus-in goes to
 // itemEnterFocus, a click on a curve box to itemClick, key presses of the
-// name box to itemKeyDown (which may swallow them).
+// name box to itemKeyDown (which may swallow them). A value widget without
+// the focus passes the mouse wheel on to the page, so scrolling the page
+// never changes a setting.
 class ItemEventFilter : public QObject {
   Q_OBJECT
 
  public:
   explicit ItemEventFilter(TfrmInterface* window);
-  enum Events { Focus = 1, Click = 2, Keys = 4 };
+  enum Events { Focus = 1, Click = 2, Keys = 4, WheelWhenFocused = 8 };
   static void attach(QWidget* widget, TfrmInterface* window, int events);
 
  protected:

@@ -125,7 +125,7 @@ void LinkRuleEngine::run(int item) {
           updateValueBoxEnabled(e.target);
           break;
         case static_cast<int>(LinkKind::Selection):
-          if (idx == e.trigger) {
+          if (idx == e.trigger && !board_.selectionStandsIn(item)) {
             board_.selectEntry(e.target, e.value);
             rethrowPending();
           }

@@ -65,6 +65,9 @@ class ItemBoard {
   virtual void openEditor(int item) = 0;
   // Editors stay shut while a device operation or a language switch runs.
   virtual bool editorsAllowed() const = 0;
+  // The combo's selection only stands in for a device value its list cannot
+  // show: it sets no other item (that would change a value nobody chose).
+  virtual bool selectionStandsIn(int /*item*/) const { return false; }
 };
 
 class LinkRuleEngine {

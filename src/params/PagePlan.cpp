@@ -138,6 +138,34 @@ QString DefaultCurveHex(int mode, int low, int high) {
   return BytesToHex(bytes.data(), static_cast<int>(bytes.size()));
 }
 
+QString ItemLimitsProblem(const ITEM& it, int entryCount) {
+  const int mode = EffectiveMode(it.mode);
+  auto whole = [](const QString& text, int lo, int hi) -> std::optional<int> {
+    const auto v = Integer(text);
+    if (!v || *v < lo || *v > hi) return std::nullopt;
+    return v;
+  };
+  if ((mode == kModeOption || mode == kModeCustomInt || mode == kModeCustomTenths) &&
+      it.min != QLatin1String("0")) {
+    // The stored value is the index plus min, in one byte.
+    const int highest = std::max(entryCount - 1, 0);
+    if (!whole(it.min, 0, 255 - highest))
+      return QStringLiteral("min %1 does not leave room for %2 entries in a byte")
+          .arg(it.min)
+          .arg(entryCount);
+  }
+  if ((mode == kModeTrack5 || mode == kModeTrack6) && it.max != QLatin1String("0")) {
+    const auto lo = whole(it.min, 0, 255), hi = whole(it.max, 0, 255);
+    if (!lo || !hi || *lo > *hi)
+      return QStringLiteral("limits %1..%2 are not within a byte").arg(it.min, it.max);
+  }
+  if (mode == kModeCustomInt || mode == kModeCustomTenths) {
+    if (!whole(it.mincustom, 0, 0xFFFF) || !whole(it.maxcustom, 0, 0xFFFF))
+      return QStringLiteral("custom limits %1..%2 are not 16-bit numbers").arg(it.mincustom, it.maxcustom);
+  }
+  return QString();
+}
+
 const PlannedItem* PagePlan::find(int index) const {
   for (const PlannedPage& page : pages)
     for (const PlannedItem& item : page.items)
@@ -180,6 +208,12 @@ PagePlan PlanPages(const Profile& profile, bool chinese) {
       const auto n = GroupIndex(entry);
       if (!n || *n >= profile.itemCount || placed.contains(*n)) {
         plan.skipped << entry;
+        plan.reasons << QStringLiteral("page %1: group entry \"%2\" %3")
+                            .arg(p + 1)
+                            .arg(entry, !n ? QStringLiteral("is not an item index")
+                                        : *n >= profile.itemCount
+                                            ? QStringLiteral("names no item of the profile")
+                                            : QStringLiteral("is listed twice"));
         continue;
       }
       const ITEM& it = profile.items[static_cast<size_t>(*n)];
@@ -207,8 +241,14 @@ PagePlan PlanPages(const Profile& profile, bool chinese) {
       }
       if (ok && (mode == kModeCustomInt || mode == kModeCustomTenths)) ok = PlanSpin(it, mode, chinese, item);
       if (ok && (mode == kModeTrack5 || mode == kModeTrack6)) ok = PlanTrack(it, valueList, item);
+      QString why = ok ? QString() : QStringLiteral("has a value list or limits that do not convert");
+      if (ok) {
+        why = ItemLimitsProblem(it, static_cast<int>(item.entries.size()));
+        if (!why.isEmpty()) ok = false;
+      }
       if (!ok) {
         plan.skipped << entry;
+        plan.reasons << QStringLiteral("page %1: item %2 %3").arg(p + 1).arg(*n + 1).arg(why);
         continue;
       }
       if (IsCurveMode(mode)) {

@@ -90,7 +90,15 @@ struct PagePlan {
   // Group-list entries the plan left out (not an index, outside the items,
   // listed twice, or an item whose lists or limits do not convert).
   QStringList skipped;
+  // Why each of them was left out, for the log.
+  QStringList reasons;
   const PlannedItem* find(int index) const;
 };
 
 PagePlan PlanPages(const Profile& profile, bool chinese);
+
+// Why the item's limits cannot hold its values (the offset `min` of an
+// option list with entryCount entries, a track bar's `min`..`max`, the
+// custom limits), or an empty text when they can. Values are kept in bytes,
+// custom values in 16 bits.
+QString ItemLimitsProblem(const ITEM& item, int entryCount);

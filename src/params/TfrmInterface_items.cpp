@@ -11,6 +11,7 @@
 #include "app/ScopeGuard.h"
 #include "app/TfrmInterface.h"
 #include "app/WindowWidgets.h"
+#include "device/HandlerScope.h"
 #include "device/Identification.h"
 #include "params/ItemControls.h"
 #include "params/LinkRules.h"
@@ -47,9 +48,7 @@ class WidgetBoard : public ItemBoard {
   void setComboVisible(int n, bool visible) override {
     if (QComboBox* cb = combo(n)) cb->setVisible(visible);
   }
-  void setComboEnabled(int n, bool enabled) override {
-    if (QComboBox* cb = combo(n)) cb->setEnabled(enabled);
-  }
+  void setComboEnabled(int n, bool enabled) override { SetItemWidgetEnabled(combo(n), enabled); }
   void selectEntry(int n, int index) override {
     QComboBox* cb = combo(n);
     if (!cb) return;
@@ -66,16 +65,16 @@ class WidgetBoard : public ItemBoard {
   void setValueBoxVisible(int n, bool visible) override {
     if (QWidget* box = valueBox(n)) box->setVisible(visible);
   }
-  void setValueBoxEnabled(int n, bool enabled) override {
-    if (QWidget* box = valueBox(n)) box->setEnabled(enabled);
-  }
+  void setValueBoxEnabled(int n, bool enabled) override { SetItemWidgetEnabled(valueBox(n), enabled); }
   void focusValueBox(int n) override {
     if (QWidget* box = valueBox(n)) box->setFocus();
   }
   void openEditor(int n) override {
-    if (QWidget* box = valueBox(n)) w_.itemClick(box);
+    // A curve the device's block cannot store is not offered for editing.
+    if (QWidget* box = valueBox(n); box && !IsNotStored(box)) w_.itemClick(box);
   }
   bool editorsAllowed() const override { return !w_.Busy && !w_.VersionSwitching; }
+  bool selectionStandsIn(int n) const override { return IsKept(combo(n)); }
 
  private:
   static bool InRange(int n) { return n >= 0 && n < kMaxItems; }
@@ -137,7 +136,10 @@ void TfrmInterface::itemChange(QObject* sender) {
 }
 
 void TfrmInterface::ModeSelectorChange() {
-  if (Busy || !DeviceIdentified) return;
+  if (Busy || !DeviceIdentified || RebuildPending) return;
+  // The selector whose change runs here is one of the widgets a reset
+  // rebuilds: the scope keeps it alive until this returns.
+  HandlerScope scope(*this);
   FlagGuard busy(Busy);
   FlagGuard switching(ModeSwitching);
   // The large car blocks are 736 bytes long, the others 240.
@@ -148,7 +150,8 @@ void TfrmInterface::ModeSelectorChange() {
   } closeProgress{*this};
   // A failed read keeps the widgets of the previous mode; the selector
   // shows the new one. Nothing is reported.
-  if (ReadSettings().isEmpty()) ShowDeviceSettings();
+  const bool readOk = ReadSettings().isEmpty();
+  if (readOk && !scope.interrupted()) ShowDeviceSettings();
 }
 
 void TfrmInterface::itemEnterFocus(QObject* sender) {

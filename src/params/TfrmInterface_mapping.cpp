@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <cmath>
 
 #include "app/IniFile.h"
 #include "app/NavList.h"
@@ -27,6 +28,16 @@ void SelectRaising(TfrmInterface& w, QComboBox* combo, int index) {
     combo->setCurrentIndex(index);
 }
 
+// Tooltip of a widget that keeps the device's value it cannot show.
+QString KeptTip(const TfrmInterface& w, const QString& deviceValue) {
+  QString text = w.LangIni ? w.LangIni->readString("common", w.LangKey("kept_value"), QString()) : QString();
+  if (text.isEmpty())
+    text = QStringLiteral(
+        "The device holds %1, which cannot be shown here; it is written back unchanged until "
+        "you change this setting.");
+  return text.arg(deviceValue);
+}
+
 }  // namespace
 
 void TfrmInterface::SetupOptionCombo(const QString& name, int def, bool supported, int highest, int current) {
@@ -41,8 +52,13 @@ void TfrmInterface::SetupOptionCombo(const QString& name, int def, bool supporte
     for (int i = 0; i < o.entries.size(); ++i) combo->setItemText(i, o.entries[i]);
   }
   if (o.tooOld) SoftwareTooOld = true;
-  combo->setEnabled(o.enabled);
+  SetItemWidgetEnabled(combo, o.enabled);
   SelectRaising(*this, combo, o.selected);
+  // Marked after the selection, whose change would take the mark away.
+  if (o.exact || o.selected < 0)
+    ClearKept(combo);
+  else
+    MarkKept(combo, KeptTip(*this, QString::number(current)));
 }
 
 void TfrmInterface::ShowDeviceSettings() {
@@ -60,8 +76,25 @@ void TfrmInterface::ShowDeviceSettings() {
         mode->setCurrentIndex(-1);
       }
       SelectRaising(*this, mode, plan.mode->selected);
+      if (plan.mode->selected < mode->count())
+        ClearKept(mode);
+      else
+        MarkKept(mode, KeptTip(*this, QString::number(plan.mode->selected)));
     }
-    if (auto* name = qobject_cast<QLineEdit*>(FindItemWidget("eName"))) name->setText(plan.mode->name);
+    if (auto* name = qobject_cast<QLineEdit*>(FindItemWidget("eName"))) {
+      name->setText(plan.mode->name);
+      const uint8_t* bytes = SettingsBlock + BlockWriteStart + 1;
+      const bool trim = FamilyOf(ControllerName, HardwareVersion) != DeviceFamily::FamilyStandard;
+      if (BlockWriteStart < 0 || ModeNameRoundTrips(bytes, trim))
+        ClearKept(name);
+      else
+        MarkKept(
+            name,
+            KeptTip(
+                *this,
+                QString::fromLatin1(
+                    QByteArray(reinterpret_cast<const char*>(bytes), kModeNameBytes).toHex(' ').toUpper())));
+    }
   }
   if (plan.tooOld) SoftwareTooOld = true;
 
@@ -75,6 +108,11 @@ void TfrmInterface::ShowDeviceSettings() {
       if (auto* spin = qobject_cast<QDoubleSpinBox*>(value)) {
         spin->setRange(s.spin->min, s.spin->max);
         spin->setValue(s.spin->value);
+        // A value outside the device's own limits is clamped by the box.
+        if (std::abs(spin->value() - s.spin->value) < 1e-6)
+          ClearKept(spin);
+        else
+          MarkKept(spin, KeptTip(*this, QString::number(s.spin->value)));
       }
     }
     if (s.curveHex) {
@@ -84,7 +122,14 @@ void TfrmInterface::ShowDeviceSettings() {
       }
     }
     if (s.trackValue) {
-      if (auto* bar = qobject_cast<TrackBar*>(value)) bar->setDoubleValue(*s.trackValue);
+      if (auto* bar = qobject_cast<TrackBar*>(value)) {
+        bar->setDoubleValue(*s.trackValue);
+        // Between two steps or outside the limits, the bar shows a neighbour.
+        if (bar->doubleValue() == *s.trackValue)
+          ClearKept(bar);
+        else
+          MarkKept(bar, KeptTip(*this, QString::number(*s.trackValue)));
+      }
     }
   }
 
@@ -121,21 +166,26 @@ void TfrmInterface::CollectDeviceSettings() {
   for (int i = 0; i < ItemCount; ++i) {
     ItemWidgets& w = items[static_cast<size_t>(i)];
     const QString suffix = QString::number(i);
-    if (auto* combo = qobject_cast<QComboBox*>(FindItemWidget("cbItem" + suffix))) {
+    auto* combo = qobject_cast<QComboBox*>(FindItemWidget("cbItem" + suffix));
+    if (combo) {
       w.hasCombo = true;
       w.selected = combo->currentIndex();
       w.entryCount = combo->count();
+      w.keepIndex = IsKept(combo) || IsNotStored(combo);
     }
     QWidget* value = FindItemWidget("eItem" + suffix);
     if (auto* spin = qobject_cast<QDoubleSpinBox*>(value)) {
       w.hasSpin = true;
       w.spinValue = spin->value();
+      w.keepValue = IsKept(spin) || IsNotStored(spin);
     } else if (auto* bar = qobject_cast<TrackBar*>(value)) {
       w.hasTrack = true;
       w.trackValue = bar->doubleValue();
+      w.keepValue = IsKept(bar) || IsNotStored(bar);
     } else if (auto* hex = qobject_cast<QLineEdit*>(value); hex && IsCurveMode(ItemDefs[i].mode)) {
       w.hasCurveBox = true;
       w.curveHex = hex->text();
+      w.keepCurve = IsNotStored(hex);
     }
   }
   ModeWidgets mode;
@@ -145,6 +195,8 @@ void TfrmInterface::CollectDeviceSettings() {
     mode.present = true;
     mode.selected = cbMode->currentIndex();
     mode.name = eName->text();
+    mode.keepSelected = IsKept(cbMode);
+    mode.keepName = IsKept(eName);
   }
   CollectSettings(SettingsBlock, sizeof(SettingsBlock), FamilyOf(ControllerName, HardwareVersion),
                   CurrentBlockLayout(), CurrentProfile(), items, mode);
@@ -158,17 +210,12 @@ void TfrmInterface::SetItemsEnabled(bool enabled) {
       if (m == kModeTrack5 || m == kModeTrack6 || m == kModeHidden || m == kModeReadout) continue;
       auto* combo = qobject_cast<QComboBox*>(FindItemWidget("cbItem" + it.suffix));
       QWidget* value = FindItemWidget("eItem" + it.suffix);
-      if (combo) combo->setEnabled(enabled);
-      if ((m == kModeCustomInt || m == kModeCustomTenths) && value) value->setEnabled(enabled);
-      if (IsCurveMode(m)) {
-        if (value) value->setEnabled(enabled);
-        // The curve item shows its custom entry; selected quietly, because a
-        // change event here would open the curve editor while the device
-        // goes away.
-        if (combo && combo->count() > 0) {
-          const QSignalBlocker quiet(combo);
-          combo->setCurrentIndex(combo->count() - 1);
-        }
-      }
+      SetItemWidgetEnabled(combo, enabled);
+      if (m == kModeCustomInt || m == kModeCustomTenths) SetItemWidgetEnabled(value, enabled);
+      // A curve box is usable while its combo is on the last ("custom")
+      // entry; the selection itself is the user's and is never changed here.
+      if (IsCurveMode(m))
+        SetItemWidgetEnabled(
+            value, enabled && combo && combo->count() > 0 && combo->currentIndex() == combo->count() - 1);
     }
 }

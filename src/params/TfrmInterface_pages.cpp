@@ -12,6 +12,9 @@
 #include "app/IniFile.h"
 #include "app/NavList.h"
 #include "app/TfrmInterface.h"
+#include "device/HandlerScope.h"
+#include "device/Identification.h"
+#include "params/BlockMapping.h"
 #include "params/ItemControls.h"
 #include "params/OfferedPages.h"
 #include "params/PagePlan.h"
@@ -37,6 +40,7 @@ QLabel* CaptionLabel(const QString& name, const QString& text, QWidget* parent, 
   l->setFont(f);
   l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   l->setGeometry(x, y, w, kLabelHeight);
+  FitCaption(l, w);
   return l;
 }
 
@@ -73,7 +77,31 @@ void TfrmInterface::SelectDefaultItem(QComboBox* combo) {
   if (combo->count() > 0) combo->setCurrentIndex(FindDefaultIndex(entries));
 }
 
+void TfrmInterface::RequestPageRebuild() {
+  if (HandlerDepth > 0) {
+    RebuildPending = true;
+    return;
+  }
+  BuildParameterPages();
+}
+
+void TfrmInterface::PostPendingRebuild() {
+  QMetaObject::invokeMethod(
+      this, [this] { RunPendingRebuild(); }, Qt::QueuedConnection);
+}
+
+void TfrmInterface::RunPendingRebuild() {
+  // A handler that began after the post holds it back again; the last
+  // scope to close posts it anew.
+  if (!RebuildPending || HandlerDepth > 0) return;
+  BuildParameterPages();
+}
+
 void TfrmInterface::BuildParameterPages() {
+  // The build shows a message and may re-read a mode, both of which wait: a
+  // reset meanwhile must not delete the pages being filled.
+  HandlerScope scope(*this);
+  RebuildPending = false;
   Panel6->hide();
   web->move(800, web->y());
 
@@ -93,6 +121,8 @@ void TfrmInterface::BuildParameterPages() {
   const bool chinese = ChineseChosen();
   const PagePlan plan = PlanPages(CurrentProfile(), chinese);
   std::vector<std::pair<QWidget*, int>> handlersPending;  // widget, filtered events
+  for (const QString& reason : plan.reasons)
+    qWarning("Profile %s: %s", qUtf8Printable(ControllerName), qUtf8Printable(reason));
 
   for (size_t p = 0; p < plan.pages.size(); ++p) {
     const PlannedPage& page = plan.pages[p];
@@ -128,7 +158,7 @@ void TfrmInterface::BuildParameterPages() {
       name->setObjectName("eName");
       SetTag(name, 99);
       name->setGeometry(sel.x0 + 230, WidgetY(r), 140, kWidgetHeight);
-      handlersPending.push_back({cb, ItemEventFilter::Focus});
+      handlersPending.push_back({cb, ItemEventFilter::Focus | ItemEventFilter::WheelWhenFocused});
       handlersPending.push_back({name, ItemEventFilter::Focus | ItemEventFilter::Keys});
     }
 
@@ -146,7 +176,7 @@ void TfrmInterface::BuildParameterPages() {
         cb->setGeometry(x0 + 170, WidgetY(r), it.comboWidth, kWidgetHeight);
         cb->addItems(it.entries);
         if (it.selected >= 0) cb->setCurrentIndex(it.selected);
-        handlersPending.push_back({cb, ItemEventFilter::Focus});
+        handlersPending.push_back({cb, ItemEventFilter::Focus | ItemEventFilter::WheelWhenFocused});
       }
       if (it.mode == kModeCustomInt || it.mode == kModeCustomTenths) {
         auto* spin = new QDoubleSpinBox(parent);
@@ -162,7 +192,7 @@ void TfrmInterface::BuildParameterPages() {
         spin->setValue(it.spinValue);
         spin->setSuffix(it.unit);
         spin->setEnabled(false);
-        handlersPending.push_back({spin, ItemEventFilter::Focus});
+        handlersPending.push_back({spin, ItemEventFilter::Focus | ItemEventFilter::WheelWhenFocused});
       } else if (IsCurveMode(it.mode)) {
         auto* hex = new QLineEdit(parent);
         hex->setObjectName("eItem" + it.suffix);
@@ -186,7 +216,7 @@ void TfrmInterface::BuildParameterPages() {
         value->setGeometry(x0 + 320, WidgetY(r), 50, kWidgetHeight);
         value->setAlignment(Qt::AlignCenter);
         value->setText(QString::number(bar->doubleValue(), 'f', 0));
-        handlersPending.push_back({bar, ItemEventFilter::Focus});
+        handlersPending.push_back({bar, ItemEventFilter::Focus | ItemEventFilter::WheelWhenFocused});
       } else if (it.mode == kModeReadout) {
         auto* box = new QLineEdit(parent);
         box->setObjectName("eItem" + it.suffix);
@@ -199,13 +229,29 @@ void TfrmInterface::BuildParameterPages() {
   }
 
   // Handlers come last, so no handler runs while the pages are being made.
+  // Any change of a value takes away the mark of a kept device value.
   for (const auto& [w, events] : handlersPending) {
-    if (auto* cb = qobject_cast<QComboBox*>(w))
-      connect(cb, &QComboBox::currentIndexChanged, this, [this, cb] { itemChange(cb); });
-    else if (auto* bar = qobject_cast<TrackBar*>(w))
-      connect(bar, &QSlider::valueChanged, this, [this, bar] { itemChange(bar); });
+    // The wheel gives no focus: a page scrolled over a widget leaves it be.
+    if (events & ItemEventFilter::WheelWhenFocused) w->setFocusPolicy(Qt::StrongFocus);
+    if (auto* cb = qobject_cast<QComboBox*>(w)) {
+      connect(cb, &QComboBox::currentIndexChanged, this, [this, cb] {
+        ClearKept(cb);
+        itemChange(cb);
+      });
+    } else if (auto* bar = qobject_cast<TrackBar*>(w)) {
+      connect(bar, &QSlider::valueChanged, this, [this, bar] {
+        ClearKept(bar);
+        itemChange(bar);
+      });
+    } else if (auto* spin = qobject_cast<QDoubleSpinBox*>(w)) {
+      connect(spin, &QDoubleSpinBox::valueChanged, spin, [spin] { ClearKept(spin); });
+    } else if (auto* name = qobject_cast<QLineEdit*>(w);
+               name && name->objectName() == QLatin1String("eName")) {
+      connect(name, &QLineEdit::textEdited, name, [name] { ClearKept(name); });
+    }
     ItemEventFilter::attach(w, this, events);
   }
+  MarkUnstorableItems();
 
   ApplyLinkRules();
   ShowOfferedPages();
@@ -213,6 +259,25 @@ void TfrmInterface::BuildParameterPages() {
   if (DeviceIdentified && !ControllerName.isEmpty() && !HardwareVersion.isEmpty() &&
       !FirmwareVersion.isEmpty())
     ShowDeviceSettings();
+}
+
+void TfrmInterface::MarkUnstorableItems() {
+  // Only a device's layout says what its block can hold.
+  if (!DeviceIdentified || ControllerName.isEmpty()) return;
+  const DeviceFamily family = FamilyOf(ControllerName, HardwareVersion);
+  QString tip = LangIni ? LangIni->readString("common", LangKey("not_stored"), QString()) : QString();
+  if (tip.isEmpty())
+    tip = QStringLiteral("This device's settings have no place for this value; it is not written.");
+  for (const StorageProblem& p :
+       FindStorageProblems(family, CurrentBlockLayout(), ControllerName, CurrentProfile())) {
+    QWidget* combo = FindItemWidget(QStringLiteral("cbItem%1").arg(p.item));
+    QWidget* value = FindItemWidget(QStringLiteral("eItem%1").arg(p.item));
+    // Items not on any page have nothing to disable and nothing to say.
+    if (!combo && !value) continue;
+    qWarning("Profile %s: %s", qUtf8Printable(ControllerName), qUtf8Printable(DescribeStorageProblem(p)));
+    if (p.wholeItem()) MarkNotStored(combo, tip);
+    MarkNotStored(value, tip);
+  }
 }
 
 void TfrmInterface::ApplyLinkRules() {
@@ -251,12 +316,17 @@ void TfrmInterface::ShowOfferedPages() {
   place(ListBoxItem9, o.recorder);
   place(ListBoxItem10, o.calculator);
   place(ListBoxItem11, o.channel);
-  const std::pair<NavItem*, int> moves[] = {{ListBoxItem8, TabCount + 1},
-                                            {ListBoxItem9, TabCount + 2},
-                                            {ListBoxItem10, TabCount + 2},
-                                            {ListBoxItem11, TabCount + 1}};
-  for (const auto& [item, position] : moves)
-    if (item && item->list() == ListBox1) ListBox1->insertItem(position, item);
+  // The stated order, whatever order the items came in: the about page,
+  // the offered parameter pages, the firmware or channel page, then the
+  // recorder or calculator. (Moving them one by one to TabCount + 1 and
+  // + 2 scatters them when pages were added in front of a kept item.)
+  std::vector<NavItem*> order;
+  for (NavItem* item : {ListBoxItem1, ListBoxItem2, ListBoxItem3, ListBoxItem4, ListBoxItem5, ListBoxItem6,
+                        ListBoxItem7, ListBoxItem8, ListBoxItem11, ListBoxItem9, ListBoxItem10})
+    if (item && item->list() == ListBox1) order.push_back(item);
+  for (int k = 0; k < static_cast<int>(order.size()); ++k)
+    if (ListBox1->indexOf(order[static_cast<size_t>(k)]) != k)
+      ListBox1->insertItem(k, order[static_cast<size_t>(k)]);
 }
 
 void TfrmInterface::FillAddonReadouts() {

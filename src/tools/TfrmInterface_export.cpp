@@ -80,7 +80,8 @@ ExportSnapshot TfrmInterface::SnapshotItems() const {
 
 void TfrmInterface::Export1Click() {
   if (TabCount < 1) return;
-  QString path = Prompter().saveFileName(this, QString(), QString(), QStringLiteral("TXT Config File (*.txt)"));
+  QString path =
+      Prompter().saveFileName(this, QString(), QString(), QStringLiteral("TXT Config File (*.txt)"));
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".txt");
 
@@ -107,7 +108,8 @@ void TfrmInterface::Export1Click() {
 }
 
 void TfrmInterface::Import1Click() {
-  const QString path = Prompter().openFileName(this, QString(), QString(), QStringLiteral("INI File (*.txt)"));
+  const QString path =
+      Prompter().openFileName(this, QString(), QString(), QStringLiteral("INI File (*.txt)"));
   if (path.isEmpty()) return;
   IniFile file;
   QFile f(path);
@@ -125,14 +127,23 @@ void TfrmInterface::Import1Click() {
                   1);
     return;
   }
+  // An imported value is the user's choice: a device value that a widget
+  // kept because it could not show it gives way to it.
   if (plan.name)
-    if (auto* name = findChild<QLineEdit*>(QStringLiteral("eName"))) name->setText(*plan.name);
+    if (auto* name = findChild<QLineEdit*>(QStringLiteral("eName"))) {
+      name->setText(*plan.name);
+      ClearKept(name);
+    }
   for (const ImportedItem& in : plan.items) {
     // Widgets are looked up afresh: an item handler may have changed pages.
     const QString n = QString::number(in.index);
     if (in.selected)
-      if (auto* cb = qobject_cast<QComboBox*>(FindItemWidget("cbItem" + n))) cb->setCurrentIndex(*in.selected);
+      if (auto* cb = qobject_cast<QComboBox*>(FindItemWidget("cbItem" + n))) {
+        cb->setCurrentIndex(*in.selected);
+        ClearKept(cb);
+      }
     QWidget* e = FindItemWidget("eItem" + n);
+    if (in.number) ClearKept(e);
     if (in.number) {
       if (auto* bar = qobject_cast<TrackBar*>(e))
         bar->setDoubleValue(*in.number);

@@ -429,4 +429,124 @@ TEST(BlockMapping, FirstPageAfterShowing) {
         << c.controller << " " << c.attempts;
 }
 
+// What each layout cannot store: value slots, track bars outside the
+// large layouts, curves without room, and curves on another curve's bytes.
+TEST(BlockMapping, StorageProblemsPerLayout) {
+  using K = StorageProblem::Kind;
+  struct Case {
+    const char* name;
+    DeviceFamily family;
+    const char* controller;
+    std::vector<int> modes;  // item i has modes[i]
+    std::vector<std::pair<int, K>> want;
+  };
+  std::vector<int> seventeen(17, 0);
+  std::vector<int> thirtyFour(34, 0);
+  const Case cases[] = {
+      {"standard: 16 value slots", DeviceFamily::FamilyStandard, "DEV", seventeen, {{16, K::PastValueSlots}}},
+      {"standard: no curves, no track bars",
+       DeviceFamily::FamilyStandard,
+       "DEV",
+       {0, 3, 5, 7, 10, 11},
+       {{1, K::CurveNoRoom}, {2, K::TrackNotStored}, {5, K::CurveNoRoom}}},
+      {"large car: 32 value slots",
+       DeviceFamily::FamilyCarLarge,
+       "CAR_ESC",
+       thirtyFour,
+       {{32, K::PastValueSlots}, {33, K::PastValueSlots}}},
+      // The RPM curve and the first 64-byte curve share V + 544.
+      {"large car: shared curve bytes",
+       DeviceFamily::FamilyCarLarge,
+       "CAR_ESC",
+       {9, 11, 4, 8, 11, 8},
+       {{1, K::CurveShared}, {4, K::CurveShared}, {5, K::CurveNoRoom}}},
+      {"large car: track bars are stored", DeviceFamily::FamilyCarLarge, "CAR_ESC", {5, 6, 0}, {}},
+      // V4's written part ends before any curve.
+      {"V4: no room for curves", DeviceFamily::FamilyV4, "Calvoren_V4", {0, 8}, {{1, K::CurveNoRoom}}},
+      {"airplane: the table's rows",
+       DeviceFamily::FamilyAirplane,
+       "AIRPLANE",
+       {0, 0, 0, 0, 0, 0, 0, 0, 7},
+       {{7, K::PastValueSlots}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Profile p;
+    p.itemCount = static_cast<int>(c.modes.size());
+    for (size_t i = 0; i < c.modes.size(); ++i) p.items[i] = MakeItem(c.modes[i], "a|b");
+    std::vector<std::pair<int, K>> got;
+    for (const StorageProblem& s : FindStorageProblems(c.family, LayoutOf(c.family), c.controller, p))
+      got.push_back({s.item, s.kind});
+    EXPECT_EQ(got, c.want);
+  }
+}
+
+// An option item's offset must leave its values in a byte; at the integer
+// extremes nothing is computed from it and the device's byte stays.
+TEST(BlockMapping, OffsetThatNoByteHoldsKeepsTheDevicesByte) {
+  struct Case {
+    const char* min;
+    std::optional<int> offset;
+  };
+  const Case cases[] = {{"0", 0},
+                        {"5", 5},
+                        {"255", 255},
+                        {"256", std::nullopt},
+                        {"300", std::nullopt},
+                        {"-1", std::nullopt},
+                        {"2147483647", std::nullopt},
+                        {"-2147483648", std::nullopt},
+                        {"x", std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.min);
+    EXPECT_EQ(StoredOffset(MakeItem(0, "a|b", c.min)), c.offset);
+    Profile p = MakeProfile({MakeItem(0, "a|b|c", c.min)});
+    Block b(kBlockSize, 0);
+    b[kCarLarge.BlockCount + 1] = 1;
+    b[kCarLarge.BlockMax] = 2;
+    b[kCarLarge.BlockValues] = 2;
+    const ShowPlan s = Show(b, DeviceFamily::FamilyCarLarge, p, "CAR_ESC");
+    EXPECT_EQ(s.items.empty(), !c.offset.has_value());
+    std::array<ItemWidgets, kMaxItems> w{};
+    w[0].hasCombo = true;
+    w[0].selected = 1;
+    w[0].entryCount = 3;
+    Block out = b;
+    CollectSettings(out.data(), out.size(), DeviceFamily::FamilyCarLarge, kCarLarge, p, w, ModeWidgets{});
+    if (!c.offset || *c.offset + 1 > 255)
+      EXPECT_EQ(out[kCarLarge.BlockValues], 2);
+    else
+      EXPECT_EQ(out[kCarLarge.BlockValues], *c.offset + 1);
+  }
+}
+
+// Kept parts leave the device's bytes; the mode name keeps them when
+// decoding and encoding it would change them.
+TEST(BlockMapping, KeptPartsLeaveTheDevicesBytes) {
+  Profile p = MakeProfile({MakeItem(1, "a|b|Custom"), MakeItem(5, "0-100/5")}, true);
+  p.items[0].mincustom = "0";
+  p.items[0].maxcustom = "500";
+  for (DeviceFamily f : {DeviceFamily::FamilyStandard, DeviceFamily::FamilyCarLarge}) {
+    const BlockLayout l = LayoutOf(f);
+    Block b(kBlockSize, 0);
+    for (int k = l.BlockWriteStart; k < l.BlockWriteStart + l.BlockWriteLength; ++k) b[k] = uint8_t(k * 7);
+    std::array<ItemWidgets, kMaxItems> w{};
+    w[0] = {true, 2, 3, true, 321, false, {}, false, 0, true, true, false};
+    w[1] = {false, -1, 0, false, 0, false, {}, true, 40, false, true, false};
+    Block out = b;
+    CollectSettings(out.data(), out.size(), f, l, p, w, ModeWidgets{true, 1, "New", true, true});
+    EXPECT_EQ(out, b) << int(f);
+  }
+  const uint8_t plain[15] = {'R', 'a', 'c', 'e', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  const uint8_t zeroEnded[15] = {'R', 'a', 'c', 'e', 0, 'x', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  const uint8_t notUtf8[15] = {'R', 0xC3, 0x28, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  const uint8_t leadingBlank[15] = {' ', 'R', ' ', ' ', ' ', ' ', ' ', ' ',
+                                    ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  EXPECT_TRUE(ModeNameRoundTrips(plain, true));
+  EXPECT_FALSE(ModeNameRoundTrips(zeroEnded, true));
+  EXPECT_FALSE(ModeNameRoundTrips(notUtf8, false));
+  EXPECT_TRUE(ModeNameRoundTrips(leadingBlank, false));
+  EXPECT_FALSE(ModeNameRoundTrips(leadingBlank, true));
+}
+
 }  // namespace

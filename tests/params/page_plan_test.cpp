@@ -106,7 +106,7 @@ TEST(PagePlan, WidgetValuesPerMode) {
   p.items[1].eunit = "ms";
   p.items[2].mincustom = "3";
   p.items[2].maxcustom = "45";
-  p.items[5].min = "-10";
+  p.items[5].min = "10";
   p.items[5].max = "30";
   const PagePlan plan = PlanPages(p, false);
   ASSERT_EQ(plan.pages[0].items.size(), 8u);
@@ -132,9 +132,9 @@ TEST(PagePlan, WidgetValuesPerMode) {
   EXPECT_DOUBLE_EQ(it[4].trackMin, 10);
   EXPECT_DOUBLE_EQ(it[4].trackStep, 10);
   EXPECT_DOUBLE_EQ(it[4].trackValue, 10);
-  EXPECT_DOUBLE_EQ(it[5].trackMin, -10);
+  EXPECT_DOUBLE_EQ(it[5].trackMin, 10);
   EXPECT_DOUBLE_EQ(it[5].trackMax, 30);
-  EXPECT_DOUBLE_EQ(it[5].trackValue, -10);
+  EXPECT_DOUBLE_EQ(it[5].trackValue, 10);
   EXPECT_EQ(it[6].mode, 0);
   EXPECT_EQ(it[6].entries, (QStringList{"A", "B"}));
   EXPECT_EQ(it[7].mode, 10);
@@ -155,6 +155,46 @@ TEST(PagePlan, MalformedItemsAreSkippedWithoutARow) {
   EXPECT_EQ(plan.pages[0].items[0].index, 5);
   EXPECT_EQ(plan.pages[0].items[0].row, 0);
   EXPECT_EQ(plan.skipped.size(), 5);
+}
+
+// Limits from the profile that cannot hold the item's values: the item
+// gets no row, and the plan says why (the window logs it).
+TEST(PagePlan, ItemLimitsThatNoByteHoldsGetNoRow) {
+  struct Case {
+    const char* what;
+    ITEM item;
+    bool placed;
+  };
+  auto with = [](ITEM it, const char* min, const char* max, const char* mincustom, const char* maxcustom) {
+    it.min = min;
+    it.max = max;
+    it.mincustom = mincustom;
+    it.maxcustom = maxcustom;
+    return it;
+  };
+  const Case cases[] = {
+      {"offset 253 with three entries", with(MakeItem(0, "a|b|c"), "253", "0", "0", "0"), true},
+      {"offset 254 with three entries", with(MakeItem(0, "a|b|c"), "254", "0", "0", "0"), false},
+      {"offset 300", with(MakeItem(0, "a|b"), "300", "0", "0", "0"), false},
+      {"negative offset", with(MakeItem(2, "a|Custom"), "-1", "0", "0", "10"), false},
+      {"offset at the integer maximum", with(MakeItem(1, "a|Custom"), "2147483647", "0", "0", "10"), false},
+      {"offset past the integers", with(MakeItem(0, "a"), "99999999999", "0", "0", "0"), false},
+      {"track bar 0..255", with(MakeItem(5, ""), "0", "255", "0", "0"), true},
+      {"track bar below zero", with(MakeItem(6, ""), "-10", "30", "0", "0"), false},
+      {"track bar past a byte", with(MakeItem(5, ""), "0", "256", "0", "0"), false},
+      {"custom limits in 16 bits", with(MakeItem(1, "a|Custom"), "0", "0", "0", "65535"), true},
+      {"custom limit past 16 bits", with(MakeItem(2, "a|Custom"), "0", "0", "0", "65536"), false},
+      {"custom limit at the integer minimum", with(MakeItem(1, "a|Custom"), "0", "0", "-2147483648", "5"),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PagePlan plan = PlanPages(MakeProfile({c.item, MakeItem(0, "Off|On")}), false);
+    EXPECT_EQ(plan.find(0) != nullptr, c.placed);
+    ASSERT_TRUE(plan.find(1));
+    EXPECT_EQ(plan.find(1)->row, c.placed ? 1 : 0);
+    EXPECT_EQ(plan.reasons.size(), c.placed ? 0 : 1);
+  }
 }
 
 TEST(PagePlan, DefaultCurves) {

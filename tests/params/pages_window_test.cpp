@@ -324,11 +324,14 @@ TEST_F(PagesWindow, DemonstrationShowsPagesAndZeroReadouts) {
   EXPECT_EQ(w->ListBox1->item(5), w->ListBoxItem8);
   EXPECT_TRUE(item<QLineEdit>("eItem13")->text().startsWith("0 "));
   EXPECT_TRUE(item<QLineEdit>("eItem16")->text().startsWith("0 "));
-  // Items disabled as after a lost device: curve combos show their custom entry.
+  // Items disabled as after a lost device: the curve combos keep their
+  // selection (a later write would otherwise send the last entry).
+  auto* curve = item<QComboBox>("cbItem7");
+  const int selected = curve->currentIndex();
+  ASSERT_NE(selected, curve->count() - 1);
   w->SetItemsEnabled(false);
   EXPECT_FALSE(item<QComboBox>("cbItem0")->isEnabled());
-  auto* curve = item<QComboBox>("cbItem7");
-  EXPECT_EQ(curve->currentIndex(), curve->count() - 1);
+  EXPECT_EQ(curve->currentIndex(), selected);
   EXPECT_FALSE(item<QLineEdit>("eItem7")->isEnabled());
 }
 

@@ -345,6 +345,9 @@ TEST_F(RoadTest, DevicePulledMidWriteReportsFailureAndLeavesTheWindowUsable) {
     combo(0)->setCurrentIndex(combo(0)->currentIndex() == 0 ? 1 : 0);
 
     w->btnUpdateClick();
+    // The pages are rebuilt once the write handler has returned.
+    EXPECT_TRUE(w->RebuildPending);
+    settle();
     EXPECT_EQ(dialogs(), 1);
     EXPECT_EQ(lastDialog(), text("setting_fail"));
     EXPECT_FALSE(w->DeviceIdentified);

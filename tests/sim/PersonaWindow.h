@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <memory>
@@ -48,6 +49,12 @@ class PersonaWindowTest : public ::testing::Test {
     if (!f.open(QIODevice::Append)) return false;
     f.write("\r\n" + extraProfile);
     return true;
+  }
+
+  // Runs what the window posted to itself (a page rebuild held back while
+  // a handler was waiting), as its event loop would once the handler returned.
+  void settle() {
+    if (w) QCoreApplication::sendPostedEvents(w.get(), QEvent::MetaCall);
   }
 
   // What the window runs against: this folder, HID layer, clock and prompts
