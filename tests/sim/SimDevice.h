@@ -106,6 +106,8 @@ class SimDevice {
   int blocksWritten(uint8_t code) const;
   int chunksSent() const { return chunksSent_; }
   int readCalls() const { return readCalls_; }
+  // Output reports refused because their id did not fit the frame in them.
+  int refusedReports() const { return refused_; }
   void clearLog();
   // Drops pending input reports and any transfer in progress.
   void resetLink();
@@ -115,6 +117,9 @@ class SimDevice {
   // tail) repeated as the last byte of that length: the device closes every
   // report it sends with its tail.
   static Report InputReport(const frames::Frame& f, int reportLength = 49);
+  // Length of the frame an output report carries by its id and content;
+  // 0 when the device refuses the report.
+  static size_t FrameLengthOf(const uint8_t* report, size_t length, uint8_t tail);
 
  private:
   struct Outgoing {
@@ -162,6 +167,7 @@ class SimDevice {
   std::vector<frames::Frame> received_;
   int chunksSent_ = 0;
   int readCalls_ = 0;
+  int refused_ = 0;
 };
 
 // Fires arrival and removal on demand.
