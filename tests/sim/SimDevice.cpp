@@ -91,8 +91,8 @@ void SimDevice::resetLink() {
 
 bool SimDevice::takeFault(SimFaultKind kind, uint8_t code, int chunk) {
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-    if (it->kind == kind && (it->code == 0xFF || it->code == code) && it->chunk == chunk && it->times > 0) {
-      if (--it->times == 0) faults_.erase(it);
+    if (it->kind == kind && (it->code == 0xFF || it->code == code) && it->chunk == chunk && it->times != 0) {
+      if (it->times > 0 && --it->times == 0) faults_.erase(it);
       return true;
     }
   }

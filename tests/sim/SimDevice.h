@@ -64,7 +64,8 @@ struct SimFault {
   SimFaultKind kind;
   uint8_t code = 0xFF;  // command code it applies to; 0xFF = any
   int chunk = 0;        // chunk index; -1 = the command itself
-  int times = 1;        // how often it fires
+  int times = 1;        // how often it fires; kForGood: every time
+  static constexpr int kForGood = -1;
 };
 
 class SimDevice {
@@ -91,6 +92,7 @@ class SimDevice {
   void setSilent(bool on) { silent_ = on; }  // answers nothing at all
   void setLatencyMs(unsigned ms) { latencyMs_ = ms; }
   void addFault(SimFault f) { faults_.push_back(f); }
+  void clearFaults() { faults_.clear(); }
   std::function<void()> onUnplug;   // run when an Unplug fault pulls the adapter
   std::function<void()> onArrival;  // run by an Arrival fault
   // Queues one input report (a frame of the given kind, padded as the device pads).
