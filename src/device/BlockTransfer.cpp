@@ -73,6 +73,12 @@ bool BlockTransfer::ReceiveBlock(uint8_t code, uint8_t* out, bool waitFirst) {
   int attempts = 0;
   const bool recorder = code == CmdRecorderData;
   const DeviceKind kind = link_.kind();
+  // A restart asked for by the device costs no attempt, but a device that
+  // asks for it on every pass would keep the read going for ever: restarts
+  // that brought no chunk beyond the furthest pass so far are free only a
+  // few times in a row.
+  int furthest = 0;
+  int idleRestarts = 0;
 
   while (!result) {
     link_.Pump();
@@ -112,6 +118,12 @@ bool BlockTransfer::ReceiveBlock(uint8_t code, uint8_t* out, bool waitFirst) {
       }
       if (IsShortFrame(frame, kind, ReplyRepeat)) {
         ++silent;
+        if (expected > furthest) {
+          furthest = expected;
+          idleRestarts = 0;
+        } else if (++idleRestarts > kFreeRestarts) {
+          ++attempts;
+        }
         break;  // the device restarts the block
       }
       int n = 0;

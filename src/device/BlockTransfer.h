@@ -42,6 +42,8 @@ class BlockTransfer {
   static constexpr int kSendAttempts = 20;
   static constexpr int kReceiveAttempts = 10;
   static constexpr int kSilentReads = 10;
+  // Restarts in a row, each reaching no further chunk, that cost no attempt.
+  static constexpr int kFreeRestarts = 3;
 
  private:
   Link& link_;
