@@ -161,7 +161,12 @@ int SimDevice::writeReport(const uint8_t* data, size_t length) {
   const uint8_t code = length >= 3 ? data[2] : 0;
   const bool chunk = known && IsChunkCode(code) && length >= 6;
   const int chunkIndex = chunk ? data[4] | (data[5] << 8) : -1;
-  if (takeFault(SimFaultKind::WriteFault, code, chunkIndex)) return -1;
+  // The PC's reply to a chunk the device sent counts as written at that
+  // chunk of the block's command.
+  const bool blockReply = !chunk && out_.active && (code == ReplyAccept || code == ReplyRepeat);
+  if (takeFault(SimFaultKind::WriteFault, blockReply ? out_.code : code,
+                blockReply ? out_.index : chunkIndex))
+    return -1;
   if (!known) return static_cast<int>(length);
   const size_t n = FrameLengthOf(data, length, kind.tail);
   if (n == 0) {
@@ -389,7 +394,12 @@ void SimDevice::handleChunk(const Frame& f, DeviceKind kind) {
   }
   if (takeFault(SimFaultKind::LostAccept, code, index)) return;
   if (last && kind.head == KindLcdProgramBox.head) return;  // the box never accepts its last chunk
+  if (takeFault(SimFaultKind::StrayFrame, code, index)) {
+    const DeviceKind other = kind.head == KindMotorChecker.head ? KindEsc : KindMotorChecker;
+    reply(ShortFrame(other, ReplyAccept), other);
+  }
   reply(ShortFrame(kind, ReplyAccept), kind);
+  if (takeFault(SimFaultKind::ReadFault, code, index)) readFaultPending_ = true;
 }
 
 // ---------------------------------------------------------------- SimHidApi

@@ -51,10 +51,10 @@ enum class SimFaultKind {
   BadCrc,         // read: chunk k with a wrong CRC
   WrongTail,      // read: chunk k with a wrong tail byte
   LostAccept,     // write: chunk k stored but not accepted
-  StrayFrame,     // read: a frame of another device kind comes before chunk k
+  StrayFrame,     // a frame of another device kind comes before chunk k (write: before its accept)
   StrayShort,     // read: a short frame of another code comes before chunk k
-  ReadFault,      // the PC's read after chunk k (or the command) fails with -1
-  WriteFault,     // the PC's write of chunk k (or the command) fails with -1
+  ReadFault,      // the PC's read after chunk k (write: once k is stored and accepted) fails with -1
+  WriteFault,     // the PC's write of chunk k, of its reply to chunk k, or of the command fails with -1
   Unplug,         // the adapter is pulled at chunk k
   Arrival,        // the arrival callback runs at chunk k
   OversizeChunk,  // read: chunk k claims 40 data bytes (with a good CRC)
