@@ -295,6 +295,11 @@ TEST_F(BlockTransferTest, ReceiveFailsWhenTheDeviceIsGone) {
          dev.addFault({SimFaultKind::RepeatReply, 0xFF, 3, SimFault::kForGood});
        },
        0},
+      {"reply to chunk 2 never written",
+       [&] {
+         dev.addFault({SimFaultKind::WriteFault, CmdIdentify, 2, SimFault::kForGood});
+       },
+       0},
   };
   dev.setReadBlock(CmdIdentify, Pattern(80));
   for (const Row& r : rows) {
