@@ -273,4 +273,94 @@ std::vector<MatrixParam> AllParams() {
 
 INSTANTIATE_TEST_SUITE_P(Families, FaultMatrix, ::testing::ValuesIn(AllParams()), ParamName);
 
+// ------------------------------------------------- through the window
+
+// The identification (80 bytes) and the first read of each family that
+// reads at connection, through the window's poll: a transient fault leaves
+// the device identified with its block read; a fatal one leaves it
+// unidentified and the window usable, and the next tick starts over.
+struct WindowParam {
+  PersonaKind family;
+  bool identification;  // fault in the identification, else in the first read
+  const FaultKind* fault;
+};
+
+std::string WindowParamName(const ::testing::TestParamInfo<WindowParam>& info) {
+  return CaseName(PersonaName(info.param.family), info.param.identification ? "identification" : "first_read",
+                  info.param.fault->name);
+}
+
+class WindowFaultMatrixTest : public PersonaWindowTest<>,
+                              public ::testing::WithParamInterface<WindowParam> {};
+
+// Chunk indexes looked at through the window: every one, but of the large
+// car's first read (303 chunks) only the first two, one in the middle, the
+// last full one and the closing empty one; the link-level matrix above
+// covers every index of that read.
+std::vector<int> WindowChunks(bool identification, const Persona& p) {
+  const int last = identification ? kIdentReplySize / 16 : p.blockSize() / 16;
+  if (last > 32) return {0, 1, last / 2, last - 1, last};
+  std::vector<int> all;
+  for (int k = 0; k <= last; ++k) all.push_back(k);
+  return all;
+}
+
+TEST_P(WindowFaultMatrixTest, PollSurvivesEveryFault) {
+  const WindowParam param = GetParam();
+  const FaultKind& f = *param.fault;
+  ASSERT_TRUE(copyShippedLang());
+  w = std::make_unique<TfrmInterface>(env());
+  const uint8_t code = param.identification ? CmdIdentify : CmdReadSettings;
+  for (int k : WindowChunks(param.identification, Persona(param.family))) {
+    SCOPED_TRACE("chunk " + std::to_string(k));
+    plugPersona(param.family);
+    w->HidCtlDeviceArrival();
+    ASSERT_NE(w->DeviceHandle, nullptr);
+    dev->addFault({f.kind, code, k, f.times});
+    if (f.cancel) dev->onArrival = [&] { w->HidCtlDeviceArrival(); };
+    bool hung = false;
+    scoped.clock.schedule(scoped.clock.tickMs() + kHangMs, [&] {
+      hung = true;
+      w->Busy = false;
+    });
+    const int dialogs = prompts.count("dialog");
+
+    w->Timer1Timer();
+
+    ASSERT_FALSE(hung) << "no end in " << kHangMs << " ms of virtual time";
+    EXPECT_EQ(dev->refusedReports(), 0);
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_FALSE(w->Busy);
+    EXPECT_FALSE(w->Connecting);
+    EXPECT_EQ(w->ProgressForm, nullptr);
+    EXPECT_EQ(prompts.count("dialog"), dialogs) << "a first failure is not reported";
+    if (EffectOf(f) == Effect::Transient) {
+      ASSERT_TRUE(w->DeviceIdentified);
+      EXPECT_EQ(w->ControllerName, persona->controller());
+      EXPECT_TRUE(w->SettingsValid);
+      EXPECT_TRUE(w->Circle1->lit());
+      const auto& block = persona->block(persona->currentMode());
+      EXPECT_EQ(0, std::memcmp(w->SettingsBlock, block.data(), block.size()));
+    } else {
+      EXPECT_FALSE(w->DeviceIdentified);
+      EXPECT_FALSE(w->SettingsValid);
+      EXPECT_FALSE(w->Circle1->lit());
+    }
+    dev->clearFaults();
+    dev->onArrival = nullptr;
+  }
+}
+
+std::vector<WindowParam> WindowParams() {
+  std::vector<WindowParam> out;
+  for (PersonaKind family : {PersonaKind::CarLarge, PersonaKind::V4, PersonaKind::Standard})
+    for (bool identification : {true, false})
+      for (const FaultKind& f : kKinds)
+        if (!f.writeOnly) out.push_back({family, identification, &f});
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, WindowFaultMatrixTest, ::testing::ValuesIn(WindowParams()),
+                         WindowParamName);
+
 }  // namespace
