@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,12 @@ std::string CaseName(const char* a, const char* b, const char* c) {
   return name;
 }
 
+// Printed by the test runner in place of the bytes of the parameter.
+void PrintTo(const MatrixParam& p, std::ostream* os) {
+  *os << PersonaName(p.family) << " " << OpName(p.op) << ", " << p.fault->name << ", chunks " << p.first
+      << " to " << p.last;
+}
+
 std::string ParamName(const ::testing::TestParamInfo<MatrixParam>& info) {
   return CaseName(PersonaName(info.param.family), OpName(info.param.op), info.param.fault->name) + "_" +
          std::to_string(info.param.first);
@@ -284,6 +291,10 @@ struct WindowParam {
   bool identification;  // fault in the identification, else in the first read
   const FaultKind* fault;
 };
+
+void PrintTo(const WindowParam& p, std::ostream* os) {
+  *os << PersonaName(p.family) << (p.identification ? " identification, " : " first read, ") << p.fault->name;
+}
 
 std::string WindowParamName(const ::testing::TestParamInfo<WindowParam>& info) {
   return CaseName(PersonaName(info.param.family), info.param.identification ? "identification" : "first_read",
