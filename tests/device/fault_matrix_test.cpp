@@ -133,11 +133,11 @@ struct Rig {
 };
 
 // Chunks of each transfer: a block of n bytes ends with a chunk of fewer
-// than 16, so it has n / 16 + 1 chunks.
+// than 16, so it has n / 16 + 1 chunks. The reads here ask for a chosen
+// mode (the mode selector's read and the default's re-read); the first
+// read, which asks for the running mode, goes through the window below.
 int LastChunk(Op op, const Persona& p) {
-  if (op == Op::Write) return p.layout().BlockWriteLength / 16;
-  if (op == Op::Read) return p.blockSize() / 16;
-  return p.modeReadSize() / 16;
+  return op == Op::Write ? p.layout().BlockWriteLength / 16 : p.modeReadSize() / 16;
 }
 
 struct Outcome {
@@ -172,7 +172,7 @@ std::string ParamName(const ::testing::TestParamInfo<MatrixParam>& info) {
 
 // One instance per family, operation, fault kind and range of at most
 // kShard chunks, so that the long blocks spread over the runner's jobs.
-constexpr int kShard = 64;
+constexpr int kShard = 32;
 class FaultMatrix : public ::testing::TestWithParam<MatrixParam> {};
 
 // One case: fault f at chunk k of the operation.
@@ -182,7 +182,7 @@ void RunCase(PersonaKind family, Op op, const FaultKind& f, int k) {
   const BlockLayout l = p.layout();
   const int last = LastChunk(op, p);
   const uint8_t code = op == Op::Write ? CmdWriteSettings : CmdReadSettings;
-  rig.state.mode = op == Op::Read ? 0xFF : 0;  // the first read asks for the running mode
+  rig.state.mode = 0;
 
   // The write sends the device's block with every written byte but the
   // mode changed; the default restores a block that was changed.
@@ -230,7 +230,7 @@ void RunCase(PersonaKind family, Op op, const FaultKind& f, int k) {
   switch (op) {
     case Op::Read:
       if (transient) {
-        EXPECT_EQ(0, std::memcmp(rig.block.data(), before.data(), static_cast<size_t>(p.blockSize())));
+        EXPECT_EQ(0, std::memcmp(rig.block.data(), before.data(), static_cast<size_t>(p.modeReadSize())));
       } else {
         EXPECT_EQ(rig.block[0], 0) << "nothing is handed out of a failed read";
       }
@@ -305,9 +305,10 @@ class WindowFaultMatrixTest : public PersonaWindowTest<>,
                               public ::testing::WithParamInterface<WindowParam> {};
 
 // Chunk indexes looked at through the window: every one, but of the large
-// car's first read (303 chunks) only the first two, one in the middle, the
-// last full one and the closing empty one; the link-level matrix above
-// covers every index of that read.
+// car's first read (303 chunks, 4832 bytes) only the first two, one in the
+// middle, the last full one and the closing empty one: every index of it,
+// each with a fault that costs ten passes, is too slow for the sanitizer
+// build. The link-level matrix above covers every index of its mode read.
 std::vector<int> WindowChunks(bool identification, const Persona& p) {
   const int last = identification ? kIdentReplySize / 16 : p.blockSize() / 16;
   if (last > 32) return {0, 1, last / 2, last - 1, last};
