@@ -25,9 +25,11 @@ build ini_parser "$here/ini_parser.cpp" "$repo/src/app/IniFile.cpp"
 build value_list "$here/value_list.cpp" "$repo/src/app/Utils.cpp"
 build receive_block "$here/receive_block_fuzz.cpp" "$repo/src/device/BlockTransfer.cpp" "$repo/src/device/Link.cpp" \
   "$repo/src/device/Frames.cpp" "$repo/src/device/Crc.cpp"
+build send_block "$here/send_block_fuzz.cpp" "$repo/src/device/BlockTransfer.cpp" "$repo/src/device/Link.cpp" \
+  "$repo/src/device/Frames.cpp" "$repo/src/device/Crc.cpp"
 
 # Small seed corpora written here; the fuzzer grows them in its own folder.
-mkdir -p "$out/corpus_ini_parser" "$out/corpus_value_list" "$out/corpus_receive_block"
+mkdir -p "$out/corpus_ini_parser" "$out/corpus_value_list" "$out/corpus_receive_block" "$out/corpus_send_block"
 printf '\xEF\xBB\xBF[common]\r\nlang=1\r\n; c\r\nhex=0x10\r\n[Dev V1]\nitem1_cvalue=0-10/0.5\nfree\n' \
   >"$out/corpus_ini_parser/seed1"
 [ -f "$repo/data/lang.ini" ] && head -c 4096 "$repo/data/lang.ini" >"$out/corpus_ini_parser/seed2"
@@ -39,7 +41,13 @@ printf 'a-b|c' >"$out/corpus_value_list/seed3"
 printf '\x00\x58\x04\xA5\x07\x10\x00\x00AAAAAAAAAAAAAAAA\x58\x04\xA5\x07\x10\x01\x00BBBBBBBBBBBBBBBB\x4a\x02\xA5\x07\x00\x02\x00' \
   >"$out/corpus_receive_block/seed1"
 
-for name in ini_parser value_list receive_block; do
+# 40 bytes as three chunks, each accepted (code 2); then 16 bytes whose
+# first chunk is asked again (code 3), answered by another kind, then
+# accepted twice.
+printf '\x28\x00\x02\x02\x02' >"$out/corpus_send_block/seed1"
+printf '\x10\x01\x03\x06\x02\x02' >"$out/corpus_send_block/seed2"
+
+for name in ini_parser value_list receive_block send_block; do
   echo "== fuzz_$name for ${seconds}s"
   (cd "$out" && "./fuzz_$name" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 "corpus_$name")

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/Geometry.h"
 #include "app/IniFile.h"
 #include "app/NavList.h"
 #include "app/Navigation.h"
@@ -110,10 +111,11 @@ void TfrmInterface::ApplyLanguage() {
   if (!icon.isEmpty() && QFileInfo::exists(icon)) setWindowIcon(QIcon(icon));
 
   // 7-8. Pictures.
-  imgLogo->setGeometry(ini.readInteger(kCommon, QStringLiteral("aboutimage_x"), 16),
-                       ini.readInteger(kCommon, QStringLiteral("aboutimage_y"), 16),
-                       ini.readInteger(kCommon, QStringLiteral("aboutimage_w"), 589),
-                       ini.readInteger(kCommon, QStringLiteral("aboutimage_h"), 427));
+  imgLogo->setGeometry(GeometryWithin(ini.readInteger(kCommon, QStringLiteral("aboutimage_x"), 16),
+                                      ini.readInteger(kCommon, QStringLiteral("aboutimage_y"), 16),
+                                      ini.readInteger(kCommon, QStringLiteral("aboutimage_w"), 589),
+                                      ini.readInteger(kCommon, QStringLiteral("aboutimage_h"), 427),
+                                      ControlsScene->size()));
   LoadImageFile(imgLogo, ini.readString(kCommon, QStringLiteral("aboutimage"), QString()));
   LoadImageFile(tabImage1, ini.readString(kCommon, QStringLiteral("abouticon"), QString()));
   LoadImageFile(tabImage8, ini.readString(kCommon, QStringLiteral("firmwareicon"), QString()));

@@ -73,6 +73,20 @@ bool BlockTransfer::ReceiveBlock(uint8_t code, uint8_t* out, bool waitFirst) {
   int attempts = 0;
   const bool recorder = code == CmdRecorderData;
   const DeviceKind kind = link_.kind();
+  // A restart asked for by the device, or after a reply that could not be
+  // written, costs no attempt; one that comes on every pass would keep the
+  // read going for ever. Restarts that brought no chunk beyond the furthest
+  // pass so far are free only a few times in a row.
+  int furthest = 0;
+  int idleRestarts = 0;
+  auto restartWithoutAttempt = [&](int reached) {
+    if (reached > furthest) {
+      furthest = reached;
+      idleRestarts = 0;
+    } else if (++idleRestarts > kFreeRestarts) {
+      ++attempts;
+    }
+  };
 
   while (!result) {
     link_.Pump();
@@ -107,11 +121,15 @@ bool BlockTransfer::ReceiveBlock(uint8_t code, uint8_t* out, bool waitFirst) {
       size_t frameLength = 0;
       if (!link_.ReadFrame(frame, 150, &frameLength)) {
         ++silent;
-        if (silent % 3 == 0 && !link_.SendCommand(lastReply)) break;
+        if (silent % 3 == 0 && !link_.SendCommand(lastReply)) {
+          restartWithoutAttempt(expected);
+          break;
+        }
         continue;
       }
       if (IsShortFrame(frame, kind, ReplyRepeat)) {
         ++silent;
+        restartWithoutAttempt(expected);
         break;  // the device restarts the block
       }
       int n = 0;
@@ -141,7 +159,10 @@ bool BlockTransfer::ReceiveBlock(uint8_t code, uint8_t* out, bool waitFirst) {
         ++silent;
         lastReply = ReplyRepeat;
       }
-      if (!link_.SendCommand(lastReply)) break;
+      if (!link_.SendCommand(lastReply)) {
+        restartWithoutAttempt(expected);
+        break;
+      }
       if (recorder && (byteCount == kRecorderSlots * 16 || n < 16) && silent == 0) {
         ui_->recorderSamples(buf, byteCount);
         byteCount = 0;

@@ -42,6 +42,9 @@ class BlockTransfer {
   static constexpr int kSendAttempts = 20;
   static constexpr int kReceiveAttempts = 10;
   static constexpr int kSilentReads = 10;
+  // Restarts in a row without an attempt counted (asked for by the device,
+  // or after a failed reply write), each reaching no further chunk.
+  static constexpr int kFreeRestarts = 3;
 
  private:
   Link& link_;

@@ -94,6 +94,10 @@ void TfrmInterface::HidCtlDeviceRemove() {
   if (!DeviceList) return;
   if (DevListBox) DevListBox->clear();
   HidCtlEnumerate();
+  // The enumeration closed the open adapter. When another accepted adapter
+  // is left, the device behind the old one is gone too: reset the device
+  // state and open the one left, as an arrival would.
+  if (!DeviceHandle && DevListBox && DevListBox->count() > 0) ReopenAdapter();
 }
 
 bool TfrmInterface::HidCtlEnumerate() {

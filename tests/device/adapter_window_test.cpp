@@ -13,6 +13,7 @@
 #include "app/TfrmInterface.h"
 #include "device/Frames.h"
 #include "device/TfrmHid.h"
+#include "sim/Personas.h"
 #include "sim/ScriptedPrompts.h"
 #include "sim/SimDevice.h"
 #include "sim/VirtualClock.h"
@@ -215,6 +216,57 @@ TEST_F(AdapterWindowTest, PullingTheOnlyAdapterResetsEverything) {
   EXPECT_GT(api->exits, exitsBefore);
   // With nothing listed the link refuses without touching the library.
   EXPECT_FALSE(w->SendCommand(CmdHandshake));
+}
+
+TEST_F(AdapterWindowTest, PullingTheOpenAdapterOpensTheOneLeft) {
+  struct Row {
+    const char* what;
+    bool duringWrite;
+  };
+  for (const Row& r : {Row{"idle", false}, Row{"during a write", true}}) {
+    SCOPED_TRACE(r.what);
+    w.reset();
+    api = std::make_unique<SimHidApi>(scoped.clock);
+    Persona first(PersonaKind::Standard), second(PersonaKind::V4);
+    SimDevice& dev1 = api->addAdapter("/dev/hidraw1");
+    first.attach(dev1);
+    second.attach(api->addAdapter("/dev/hidraw2"));
+    prompts.dialogs.push_back([](QDialog*) { return 1; });  // the first adapter
+    open();
+    ASSERT_EQ(w->AdapterPath, "/dev/hidraw1");
+    w->Timer1Timer();
+    ASSERT_TRUE(w->DeviceIdentified);
+    ASSERT_EQ(w->ControllerName, first.controller());
+    const int dialogs = prompts.count("dialog");
+
+    if (r.duringWrite) {
+      dev1.addFault({SimFaultKind::Unplug, CmdWriteSettings, 1});
+      dev1.onUnplug = [&] { api->unplug("/dev/hidraw1"); };
+      w->Busy = true;
+      const std::vector<uint8_t> block(64, 0x42);
+      EXPECT_FALSE(w->SendBlock(CmdWriteSettings, block.data(), 0, 64));
+    } else {
+      api->unplug("/dev/hidraw1");
+    }
+
+    // The device state is reset and the adapter left is open, without
+    // asking: it is the only one.
+    EXPECT_FALSE(w->DeviceIdentified);
+    EXPECT_FALSE(w->Busy);
+    EXPECT_TRUE(w->ControllerName.isEmpty());
+    EXPECT_EQ(w->Circle1->fill(), Lamp::darkColor());
+    EXPECT_EQ(w->DevListBox->count(), 1);
+    EXPECT_EQ(w->AdapterPath, "/dev/hidraw2");
+    EXPECT_NE(w->DeviceHandle, nullptr);
+    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_EQ(prompts.count("dialog"), dialogs);
+    // The next tick finds the device behind it.
+    w->Timer1Timer();
+    EXPECT_TRUE(w->DeviceIdentified);
+    EXPECT_EQ(w->ControllerName, second.controller());
+    EXPECT_TRUE(w->isEnabled());
+    w.reset();  // before the personas go
+  }
 }
 
 TEST_F(AdapterWindowTest, ResetReturnsTheModuleHeadOnlyInAChannelModuleMode) {

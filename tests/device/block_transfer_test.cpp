@@ -235,6 +235,17 @@ TEST_F(BlockTransferTest, ReceiveRecoversFromDeviceFaults) {
   }
 }
 
+TEST_F(BlockTransferTest, RestartsThatGetFurtherAreNeverCounted) {
+  // Each pass reaches one chunk further before the device asks for a
+  // restart: more restarts than attempts, and still the whole block.
+  const auto block = Pattern(240);
+  dev.setReadBlock(CmdReadSettings, block);
+  for (int k = 1; k <= 14; ++k) dev.addFault({SimFaultKind::RepeatReply, CmdReadSettings, k});
+  ASSERT_TRUE(bt().ReceiveBlock(CmdReadSettings, out.data(), false));
+  EXPECT_TRUE(std::equal(block.begin(), block.end(), out.begin()));
+  EXPECT_EQ(dev.countReceived(CmdReadSettings), 15);
+}
+
 TEST_F(BlockTransferTest, WrongIndexIsRepeatedNotStored) {
   const auto a = Pattern(16, 0x40), b = Pattern(4, 0x80);
   dev.setHandler(CmdIdentify, [&](const Frame&) {
@@ -273,6 +284,22 @@ TEST_F(BlockTransferTest, ReceiveFailsWhenTheDeviceIsGone) {
        0},
       {"not busy", [&] { state.busy = false; }, 0},
       {"no adapter listed", [&] { state.listed = false; }, 0},
+      // A restart request on every pass: free a few times, then attempts.
+      {"restart at chunk 0 for good",
+       [&] {
+         dev.addFault({SimFaultKind::RepeatReply, 0xFF, 0, SimFault::kForGood});
+       },
+       0},
+      {"restart at chunk 3 for good",
+       [&] {
+         dev.addFault({SimFaultKind::RepeatReply, 0xFF, 3, SimFault::kForGood});
+       },
+       0},
+      {"reply to chunk 2 never written",
+       [&] {
+         dev.addFault({SimFaultKind::WriteFault, CmdIdentify, 2, SimFault::kForGood});
+       },
+       0},
   };
   dev.setReadBlock(CmdIdentify, Pattern(80));
   for (const Row& r : rows) {
@@ -283,6 +310,8 @@ TEST_F(BlockTransferTest, ReceiveFailsWhenTheDeviceIsGone) {
     state.listed = true;
     state.readFaults = 0;
     dev.onArrival = nullptr;
+    dev.resetLink();
+    dev.clearFaults();
     r.arrange();
     std::fill(out.begin(), out.end(), 0xEE);
     const uint64_t t0 = clock.tickMs();

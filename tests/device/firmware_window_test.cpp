@@ -326,7 +326,8 @@ TEST_F(FirmwareWindowTest, ProgramBoxOpensTheFirmwarePage) {
   w->Timer1Timer();
   ASSERT_TRUE(w->DeviceIdentified);
   EXPECT_EQ(w->eController->text(), w->LCDProgramCard1->text().remove('&'));
-  EXPECT_EQ(w->eHardware->text(), persona->hardware());
+  // The box's own hardware text is shown under its product name.
+  EXPECT_EQ(w->eHardware->text(), "VQ310 V1.0");
   EXPECT_EQ(Entries(w->cbFirmware), (QStringList{"2.1", "2.0"}));
   EXPECT_TRUE(w->btnUpgrade->isEnabled());
   EXPECT_FALSE(w->tabLayout8->isHidden());

@@ -215,7 +215,7 @@ const std::vector<SampleIdentity>& SampleIdentities() {
       {"AIRPLANE", "AP-H1", "1.02", "1.03"},       {"AIRPLANE_PID_V2", "AP-H2", "2.10", "2.11"},
       {"CAR_ESC", "VQ45-SD-01", "3.1.0", "3.1.1"}, {"Calvoren_V4", "CV4-HW1", "4.2", "4.3"},
       {"BOAT_ESC", "BT-200", "1.5", "1.6"},        {"MOTOR_CHECKER", "MC-1", "1.0", "1.1"},
-      {"LCD_PROG_BOX", "LPB-2", "2.0", "2.1"},     {"VQ_VORTELIN_HUB", "VT-8CH", "1.3", "1.4"},
+      {"PROGRAMECARD", "QEVHarLINKV1.0", "2.0", "2.1"}, {"VQ_VORTELIN_HUB", "VT-8CH", "1.3", "1.4"},
   };
   return identities;
 }

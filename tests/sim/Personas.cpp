@@ -53,44 +53,50 @@ Persona::Persona(PersonaKind kind) : kind_(kind) {
   switch (kind) {
     case PersonaKind::AirplaneTableA:
       controller_ = "AIRPLANE", hardware_ = "AP-H1", firmware_ = "1.02";
-      blockSize_ = 16, itemCount_ = 7;
+      itemCount_ = 7;
       break;
     case PersonaKind::AirplaneTableB:
       controller_ = "AIRPLANE_PID_V2", hardware_ = "AP-H2", firmware_ = "2.10";
-      blockSize_ = 16, itemCount_ = 8;
+      itemCount_ = 8;
       break;
     case PersonaKind::CarLarge:
       controller_ = "CAR_ESC", hardware_ = "VQ45-SD-01", firmware_ = "3.1.0";
-      blockSize_ = 1456, itemCount_ = 12, modes = 2;
+      itemCount_ = 12, modes = 2;
       break;
     case PersonaKind::V4:
       controller_ = "Calvoren_V4", hardware_ = "CV4-HW1", firmware_ = "4.2";
-      blockSize_ = 176, itemCount_ = 8, modes = 3;
+      itemCount_ = 8, modes = 3;
       break;
     case PersonaKind::Standard:
       controller_ = "BOAT_ESC", hardware_ = "BT-200", firmware_ = "1.5";
-      blockSize_ = 240, itemCount_ = 8, modes = 3;
+      itemCount_ = 8, modes = 3;
       break;
     case PersonaKind::MotorChecker:
       controller_ = "MOTOR_CHECKER", hardware_ = "MC-1", firmware_ = "1.0";
       deviceKind_ = KindMotorChecker;
-      blockSize_ = 240, itemCount_ = 6;
+      itemCount_ = 6;
       break;
     case PersonaKind::LcdProgramBox:
-      controller_ = "LCD_PROG_BOX", hardware_ = "LPB-2", firmware_ = "2.0";
+      controller_ = "PROGRAMECARD", hardware_ = "QEVHarLINKV1.0", firmware_ = "2.0";
       deviceKind_ = KindLcdProgramBox;
-      blockSize_ = 240, itemCount_ = 6;
+      itemCount_ = 6;
       break;
     case PersonaKind::ChannelModule:
       controller_ = "VQ_VORTELIN_HUB", hardware_ = "VT-8CH", firmware_ = "1.3", display_ = "1.3.7";
       deviceKind_ = KindChannelModule;
-      blockSize_ = 240, itemCount_ = 6;
+      itemCount_ = 6;
       break;
   }
   for (int i = 0; i < 16; ++i) {
     blockA_[i] = static_cast<uint8_t>(0x40 + i);
     blockB_[i] = static_cast<uint8_t>(0x80 + 3 * i);
   }
+  // A large car device sends 4832 bytes when asked for the mode it runs
+  // and 736 (the mode's own part) for a chosen mode; every other device
+  // sends 240 bytes on every read.
+  const bool largeCar = family() == DeviceFamily::FamilyCarLarge;
+  blockSize_ = largeCar ? 4832 : 240;
+  modeReadSize_ = largeCar ? 736 : 240;
   if (!display_.isEmpty()) {
     blockA_.fill(0);
     const QByteArray text = display_.toUtf8();
@@ -190,8 +196,11 @@ std::optional<std::vector<uint8_t>> Persona::readBlock(uint8_t code, const Frame
   }
   if (code == CmdReadSettings) {
     ++reads;
-    readModes.push_back(request.size() == 9 ? request[5] : 0xFF);
-    return block(modeOf(request));
+    const uint8_t modeByte = request.size() == 9 ? request[5] : 0xFF;
+    readModes.push_back(modeByte);
+    const std::vector<uint8_t>& b = block(modeOf(request));
+    const size_t size = static_cast<size_t>(modeByte == 0xFF ? blockSize_ : modeReadSize_);
+    return std::vector<uint8_t>(b.begin(), b.begin() + static_cast<long>(size));
   }
   return std::nullopt;
 }

@@ -20,7 +20,7 @@ enum class PersonaKind {
   V4,              // "Calvoren_V4" / "CV4-HW1" / "4.2"
   Standard,        // "BOAT_ESC" / "BT-200" / "1.5"
   MotorChecker,    // "MOTOR_CHECKER" / "MC-1" / "1.0"
-  LcdProgramBox,   // "LCD_PROG_BOX" / "LPB-2" / "2.0"
+  LcdProgramBox,   // "PROGRAMECARD" / "QEVHarLINKV1.0" / "2.0"
   ChannelModule,   // "VQ_VORTELIN_HUB" / "VT-8CH" / "1.3", shows "1.3.7"
 };
 
@@ -44,7 +44,10 @@ class Persona : public SimDeviceModel {
   BlockLayout layout() const { return LayoutOf(family()); }
 
   // ---- settings memory
+  // Bytes a read of the running mode sends (the whole memory of a mode).
   int blockSize() const { return blockSize_; }
+  // Bytes a read of a chosen mode sends.
+  int modeReadSize() const { return modeReadSize_; }
   int modeCount() const { return static_cast<int>(modes_.size()); }
   int currentMode() const { return current_; }
   std::vector<uint8_t>& block(int mode) { return modes_.at(mode); }
@@ -83,6 +86,7 @@ class Persona : public SimDeviceModel {
   std::array<uint8_t, 16> blockA_{}, blockB_{};
   frames::DeviceKind deviceKind_ = frames::KindEsc;
   int blockSize_ = 0;
+  int modeReadSize_ = 0;
   int itemCount_ = 0;
   int current_ = 0;
   std::vector<std::vector<uint8_t>> modes_;

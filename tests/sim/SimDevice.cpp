@@ -79,6 +79,7 @@ void SimDevice::clearLog() {
   received_.clear();
   chunksSent_ = 0;
   readCalls_ = 0;
+  refused_ = 0;
 }
 
 void SimDevice::resetLink() {
@@ -90,8 +91,8 @@ void SimDevice::resetLink() {
 
 bool SimDevice::takeFault(SimFaultKind kind, uint8_t code, int chunk) {
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-    if (it->kind == kind && (it->code == 0xFF || it->code == code) && it->chunk == chunk && it->times > 0) {
-      if (--it->times == 0) faults_.erase(it);
+    if (it->kind == kind && (it->code == 0xFF || it->code == code) && it->chunk == chunk && it->times != 0) {
+      if (it->times > 0 && --it->times == 0) faults_.erase(it);
       return true;
     }
   }
@@ -122,6 +123,30 @@ void SimDevice::reply(const Frame& f, DeviceKind) {
   queueFrame(f);
 }
 
+// The adapter frames an output report by its id: 1, 2 and 3 carry frames
+// of 4, 8 and 9 bytes, 4 a frame of any other length, which only a chunk
+// has (its count byte tells it). A report whose id does not fit the frame in
+// it, or whose frame does not close with the kind's tail where the id says,
+// never reaches the device. Returns the frame length, 0 when refused.
+size_t SimDevice::FrameLengthOf(const uint8_t* data, size_t length, uint8_t tail) {
+  if (length < 2) return 0;
+  const uint8_t id = data[0];
+  const bool chunk = length >= 4 && IsChunkCode(data[2]);
+  size_t frame = 0;
+  if (id >= 1 && id <= 3) {
+    frame = InputFrameLength(id);
+    if (chunk && data[3] + 8u != frame) return 0;
+  } else if (id == 4) {
+    if (!chunk) return 0;
+    frame = data[3] + 8u;
+    if (frame == 4 || frame == 8 || frame == 9) return 0;
+  } else {
+    return 0;
+  }
+  if (frame + 1 > length || data[frame] != tail) return 0;
+  return frame;
+}
+
 int SimDevice::writeReport(const uint8_t* data, size_t length) {
   if (!plugged_) return -1;
   if (length < 2) return -1;
@@ -136,22 +161,27 @@ int SimDevice::writeReport(const uint8_t* data, size_t length) {
   const uint8_t code = length >= 3 ? data[2] : 0;
   const bool chunk = known && IsChunkCode(code) && length >= 6;
   const int chunkIndex = chunk ? data[4] | (data[5] << 8) : -1;
-  if (takeFault(SimFaultKind::WriteFault, code, chunkIndex)) return -1;
+  // The PC's reply to a chunk the device sent counts as written at that
+  // chunk of the block's command.
+  const bool blockReply = !chunk && out_.active && (code == ReplyAccept || code == ReplyRepeat);
+  if (takeFault(SimFaultKind::WriteFault, blockReply ? out_.code : code,
+                blockReply ? out_.index : chunkIndex))
+    return -1;
   if (!known) return static_cast<int>(length);
-  if (silent_) {
-    // Heard but not answered.
-    const size_t n = chunk ? std::min<size_t>(data[3] + 8u, length - 1)
-                           : std::min(InputFrameLength(data[0] <= 4 ? data[0] : 4), length - 1);
-    received_.emplace_back(data + 1, data + 1 + n);
+  const size_t n = FrameLengthOf(data, length, kind.tail);
+  if (n == 0) {
+    ++refused_;
     return static_cast<int>(length);
   }
-  if (chunk) {
-    const size_t n = std::min<size_t>(data[3] + 8u, length - 1);
-    handleChunk(Frame(data + 1, data + 1 + n), kind);
-  } else {
-    const size_t n = std::min(InputFrameLength(data[0] <= 4 ? data[0] : 4), length - 1);
-    handleFrame(Frame(data + 1, data + 1 + n), kind);
+  const Frame f(data + 1, data + 1 + n);
+  if (silent_) {
+    received_.push_back(f);  // heard but not answered
+    return static_cast<int>(length);
   }
+  if (chunk)
+    handleChunk(f, kind);
+  else
+    handleFrame(f, kind);
   return static_cast<int>(length);
 }
 
@@ -364,7 +394,12 @@ void SimDevice::handleChunk(const Frame& f, DeviceKind kind) {
   }
   if (takeFault(SimFaultKind::LostAccept, code, index)) return;
   if (last && kind.head == KindLcdProgramBox.head) return;  // the box never accepts its last chunk
+  if (takeFault(SimFaultKind::StrayFrame, code, index)) {
+    const DeviceKind other = kind.head == KindMotorChecker.head ? KindEsc : KindMotorChecker;
+    reply(ShortFrame(other, ReplyAccept), other);
+  }
   reply(ShortFrame(kind, ReplyAccept), kind);
+  if (takeFault(SimFaultKind::ReadFault, code, index)) readFaultPending_ = true;
 }
 
 // ---------------------------------------------------------------- SimHidApi

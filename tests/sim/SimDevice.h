@@ -56,10 +56,10 @@ enum class SimFaultKind {
   BadCrc,         // read: chunk k with a wrong CRC
   WrongTail,      // read: chunk k with a wrong tail byte
   LostAccept,     // write: chunk k stored but not accepted
-  StrayFrame,     // read: a frame of another device kind comes before chunk k
+  StrayFrame,     // a frame of another device kind comes before chunk k (write: before its accept)
   StrayShort,     // read: a short frame of another code comes before chunk k
-  ReadFault,      // the PC's read after chunk k (or the command) fails with -1
-  WriteFault,     // the PC's write of chunk k (or the command) fails with -1
+  ReadFault,      // the PC's read after chunk k (write: once k is stored and accepted) fails with -1
+  WriteFault,     // the PC's write of chunk k, of its reply to chunk k, or of the command fails with -1
   Unplug,         // the adapter is pulled at chunk k
   Arrival,        // the arrival callback runs at chunk k
   OversizeChunk,  // read: chunk k claims 40 data bytes (with a good CRC)
@@ -69,7 +69,8 @@ struct SimFault {
   SimFaultKind kind;
   uint8_t code = 0xFF;  // command code it applies to; 0xFF = any
   int chunk = 0;        // chunk index; -1 = the command itself
-  int times = 1;        // how often it fires
+  int times = 1;        // how often it fires; kForGood: every time
+  static constexpr int kForGood = -1;
 };
 
 class SimDevice {
@@ -96,6 +97,7 @@ class SimDevice {
   void setSilent(bool on) { silent_ = on; }  // answers nothing at all
   void setLatencyMs(unsigned ms) { latencyMs_ = ms; }
   void addFault(SimFault f) { faults_.push_back(f); }
+  void clearFaults() { faults_.clear(); }
   std::function<void()> onUnplug;   // run when an Unplug fault pulls the adapter
   std::function<void()> onArrival;  // run by an Arrival fault
   // Queues one input report (a frame of the given kind, padded as the device pads).
@@ -111,6 +113,8 @@ class SimDevice {
   int blocksWritten(uint8_t code) const;
   int chunksSent() const { return chunksSent_; }
   int readCalls() const { return readCalls_; }
+  // Output reports refused because their id did not fit the frame in them.
+  int refusedReports() const { return refused_; }
   void clearLog();
   // Drops pending input reports and any transfer in progress.
   void resetLink();
@@ -120,6 +124,9 @@ class SimDevice {
   // tail) repeated as the last byte of that length: the device closes every
   // report it sends with its tail.
   static Report InputReport(const frames::Frame& f, int reportLength = 49);
+  // Length of the frame an output report carries by its id and content;
+  // 0 when the device refuses the report.
+  static size_t FrameLengthOf(const uint8_t* report, size_t length, uint8_t tail);
 
  private:
   struct Outgoing {
@@ -167,6 +174,7 @@ class SimDevice {
   std::vector<frames::Frame> received_;
   int chunksSent_ = 0;
   int readCalls_ = 0;
+  int refused_ = 0;
 };
 
 // Fires arrival and removal on demand.
