@@ -108,6 +108,8 @@ TEST(LangIniFiles, UnusableOrProtectedFilesStayAndLinksAreSavedThrough) {
       ASSERT_EQ(::symlink("profiles/mine.ini", QFile::encodeName(lang).constData()), 0);
     }
     WriteAll(file, r.bytes);
+    // Without a version file the window reports one at start-up.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ESCDESK_DATA_DIR "/version_control.xml"), dir.filePath("version_control.xml")));
     const QByteArray fileName = QFile::encodeName(file);
     if (r.kind == Kind::ReadOnly) {
       ASSERT_EQ(::chmod(fileName.constData(), 0444), 0);
@@ -145,7 +147,8 @@ TEST(LangIniFiles, UnusableOrProtectedFilesStayAndLinksAreSavedThrough) {
       EXPECT_EQ(saved.readString("common", "cacl1", "?"), "4321");
       EXPECT_EQ(saved.readString("BOAT_ESC", "name", "?"), "Boat");
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 1)
+    // lang.ini and the version file.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2)
         << "a temporary file was left";
     if (*r.told) {
       ASSERT_EQ(prompts.count("message"), 1);

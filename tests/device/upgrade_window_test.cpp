@@ -359,7 +359,7 @@ TEST_F(UpgradeWindowTest, FlowDecisions) {
 // The LCD program box gets a failed transfer retried, three times at most;
 // a package error is reported at once.
 TEST_F(UpgradeWindowTest, LcdProgramBoxRetryEnds) {
-  const QString box = "LCD_PROG_BOX", hw = "LPB-2";
+  const QString box = "PROGRAMECARD", hw = "QEVHarLINKV1.0";
   ParamDbBuilder db;
   db.software(box, hw, "2.0");
   addPackage(db, box, hw, "2.1", TestImage(40, 1), TestImage(20, 2));

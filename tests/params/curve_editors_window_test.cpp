@@ -158,7 +158,7 @@ TEST_F(CurveEditorsWindow, RpmCurveEditedWithTheMouseReachesTheDevice) {
     EXPECT_EQ(g->Curve.LockIndex, 40);
     EXPECT_EQ(g->yLabel[0]->text(), "30000");
     EXPECT_EQ(g->Label3->text(), "Pulled from the left, the curve follows the mouse.");
-    EXPECT_EQ(g->btnOk->text(), "Ok");
+    EXPECT_EQ(g->btnOk->text(), "OK");
     QTest::mousePress(g->PlotGrid1, Qt::LeftButton, {}, Px(10, 20, 8));
     QTest::mouseMove(g->PlotGrid1, Px(10, 150, 8));
     QTest::mouseRelease(g->PlotGrid1, Qt::LeftButton, {}, Px(10, 150, 8));
@@ -356,7 +356,7 @@ TEST_F(CurveEditorsWindow, EditorsRenderForThePrintInBothLanguages) {
       if (!a) return 0;
       a->show();
       EXPECT_EQ(a->CheckBox1->text(), w->LangIni->readString("common", w->LangKey("btn_liner"), QString()));
-      EXPECT_EQ(a->btnOk->text(), chinese ? QString::fromUtf8("确定") : QStringLiteral("Ok"));
+      EXPECT_EQ(a->btnOk->text(), chinese ? QString::fromUtf8("确定") : QStringLiteral("OK"));
       EXPECT_EQ(a->trackBar(100)->value(), table[100]);
       Shot(a, "table256-" + lang);
       QTest::mouseClick(a->btnCancel, Qt::LeftButton);
