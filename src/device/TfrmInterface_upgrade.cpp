@@ -15,6 +15,7 @@
 #include "app/TfrmInterface.h"
 #include "device/FirmwarePackage.h"
 #include "device/FirmwareUpgrade.h"
+#include "device/HandlerScope.h"
 #include "device/Frames.h"
 #include "device/ParamDatabase.h"
 #include "device/UpgradeFlow.h"
@@ -92,6 +93,9 @@ bool TfrmInterface::UpgradeChannelFirmware(const QString& channelLabel) {
 }
 
 bool TfrmInterface::RunUpgradeFlow(bool channel, const QString& label) {
+  // The flow waits on the device and on the user: a reset meanwhile may
+  // not rebuild the pages under its questions and reports.
+  HandlerScope scope(*this);
   QComboBox* combo = channel ? scbFirmware : cbFirmware;
   QPushButton* button = channel ? btnUpgrade2 : btnUpgrade;
   // A dialog owned by a disabled window takes no click: questions and

@@ -76,6 +76,7 @@ class UpgradeWindowTest : public PersonaWindowTest<> {
 
   // After any ending the window takes clicks and nothing is left running.
   void expectSettled() {
+    settle();  // what the event loop runs once the button's handler returned
     EXPECT_TRUE(w->isEnabled());
     EXPECT_FALSE(w->Busy);
     EXPECT_FALSE(w->Upgrading);
