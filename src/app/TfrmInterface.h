@@ -434,7 +434,8 @@ class TfrmInterface : public QMainWindow {
   void ResetChannelChecks();
   void btnUpgrade2Click();
   // The firmware upgrade of the selected channel's device, with the
-  // channel's caption; tests may put their own in ChannelUpgradeHook.
+  // channel's caption (UpgradeChannelFirmware); tests may put their own in
+  // ChannelUpgradeHook.
   bool RunChannelUpgrade(const QString& label);
   std::function<bool(const QString& label)> ChannelUpgradeHook;
   // Channel page (TfrmInterface_channel.cpp)

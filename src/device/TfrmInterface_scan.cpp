@@ -127,8 +127,7 @@ void TfrmInterface::btnScanClick() {
 
 bool TfrmInterface::RunChannelUpgrade(const QString& label) {
   if (ChannelUpgradeHook) return ChannelUpgradeHook(label);
-  qCWarning(lcScan) << "no firmware upgrade available for" << label;
-  return false;
+  return UpgradeChannelFirmware(label);
 }
 
 void TfrmInterface::btnUpgrade2Click() {

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -19,7 +20,9 @@
 #include <QTimer>
 #include <array>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <optional>
 
 #include "app/IniFile.h"
 #include "app/TfrmInterface.h"
@@ -27,8 +30,11 @@
 #include "device/Crc.h"
 #include "device/Frames.h"
 #include "sim/ChannelModule.h"
+#include "sim/PackageBuilder.h"
+#include "sim/ParamDbBuilder.h"
 #include "sim/ScriptedPrompts.h"
 #include "sim/SimDevice.h"
+#include "sim/SimFirmware.h"
 #include "sim/VirtualClock.h"
 
 using namespace frames;
@@ -323,6 +329,129 @@ TEST_F(ChannelWindowTest, UpgradeSummaryInBothLanguages) {
       expected = common("engChannelFinish") + "1channels, " + common("engChannelFail") + "1channels";
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_EQ(firstLine(w->vgmMessage), expected);
+  }
+}
+
+namespace {
+
+// The ESCs of channels 2, 4 and 6 behind the firmware stages, a database
+// offering 1.6 in the batch of their 1.5.
+class ChannelUpgradeTest : public ChannelWindowTest {
+ protected:
+  void SetUp() override {
+    keys = PackageKeyMaterial::FromLangIni(QStringLiteral(ESCDESK_DATA_DIR "/lang.ini"));
+    ASSERT_TRUE(keys.has_value());
+    ParamDbBuilder db;
+    db.software("BOAT_ESC", "BT-200", "1.5");
+    db.software("BOAT_ESC", "BT-200", "1.6", QString(),
+                PackageBuilder(image1, image2).crlfEvery(16).build(*keys, "1.6"));
+    db.batch("BOAT_ESC", "BT-200", {{"1.5"}, {"1.6"}});
+    ASSERT_FALSE(db.write(dir.path(), "t").isEmpty());
+    for (int k : {2, 4, 6}) module.setChannel(k, PersonaKind::Standard);
+  }
+  // The window goes before the stage models the module points to.
+  void TearDown() override { w.reset(); }
+
+  // The stages of one channel, noting each whole block in the order all
+  // channels received them.
+  struct Stages : SimFirmware {
+    struct Block {
+      int channel;
+      uint8_t code, head;
+      bool operator==(const Block&) const = default;
+    };
+    Stages(VirtualClock& clock, Persona& esc, int k, std::vector<Block>& blocks)
+        : SimFirmware(clock, esc), channel(k), blocks(blocks) {}
+    void blockWrittenAs(uint8_t code, const std::vector<uint8_t>& block, DeviceKind kind) override {
+      blocks.push_back({channel, code, kind.head});
+      SimFirmware::blockWrittenAs(code, block, kind);
+    }
+    int channel;
+    std::vector<Block>& blocks;
+  };
+
+  // Fresh stages over each channel's ESC.
+  void layStages() {
+    blocks.clear();
+    for (int k : {2, 4, 6}) {
+      stages[k] = std::make_unique<Stages>(scoped.clock, *module.esc(k), k, blocks);
+      module.setChannelModel(k, stages[k].get());
+    }
+  }
+
+  const QByteArray image1 = TestImage(40, 21), image2 = TestImage(20, 22);
+  std::optional<PackageKeyMaterial> keys;
+  std::vector<Stages::Block> blocks;
+  std::map<int, std::unique_ptr<Stages>> stages;
+};
+
+}  // namespace
+
+// Channel 2 takes both images, channel 4 never comes back after image 1,
+// channel 6 never accepts the select: each ESC gets what the package holds,
+// one channel after the other, and the summary counts one of each.
+TEST_F(ChannelUpgradeTest, CheckedChannelsGetTheBuiltImagesInTurn) {
+  module.refuseSelect(6);
+  struct Row {
+    const ModeRow& mode;
+    bool chinese;
+  } rows[] = {{kModes[0], true}, {kModes[1], false}, {kModes[2], true}, {kModes[0], false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.mode.name << (row.chinese ? " Chinese" : " English"));
+    layStages();
+    stages[2]->newFirmware = "1.6";
+    stages[4]->returnsAfterPart1 = false;
+    open(row.mode.menuClick);
+    if (!row.chinese) w->English1->trigger();
+    scan();
+    tick();
+    ASSERT_EQ(w->ControllerName, "BOAT_ESC");
+    ASSERT_EQ(w->FirmwareVersion, "1.5");
+    const int index = w->scbFirmware->findText("1.6");
+    ASSERT_GE(index, 0);
+    w->scbFirmware->setCurrentIndex(index);
+    ASSERT_TRUE(w->btnUpgrade2->isEnabled());
+    for (int k : {2, 4, 6}) ASSERT_TRUE(boxes()[k - 1]->isChecked());
+    module.heard.clear();
+    prompts.calls.clear();
+    const int refusedBefore = module.selects(6);
+
+    w->btnUpgrade2Click();
+
+    ASSERT_EQ(stages[2]->images1.size(), 1u);
+    ASSERT_EQ(stages[2]->images2.size(), 1u);
+    EXPECT_EQ(stages[2]->images1[0], image1);
+    EXPECT_EQ(stages[2]->images2[0], image2);
+    ASSERT_EQ(stages[4]->images1.size(), 1u);
+    EXPECT_EQ(stages[4]->images1[0], image1);
+    EXPECT_TRUE(stages[4]->images2.empty());
+    EXPECT_TRUE(stages[6]->images1.empty());
+    EXPECT_EQ(module.selects(6) - refusedBefore, 6);
+
+    // The images reach the ESCs with the device bytes, channel 2's whole
+    // upgrade before channel 4's.
+    const uint8_t head = row.mode.deviceHead;
+    EXPECT_EQ(blocks,
+              (std::vector<Stages::Block>{
+                  {2, CmdFirmwarePart1, head}, {2, CmdFirmwarePart2, head}, {4, CmdFirmwarePart1, head}}));
+
+    // Each channel's result under its caption, then the summary on top;
+    // nothing in a dialog.
+    const QStringList log = w->vgmMessage->toPlainText().split('\n');
+    const QString summary =
+        row.chinese ? "1" + common("chsChannelFinish") + "1" + common("chsChannelFail")
+                    : common("engChannelFinish") + "1channels, " + common("engChannelFail") + "1channels";
+    ASSERT_GE(log.size(), 3);
+    EXPECT_EQ(log[0], summary);
+    EXPECT_EQ(log[1], w->cbChannel4->text() + ": " + w->ResultText("upgrade_fail") + "(Return Error.)");
+    EXPECT_TRUE(log.contains(w->cbChannel2->text() + ": " + w->ResultText("upgrade_succ")));
+    EXPECT_EQ(prompts.count("dialog"), 0);
+
+    EXPECT_EQ(w->DeviceHead, KindChannelModule.head);
+    EXPECT_FALSE(w->Busy);
+    EXPECT_FALSE(w->Upgrading);
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_TRUE(w->Timer1->isActive());
   }
 }
 
