@@ -14,6 +14,7 @@
 #include "app/TfrmInterface.h"
 #include "device/ChannelCodec.h"
 #include "device/ChannelLink.h"
+#include "device/HandlerScope.h"
 
 Q_LOGGING_CATEGORY(lcChannel, "escdesk.channel")
 
@@ -31,7 +32,7 @@ std::array<QRadioButton*, 8> ChannelButtons(const TfrmInterface& w) {
 // waits.
 class ChannelOperation {
  public:
-  explicit ChannelOperation(TfrmInterface& w) : w_(w) {
+  explicit ChannelOperation(TfrmInterface& w) : scope_(w), w_(w) {
     w_.Busy = true;
     w_.setEnabled(false);
   }
@@ -43,6 +44,9 @@ class ChannelOperation {
   ChannelOperation& operator=(const ChannelOperation&) = delete;
 
  private:
+  // The read or write waits on the module: a reset meanwhile defers the
+  // page rebuild until it returns.
+  HandlerScope scope_;
   TfrmInterface& w_;
 };
 

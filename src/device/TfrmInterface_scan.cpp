@@ -19,6 +19,7 @@
 #include "device/ChannelLink.h"
 #include "device/ChannelScan.h"
 #include "device/Frames.h"
+#include "device/HandlerScope.h"
 #include "device/Link.h"
 
 Q_LOGGING_CATEGORY(lcScan, "escdesk.scan")
@@ -68,6 +69,9 @@ void TfrmInterface::ResetChannelChecks() {
 }
 
 void TfrmInterface::btnScanClick() {
+  // Stopping waits on the channel select: a reset meanwhile defers the page
+  // rebuild until the handler returns.
+  HandlerScope scope(*this);
   const bool chinese = ChineseChosen();
   const ScanMode mode = ModeOf(CheckedKind());
   if (!ChannelScan) {
@@ -131,6 +135,7 @@ bool TfrmInterface::RunChannelUpgrade(const QString& label) {
 }
 
 void TfrmInterface::btnUpgrade2Click() {
+  HandlerScope scope(*this);
   setEnabled(false);
   int succeeded = 0;
   int failed = 0;
