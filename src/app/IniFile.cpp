@@ -17,9 +17,89 @@ namespace {
 
 const QByteArray kBom("\xEF\xBB\xBF", 3);
 
-QString Folded(const QString& name) {
-  return name.toLower();
+// Names match when their toLower() forms are equal. ASCII names, nearly all
+// of them, are hashed and compared in place; any other name goes through
+// toLower() so that the rule stays exactly that one.
+constexpr quint32 kFnvBasis = 2166136261u;
+constexpr quint32 kFnvPrime = 16777619u;
+
+inline char16_t AsciiLower(char16_t c) {
+  return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
 }
+
+quint32 HashUnits(QStringView lowered) {
+  quint32 h = kFnvBasis;
+  for (QChar c : lowered) h = (h ^ c.unicode()) * kFnvPrime;
+  return h;
+}
+
+quint32 FoldedHash(QStringView name, bool* ascii) {
+  quint32 h = kFnvBasis;
+  for (QChar c : name) {
+    if (c.unicode() >= 0x80) {
+      *ascii = false;
+      return HashUnits(name.toString().toLower());
+    }
+    h = (h ^ AsciiLower(c.unicode())) * kFnvPrime;
+  }
+  *ascii = true;
+  return h;
+}
+
+quint32 FoldedHash(const char* utf8, qsizetype size, bool* ascii) {
+  quint32 h = kFnvBasis;
+  for (qsizetype i = 0; i < size; ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c >= 0x80) {
+      *ascii = false;
+      return HashUnits(QString::fromUtf8(utf8, size).toLower());
+    }
+    h = (h ^ AsciiLower(c)) * kFnvPrime;
+  }
+  *ascii = true;
+  return h;
+}
+
+// Keys are found by their section too: the same key in two sections must
+// not pile up on one slot.
+quint32 MixSection(quint32 keyHash, quint32 section) {
+  quint32 h = keyHash ^ ((section + 1) * 0x9E3779B1u);
+  h ^= h >> 16;
+  h *= 0x85EBCA6Bu;
+  h ^= h >> 13;
+  h *= 0xC2B2AE35u;
+  h ^= h >> 16;
+  return h;
+}
+
+bool FoldedEqual(QStringView a, bool aAscii, QStringView b, bool bAscii) {
+  if (aAscii && bAscii) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+      if (AsciiLower(a[i].unicode()) != AsciiLower(b[i].unicode())) return false;
+    return true;
+  }
+  return a.toString().toLower() == b.toString().toLower();
+}
+
+bool FoldedEqual(const char* utf8, qsizetype size, bool ascii, QStringView b, bool bAscii) {
+  if (ascii && bAscii) {
+    if (size != b.size()) return false;
+    for (qsizetype i = 0; i < size; ++i)
+      if (AsciiLower(static_cast<unsigned char>(utf8[i])) != AsciiLower(b[i].unicode())) return false;
+    return true;
+  }
+  return QString::fromUtf8(utf8, size).toLower() == b.toString().toLower();
+}
+
+size_t SlotsFor(size_t count) {
+  size_t capacity = 16;
+  while (capacity < count * 2) capacity *= 2;
+  return capacity;
+}
+
+// Offsets into the buffer are 32-bit and key lengths 30-bit.
+constexpr qsizetype kMaxBytes = 0x3FFFFFFF;
 
 // A line break inside a written key or value would split the entry on the
 // next load and could even open a new section; a blank keeps it one line.
@@ -30,15 +110,23 @@ QString OneLine(const QString& text) {
   return line;
 }
 
+inline char16_t Unit(QChar c) {
+  return c.unicode();
+}
+inline char16_t Unit(char c) {
+  return static_cast<unsigned char>(c);
+}
+
 // Decimal with an optional sign, or "0x" + up to 8 hex digits taken as the
 // 32-bit pattern they spell. Anything else is not an integer.
-bool ParseInteger(const QString& text, int* value) {
-  if (text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
+template <typename Text>
+bool ParseInteger(const Text& text, int* value) {
+  if (text.size() > 2 && Unit(text[0]) == u'0' && (Unit(text[1]) == u'x' || Unit(text[1]) == u'X')) {
     const qsizetype digits = text.size() - 2;
     if (digits > 8) return false;
     quint32 v = 0;
     for (qsizetype i = 2; i < text.size(); ++i) {
-      const char16_t c = text[i].unicode();
+      const char16_t c = Unit(text[i]);
       int d;
       if (c >= u'0' && c <= u'9') {
         d = c - u'0';
@@ -56,14 +144,14 @@ bool ParseInteger(const QString& text, int* value) {
   }
   qsizetype i = 0;
   bool negative = false;
-  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
-    negative = text[i] == u'-';
+  if (i < text.size() && (Unit(text[i]) == u'-' || Unit(text[i]) == u'+')) {
+    negative = Unit(text[i]) == u'-';
     ++i;
   }
   if (i == text.size()) return false;
   qint64 v = 0;
   for (; i < text.size(); ++i) {
-    const char16_t c = text[i].unicode();
+    const char16_t c = Unit(text[i]);
     if (c < u'0' || c > u'9') return false;
     v = v * 10 + (c - u'0');
     if (v > qint64(2147483648)) return false;
@@ -174,80 +262,217 @@ IniFile::IniFile(const QString& path) : path_(path) {
     problem_ = file.errorString();
     return;
   }
-  const QString reason = NotUtf8Reason(bytes.startsWith(kBom) ? bytes.mid(3) : bytes);
+  if (bytes.size() > kMaxBytes) {
+    source_ = Source::Unreadable;
+    problem_ = QStringLiteral("it is larger than 1 GB");
+    return;
+  }
+  const qsizetype start = bytes.startsWith(kBom) ? 3 : 0;
+  const QString reason = NotUtf8Reason(QByteArray::fromRawData(bytes.constData() + start, bytes.size() - start));
   if (!reason.isEmpty()) {
     source_ = Source::NotUtf8;
     problem_ = reason;
     return;
   }
-  loadFromBytes(bytes);
+  buffer_ = bytes;
+  parse(start);
   source_ = Source::Read;
 }
 
 void IniFile::loadFromBytes(const QByteArray& bytes) {
-  sections_.clear();
-  sectionIndex_.clear();
-  const QByteArray body = bytes.startsWith(kBom) ? bytes.mid(3) : bytes;
-  const QString text = QString::fromUtf8(body);
+  const qsizetype start = bytes.startsWith(kBom) ? 3 : 0;
+  if (FirstInvalidUtf8(QByteArray::fromRawData(bytes.constData() + start, bytes.size() - start)) < 0) {
+    buffer_ = bytes;
+    parse(start);
+    return;
+  }
+  // Replaced once here so the buffer is UTF-8 throughout and every value
+  // reads and saves as the decoded text would.
+  buffer_ = QString::fromUtf8(bytes.constData() + start, bytes.size() - start).toUtf8();
+  parse(0);
+}
 
-  Section* current = nullptr;
-  qsizetype pos = 0;
-  const qsizetype n = text.size();
+void IniFile::parse(qsizetype start) {
+  lines_.clear();
+  sections_.clear();
+  keySlots_.clear();
+  sectionSlots_.clear();
+  keyCount_ = 0;
+  if (buffer_.size() > kMaxBytes) {
+    qWarning("ini file of %lld bytes is too large to read", static_cast<long long>(buffer_.size()));
+    buffer_.clear();
+    return;
+  }
+  const char* d = buffer_.constData();
+  const qsizetype n = buffer_.size();
+  lines_.reserve(static_cast<size_t>(buffer_.count('\n')) + 1);
+  auto blank = [d](qsizetype i) { return static_cast<unsigned char>(d[i]) <= 0x20; };
+
+  int current = -1;
+  qsizetype pos = start;
   while (pos <= n) {
     // Lines end at CR LF, LF or a lone CR.
     qsizetype end = pos;
-    while (end < n && text[end] != u'\r' && text[end] != u'\n') ++end;
-    const QString line = IniTrimmed(text.mid(pos, end - pos));
-    if (end < n && text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n') ++end;
+    while (end < n && d[end] != '\r' && d[end] != '\n') ++end;
+    // Every character up to U+0020 is one byte in UTF-8, and no byte of a
+    // longer sequence is that small, so trimming bytes trims characters.
+    qsizetype b = pos, e = end;
+    while (b < e && blank(b)) ++b;
+    while (e > b && blank(e - 1)) --e;
+    if (end < n && d[end] == '\r' && end + 1 < n && d[end + 1] == '\n') ++end;
     pos = end + 1;
 
-    if (line.isEmpty() || line.startsWith(u';')) continue;
-    if (line.size() >= 2 && line.startsWith(u'[') && line.endsWith(u']')) {
+    if (b == e || d[b] == ';') continue;
+    if (e - b >= 2 && d[b] == '[' && d[e - 1] == ']') {
       Section section;
-      section.name = IniTrimmed(line.mid(1, line.size() - 2));
-      const QString folded = Folded(section.name);
-      // A later duplicate must not shadow the first one.
-      if (!sectionIndex_.contains(folded)) sectionIndex_.insert(folded, static_cast<int>(sections_.size()));
+      section.name = IniTrimmed(QString::fromUtf8(d + b + 1, e - b - 2));
+      section.hash = FoldedHash(section.name, &section.ascii);
+      section.begin = section.end = static_cast<quint32>(lines_.size());
       sections_.push_back(std::move(section));
-      current = &sections_.back();
+      current = static_cast<int>(sections_.size() - 1);
+      insertSection(static_cast<quint32>(current));
       continue;
     }
-    if (!current) continue;  // before the first section
-    Line entry;
-    const qsizetype eq = line.indexOf(u'=');
-    if (eq >= 0) {
-      entry.isEntry = true;
-      entry.key = IniTrimmed(line.left(eq));
-      entry.value = IniTrimmed(line.mid(eq + 1));
-      const QString folded = Folded(entry.key);
-      if (!current->firstIndex.contains(folded)) {
-        current->firstIndex.insert(folded, static_cast<int>(current->lines.size()));
-      }
+    if (current < 0) continue;  // before the first section
+    Line line;
+    line.section = static_cast<quint32>(current);
+    const auto* eq = static_cast<const char*>(std::memchr(d + b, '=', static_cast<size_t>(e - b)));
+    if (eq) {
+      qsizetype ke = eq - d;
+      while (ke > b && blank(ke - 1)) --ke;
+      qsizetype vb = eq - d + 1;
+      while (vb < e && blank(vb)) ++vb;
+      bool ascii = true;
+      line.hash = MixSection(FoldedHash(d + b, ke - b, &ascii), line.section);
+      line.off = static_cast<quint32>(b);
+      line.keyLen = static_cast<quint32>(ke - b) | kEntry | (ascii ? kAsciiKey : 0);
+      line.valOff = static_cast<quint32>(vb);
+      line.valLen = static_cast<quint32>(e - vb);
     } else {
-      entry.value = line;
+      line.off = line.valOff = static_cast<quint32>(b);
+      line.valLen = static_cast<quint32>(e - b);
     }
-    current->lines.push_back(std::move(entry));
+    lines_.push_back(line);
+    sections_.back().end = static_cast<quint32>(lines_.size());
+  }
+  if (lines_.capacity() > lines_.size() + lines_.size() / 4) lines_.shrink_to_fit();
+
+  // In file order, so the first of duplicate keys is the one kept.
+  size_t entries = 0;
+  for (const Line& line : lines_) entries += line.isEntry();
+  keySlots_.assign(SlotsFor(entries), 0);
+  for (size_t i = 0; i < lines_.size(); ++i)
+    if (lines_[i].isEntry()) insertKey(static_cast<quint32>(i));
+}
+
+void IniFile::insertSection(quint32 section) {
+  if (sectionSlots_.size() < SlotsFor(sections_.size())) {
+    // Rebuilt in section order, so the first of duplicate names stays.
+    sectionSlots_.assign(SlotsFor(sections_.size()), 0);
+    for (quint32 i = 0; i < section; ++i) insertSection(i);
+  }
+  const Section& s = sections_[section];
+  const size_t mask = sectionSlots_.size() - 1;
+  for (size_t i = s.hash & mask;; i = (i + 1) & mask) {
+    const quint32 slot = sectionSlots_[i];
+    if (slot == 0) {
+      sectionSlots_[i] = section + 1;
+      return;
+    }
+    const Section& other = sections_[slot - 1];
+    if (other.hash == s.hash && FoldedEqual(other.name, other.ascii, s.name, s.ascii)) return;
+  }
+}
+
+bool IniFile::sameKey(const Line& a, const Line& b) const {
+  if (a.hash != b.hash || a.section != b.section) return false;
+  const char* d = buffer_.constData();
+  if (a.asciiKey() && b.asciiKey()) {
+    if (a.keyLength() != b.keyLength()) return false;
+    for (quint32 i = 0; i < a.keyLength(); ++i)
+      if (AsciiLower(static_cast<unsigned char>(d[a.off + i])) !=
+          AsciiLower(static_cast<unsigned char>(d[b.off + i])))
+        return false;
+    return true;
+  }
+  return QString::fromUtf8(d + a.off, a.keyLength()).toLower() ==
+         QString::fromUtf8(d + b.off, b.keyLength()).toLower();
+}
+
+bool IniFile::insertKey(quint32 line) {
+  const Line& l = lines_[line];
+  const size_t mask = keySlots_.size() - 1;
+  for (size_t i = l.hash & mask;; i = (i + 1) & mask) {
+    const quint32 slot = keySlots_[i];
+    if (slot == 0) {
+      keySlots_[i] = line + 1;
+      ++keyCount_;
+      return true;
+    }
+    if (sameKey(lines_[slot - 1], l)) return false;
+  }
+}
+
+void IniFile::growKeys() {
+  if (keySlots_.size() >= SlotsFor(keyCount_ + 1)) return;
+  std::vector<quint32> old = std::move(keySlots_);
+  keySlots_.assign(SlotsFor(keyCount_ + 1), 0);
+  keyCount_ = 0;
+  // The old table holds no two equal keys, so order does not matter here.
+  for (quint32 slot : old)
+    if (slot) insertKey(slot - 1);
+}
+
+int IniFile::findSection(QStringView name) const {
+  if (sectionSlots_.empty()) return -1;
+  bool ascii = true;
+  const quint32 h = FoldedHash(name, &ascii);
+  const size_t mask = sectionSlots_.size() - 1;
+  for (size_t i = h & mask;; i = (i + 1) & mask) {
+    const quint32 slot = sectionSlots_[i];
+    if (slot == 0) return -1;
+    const Section& s = sections_[slot - 1];
+    if (s.hash == h && FoldedEqual(s.name, s.ascii, name, ascii)) return static_cast<int>(slot - 1);
+  }
+}
+
+int IniFile::findLine(int section, QStringView key) const {
+  if (section < 0 || keySlots_.empty()) return -1;
+  bool ascii = true;
+  const quint32 h = MixSection(FoldedHash(key, &ascii), static_cast<quint32>(section));
+  const char* d = buffer_.constData();
+  const size_t mask = keySlots_.size() - 1;
+  for (size_t i = h & mask;; i = (i + 1) & mask) {
+    const quint32 slot = keySlots_[i];
+    if (slot == 0) return -1;
+    const Line& l = lines_[slot - 1];
+    if (l.hash == h && l.section == static_cast<quint32>(section) &&
+        FoldedEqual(d + l.off, l.keyLength(), l.asciiKey(), key, ascii))
+      return static_cast<int>(slot - 1);
   }
 }
 
 const IniFile::Line* IniFile::find(const QString& section, const QString& key) const {
-  const auto s = sectionIndex_.constFind(Folded(section));
-  if (s == sectionIndex_.constEnd()) return nullptr;
-  const Section& sec = sections_[static_cast<size_t>(*s)];
-  const auto k = sec.firstIndex.constFind(Folded(key));
-  if (k == sec.firstIndex.constEnd()) return nullptr;
-  return &sec.lines[static_cast<size_t>(*k)];
+  const int line = findLine(findSection(section), key);
+  return line < 0 ? nullptr : &lines_[static_cast<size_t>(line)];
+}
+
+QString IniFile::value(const Line& line) const {
+  return QString::fromUtf8(buffer_.constData() + line.valOff, line.valLen);
 }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
   const Line* line = find(section, key);
   if (log_) log_->record(section, key, line != nullptr);
-  return line ? line->value : def;
+  return line ? value(*line) : def;
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const {
+  const Line* line = find(section, key);
+  if (log_) log_->record(section, key, line != nullptr);
+  if (!line) return def;
   int value = 0;
-  return ParseInteger(readString(section, key, QString()), &value) ? value : def;
+  return ParseInteger(QByteArrayView(buffer_.constData() + line->valOff, line->valLen), &value) ? value : def;
 }
 
 bool IniFile::readBool(const QString& section, const QString& key, bool def) const {
@@ -259,7 +484,7 @@ bool IniFile::hasKey(const QString& section, const QString& key) const {
 }
 
 bool IniFile::sectionExists(const QString& section) const {
-  return sectionIndex_.contains(Folded(section));
+  return findSection(section) >= 0;
 }
 
 QStringList IniFile::sections() const {
@@ -271,38 +496,66 @@ QStringList IniFile::sections() const {
 
 QStringList IniFile::keys(const QString& section) const {
   QStringList names;
-  const auto s = sectionIndex_.constFind(Folded(section));
-  if (s == sectionIndex_.constEnd()) return names;
-  for (const Line& line : sections_[static_cast<size_t>(*s)].lines)
-    if (line.isEntry) names.append(line.key);
+  const int s = findSection(section);
+  if (s < 0) return names;
+  const char* d = buffer_.constData();
+  forEachLine(sections_[static_cast<size_t>(s)], [&](const Line& line) {
+    if (line.isEntry()) names.append(QString::fromUtf8(d + line.off, line.keyLength()));
+  });
   return names;
 }
 
-IniFile::Section& IniFile::sectionForWrite(const QString& section) {
-  const QString folded = Folded(section);
-  const auto s = sectionIndex_.constFind(folded);
-  if (s != sectionIndex_.constEnd()) return sections_[static_cast<size_t>(*s)];
+int IniFile::sectionForWrite(const QString& section) {
+  const QString name = IniTrimmed(OneLine(section));
+  const int found = findSection(name);
+  if (found >= 0) return found;
   Section added;
-  added.name = IniTrimmed(OneLine(section));
-  sectionIndex_.insert(folded, static_cast<int>(sections_.size()));
+  added.name = name;
+  added.hash = FoldedHash(added.name, &added.ascii);
+  added.begin = added.end = static_cast<quint32>(lines_.size());
   sections_.push_back(std::move(added));
-  return sections_.back();
+  insertSection(static_cast<quint32>(sections_.size() - 1));
+  return static_cast<int>(sections_.size() - 1);
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
-  Section& sec = sectionForWrite(section);
-  const QString folded = Folded(key);
-  const auto k = sec.firstIndex.constFind(folded);
-  if (k != sec.firstIndex.constEnd()) {
-    sec.lines[static_cast<size_t>(*k)].value = IniTrimmed(OneLine(value));
+  const int sec = sectionForWrite(section);
+  const QString name = IniTrimmed(OneLine(key));
+  const QByteArray text = IniTrimmed(OneLine(value)).toUtf8();
+  if (buffer_.size() + name.size() * 3 + text.size() > kMaxBytes) {
+    qWarning("ini file too large to take another value; %s/%s not written", qPrintable(section), qPrintable(key));
     return;
   }
-  Line entry;
-  entry.isEntry = true;
-  entry.key = IniTrimmed(OneLine(key));
-  entry.value = IniTrimmed(OneLine(value));
-  sec.firstIndex.insert(folded, static_cast<int>(sec.lines.size()));
-  sec.lines.push_back(std::move(entry));
+  const int found = findLine(sec, name);
+  if (found >= 0) {
+    Line& line = lines_[static_cast<size_t>(found)];
+    // Nothing reads while a write runs, so the old value's bytes can be
+    // reused when the new one fits.
+    if (static_cast<qsizetype>(line.valLen) < text.size()) {
+      line.valOff = static_cast<quint32>(buffer_.size());
+      buffer_.append(text);
+    } else {
+      std::memcpy(buffer_.data() + line.valOff, text.constData(), static_cast<size_t>(text.size()));
+    }
+    line.valLen = static_cast<quint32>(text.size());
+    return;
+  }
+  const QByteArray keyBytes = name.toUtf8();
+  Line line;
+  bool ascii = true;
+  line.section = static_cast<quint32>(sec);
+  line.hash = MixSection(FoldedHash(keyBytes.constData(), keyBytes.size(), &ascii), line.section);
+  line.off = static_cast<quint32>(buffer_.size());
+  line.keyLen = static_cast<quint32>(keyBytes.size()) | kEntry | (ascii ? kAsciiKey : 0);
+  buffer_.append(keyBytes);
+  line.valOff = static_cast<quint32>(buffer_.size());
+  line.valLen = static_cast<quint32>(text.size());
+  buffer_.append(text);
+  lines_.push_back(line);
+  const auto index = static_cast<quint32>(lines_.size() - 1);
+  sections_[static_cast<size_t>(sec)].added.push_back(index);
+  growKeys();
+  insertKey(index);
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, int value) {
@@ -314,19 +567,24 @@ void IniFile::writeBool(const QString& section, const QString& key, bool value) 
 }
 
 QByteArray IniFile::serialize() const {
-  QString text;
+  QByteArray out = kBom;
+  out.reserve(buffer_.size() + static_cast<qsizetype>(lines_.size()) * 3 + 64);
+  const char* d = buffer_.constData();
   for (const Section& s : sections_) {
-    text += u'[' + s.name + QStringLiteral("]\r\n");
-    for (const Line& line : s.lines) {
-      if (line.isEntry) {
-        text += line.key + u'=' + line.value + QStringLiteral("\r\n");
-      } else {
-        text += line.value + QStringLiteral("\r\n");
+    out += '[';
+    out += s.name.toUtf8();
+    out += "]\r\n";
+    forEachLine(s, [&](const Line& line) {
+      if (line.isEntry()) {
+        out.append(d + line.off, line.keyLength());
+        out += '=';
       }
-    }
-    text += QStringLiteral("\r\n");
+      out.append(d + line.valOff, line.valLen);
+      out += "\r\n";
+    });
+    out += "\r\n";
   }
-  return kBom + text.toUtf8();
+  return out;
 }
 
 bool IniFile::save(QString* error) const {

@@ -12,6 +12,7 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <vector>
 
 // Records which keys were looked up and whether the file had them; lookups
@@ -92,25 +93,60 @@ class IniFile {
   const QString& path() const { return path_; }
 
  private:
+  // The file's text and every key and value written since live in one UTF-8
+  // buffer; a line is offsets into it, so a parse allocates the buffer, the
+  // line table and the section names and nothing per line. Values are
+  // decoded when they are read.
+  static constexpr quint32 kEntry = 0x80000000u;     // in keyLen: a line with '='
+  static constexpr quint32 kAsciiKey = 0x40000000u;  // in keyLen: the key is ASCII
+  static constexpr quint32 kLengthMask = 0x3FFFFFFFu;
   struct Line {
-    QString key;    // trimmed; empty for a line without '='
-    QString value;  // trimmed value, or the whole line when keyless
-    bool isEntry = false;
+    quint32 off = 0;     // key; for a keyless line the whole line
+    quint32 keyLen = 0;  // length with the flags above
+    quint32 valOff = 0;  // trimmed value, or the whole line when keyless
+    quint32 valLen = 0;
+    quint32 hash = 0;  // of the key as lower-cased, mixed with the section
+    quint32 section = 0;
+    bool isEntry() const { return keyLen & kEntry; }
+    bool asciiKey() const { return keyLen & kAsciiKey; }
+    quint32 keyLength() const { return keyLen & kLengthMask; }
   };
   struct Section {
     QString name;
-    std::vector<Line> lines;
-    QHash<QString, int> firstIndex;  // lower-cased key -> first line with it
+    bool ascii = true;
+    quint32 hash = 0;                 // of the name as lower-cased
+    quint32 begin = 0, end = 0;       // its lines from the file, in lines_
+    std::vector<quint32> added;       // lines written later, in order
   };
+  template <typename F>
+  void forEachLine(const Section& s, F&& f) const {
+    for (quint32 i = s.begin; i < s.end; ++i) f(lines_[i]);
+    for (quint32 i : s.added) f(lines_[i]);
+  }
+  void parse(qsizetype start);
+  int findSection(QStringView name) const;
+  int findLine(int section, QStringView key) const;
   const Line* find(const QString& section, const QString& key) const;
-  Section& sectionForWrite(const QString& section);
+  bool sameKey(const Line& a, const Line& b) const;
+  bool insertKey(quint32 line);  // false when the section already has the key
+  void insertSection(quint32 section);
+  void growKeys();
+  int sectionForWrite(const QString& section);
+  QString value(const Line& line) const;
 
   QString path_;
   Source source_ = Source::Bytes;
   QString problem_;
   IniLookupLog* log_ = nullptr;
+  QByteArray buffer_;
+  std::vector<Line> lines_;
   std::vector<Section> sections_;
-  QHash<QString, int> sectionIndex_;  // lower-cased name -> first section
+  // Open addressing, at most half full; a slot holds an index + 1, 0 is
+  // free. Keys hold only the first line with a key in its section, and
+  // sections only the first section of a name.
+  std::vector<quint32> keySlots_;
+  std::vector<quint32> sectionSlots_;
+  size_t keyCount_ = 0;
 };
 
 // Rewrites a file that begins with EF BB BF without those three bytes; any

@@ -186,6 +186,79 @@ TEST(IniFile, WritesReplaceInPlaceOrAppend) {
   EXPECT_FALSE(reloaded.sectionExists("evil"));
 }
 
+// Names match as their toLower() forms do, whether they are ASCII or not:
+// the quick ASCII path and the general one must agree, also on the names
+// that lower-case into ASCII (the Kelvin sign).
+TEST(IniFile, CaseBlindLookupsBeyondAscii) {
+  IniFile ini;
+  ini.loadFromBytes(QString("[Über Regler]\n"
+                            "Größe=groß\n"
+                            "名称=电调\n"
+                            "\u212Aey=kelvin\n"
+                            "key=plain\n"
+                            "ÄRGER=first\n"
+                            "ärger=second\n"
+                            "[über regler]\n"
+                            "größe=shadowed\n")
+                        .toUtf8());
+  struct Lookup {
+    QString section, key, expected;
+  };
+  const Lookup lookups[] = {
+      {"über regler", "GRÖSSE", "<def>"},  // no special casing: ß is not "ss"
+      {"ÜBER REGLER", "GRÖßE", "groß"},
+      {"Über Regler", "名称", "电调"},
+      {"über regler", "KEY", "kelvin"},  // U+212A lower-cases to 'k'; first wins
+      {"über regler", "\u212AEY", "kelvin"},
+      {"über regler", "ärger", "first"},
+      {"uber regler", "größe", "<def>"},
+  };
+  for (const Lookup& l : lookups) {
+    SCOPED_TRACE((l.section + u'/' + l.key).toStdString());
+    EXPECT_EQ(ini.readString(l.section, l.key, "<def>"), l.expected);
+  }
+  EXPECT_EQ(ini.keys("ÜBER REGLER"), (QStringList{"Größe", "名称", "\u212Aey", "key", "ÄRGER", "ärger"}));
+}
+
+// Many written keys grow the lookup table; every key, old and new, is still
+// found, the first duplicate still wins, and values that grow or shrink
+// read back and save as written.
+TEST(IniFile, ManyWritesKeepEveryKeyAndTheFileOrder) {
+  IniFile ini;
+  ini.loadFromBytes("[s]\ndup=first\nDUP=second\nlong=a rather long value\n[t]\nk=v\n");
+  for (int i = 0; i < 500; ++i) ini.writeInteger(QString("sec%1").arg(i % 7), QString("key%1").arg(i), i);
+  ini.writeString("S", "long", "short");
+  ini.writeString("s", "dup", "a value longer than the first one");
+  ini.writeString("t", "K", "");
+  for (int i = 0; i < 500; ++i)
+    ASSERT_EQ(ini.readInteger(QString("SEC%1").arg(i % 7), QString("KEY%1").arg(i), -1), i) << i;
+  EXPECT_EQ(ini.readString("s", "long", ""), "short");
+  EXPECT_EQ(ini.readString("s", "Dup", ""), "a value longer than the first one");
+  EXPECT_EQ(ini.readString("t", "k", "<def>"), "");
+  const QByteArray saved = ini.serialize();
+  EXPECT_TRUE(saved.startsWith(kBom +
+                               "[s]\r\ndup=a value longer than the first one\r\nDUP=second\r\nlong=short\r\n\r\n"
+                               "[t]\r\nk=\r\n\r\n[sec0]\r\nkey0=0\r\nkey7=7\r\n"))
+      << saved.left(200).constData();
+  IniFile reloaded;
+  reloaded.loadFromBytes(saved);
+  EXPECT_EQ(reloaded.serialize(), saved);
+  EXPECT_EQ(reloaded.keys("sec3").size(), 71);
+}
+
+// Bytes that are not UTF-8 (given from memory; a file like that is never
+// used) read as U+FFFD, one for each byte of a broken sequence as Qt decodes
+// them, and save that way, in keys, values and names.
+TEST(IniFile, UndecodableBytesReadAsReplacementCharacters) {
+  IniFile ini;
+  ini.loadFromBytes(QByteArray("[s\xFF]\nk\xC0=v\xE4\xB8\n\xED\xA0\x80\n"));
+  const QString bad(QChar(0xFFFD));
+  EXPECT_EQ(ini.sections(), QStringList{"s" + bad});
+  EXPECT_EQ(ini.keys("s" + bad), QStringList{"k" + bad});
+  EXPECT_EQ(ini.readString("S" + bad, "K" + bad, ""), "v" + bad + bad);
+  EXPECT_EQ(ini.serialize(), kBom + QString("[s%1]\r\nk%1=v%1%1\r\n%1%1%1\r\n\r\n").arg(bad).toUtf8());
+}
+
 TEST(IniFile, ChineseRoundTripThroughDisk) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
