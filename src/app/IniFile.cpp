@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -92,9 +93,10 @@ bool FoldedEqual(const char* utf8, qsizetype size, bool ascii, QStringView b, bo
   return QString::fromUtf8(utf8, size).toLower() == b.toString().toLower();
 }
 
+// At most 70 % full: short probes without a table twice the entries.
 size_t SlotsFor(size_t count) {
   size_t capacity = 16;
-  while (capacity < count * 2) capacity *= 2;
+  while (capacity * 7 < count * 10) capacity *= 2;
   return capacity;
 }
 
@@ -308,12 +310,21 @@ void IniFile::parse(qsizetype start) {
   lines_.reserve(static_cast<size_t>(buffer_.count('\n')) + 1);
   auto blank = [d](qsizetype i) { return static_cast<unsigned char>(d[i]) <= 0x20; };
 
+  auto Next = [d, n](qsizetype from, char c) -> qsizetype {
+    const auto* hit = static_cast<const char*>(std::memchr(d + from, c, static_cast<size_t>(n - from)));
+    return hit ? hit - d : n;
+  };
+  qsizetype nextLf = -1, nextCr = -1;
+
   int current = -1;
   qsizetype pos = start;
   while (pos <= n) {
     // Lines end at CR LF, LF or a lone CR.
-    qsizetype end = pos;
-    while (end < n && d[end] != '\r' && d[end] != '\n') ++end;
+    // The next of each is kept, so a file of one kind of break is not
+    // searched to its end for the other on every line.
+    if (nextLf < pos) nextLf = Next(pos, '\n');
+    if (nextCr < pos) nextCr = Next(pos, '\r');
+    qsizetype end = std::min(nextLf, nextCr);
     // Every character up to U+0020 is one byte in UTF-8, and no byte of a
     // longer sequence is that small, so trimming bytes trims characters.
     qsizetype b = pos, e = end;
@@ -698,6 +709,14 @@ qsizetype FirstInvalidUtf8(const QByteArray& bytes) {
   const qsizetype n = bytes.size();
   qsizetype i = 0;
   while (i < n) {
+    // Most of a lang.ini is ASCII: skip it eight bytes at a time.
+    while (i + 8 <= n) {
+      quint64 word;
+      std::memcpy(&word, p + i, 8);
+      if (word & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= n) break;
     const unsigned char c = p[i];
     if (c < 0x80) {
       ++i;

@@ -141,7 +141,7 @@ class IniFile {
   QByteArray buffer_;
   std::vector<Line> lines_;
   std::vector<Section> sections_;
-  // Open addressing, at most half full; a slot holds an index + 1, 0 is
+  // Open addressing, at most 70 % full; a slot holds an index + 1, 0 is
   // free. Keys hold only the first line with a key in its section, and
   // sections only the first section of a name.
   std::vector<quint32> keySlots_;
