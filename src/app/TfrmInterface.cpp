@@ -131,8 +131,7 @@ TfrmInterface::TfrmInterface(const WindowEnv& env, QWidget* parent) : QMainWindo
     ItemEventFilter::attach(box, this, ItemEventFilter::Focus);
   }
   for (int n = 1; n <= 19; ++n)
-    if (QWidget* box = ControlsScene->findChild<QWidget*>(QStringLiteral("calcTextBox%1").arg(n)))
-      ItemEventFilter::attach(box, this, ItemEventFilter::Focus);
+    if (QWidget* box = CalcBox(n)) ItemEventFilter::attach(box, this, ItemEventFilter::Focus);
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(100);
@@ -559,8 +558,7 @@ QWidget* TfrmInterface::BuildSpeedCalcPage() {
   grid->addWidget(calcLabel16, r++, 0, 1, 3);
   grid->setRowStretch(r, 1);
   for (int n = 1; n <= 19; ++n)
-    if (QWidget* w = GroupBox3->findChild<QWidget*>(QStringLiteral("calcTextBox%1").arg(n)))
-      w->setProperty("Tag", 104);
+    if (QWidget* w = CalcBox(n)) w->setProperty("Tag", 104);
   WireSpeedCalcPage();
   return page;
 }
@@ -768,15 +766,23 @@ void TfrmInterface::BuildMenus() {
 void TfrmInterface::StyleClick() {}
 void TfrmInterface::test1Click() {}
 
+QWidget* TfrmInterface::CalcBox(int n) const {
+  QWidget* const boxes[] = {calcTextBox1,  calcTextBox2,  calcTextBox3,  calcTextBox4,  calcTextBox5,
+                            calcTextBox6,  calcTextBox7,  calcTextBox8,  calcTextBox9,  calcTextBox10,
+                            calcTextBox11, calcTextBox12, calcTextBox13, calcTextBox14, calcTextBox15,
+                            calcTextBox16, calcTextBox17, calcTextBox18, calcTextBox19};
+  return n >= 1 && n <= 19 ? boxes[n - 1] : nullptr;
+}
+
 QString TfrmInterface::CalcBoxText(int n) const {
-  const QWidget* w = ControlsScene->findChild<QWidget*>(QStringLiteral("calcTextBox%1").arg(n));
+  const QWidget* w = CalcBox(n);
   if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
   if (auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText();
   return QString();
 }
 
 void TfrmInterface::SetCalcBoxText(int n, const QString& text) {
-  QWidget* w = ControlsScene->findChild<QWidget*>(QStringLiteral("calcTextBox%1").arg(n));
+  QWidget* w = CalcBox(n);
   if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
   if (auto* c = qobject_cast<QComboBox*>(w)) c->setEditText(text);
 }

@@ -198,6 +198,8 @@ class TfrmInterface : public QMainWindow {
   QString HelpFolder() const;
   // Every question to the user goes through this (Env.prompts or real dialogs).
   Prompts& Prompter() const;
+  // The speed calculator's box n (1..19), null outside.
+  QWidget* CalcBox(int n) const;
   // Text of speed-calculator box n (1..19) and its setter; the combo boxes
   // and the compound boxes give their edit text.
   QString CalcBoxText(int n) const;

@@ -16,6 +16,7 @@
 #include "app/Geometry.h"
 #include "app/IniFile.h"
 #include "app/NavList.h"
+#include "app/NamedObjects.h"
 #include "app/Navigation.h"
 #include "app/TfrmInterface.h"
 #include "app/WindowTexts.h"
@@ -100,9 +101,11 @@ void TfrmInterface::ApplyLanguage() {
     (ini.readBool(kCommon, QStringLiteral("lang"), true) ? Chinese1 : English1)->setChecked(true);
   const bool chinese = Chinese1->isChecked();
 
-  // 4. Channel-module entries.
+  // 4. Channel-module entries. The controls named in the text tables are
+  // looked up in one walk of the window; no step until 13 adds one.
+  const NamedObjects controls(this);
   for (const WindowLangText& t : ModuleMenuTexts())
-    setControlText(findChild<QObject*>(QLatin1String(t.control)),
+    setControlText(controls.find(QLatin1String(t.control)),
                    ini.readString(kCommon, LangKey(QLatin1String(t.base)), QString::fromUtf8(t.def)));
 
   // 5-6. Sections and window icon.
@@ -130,13 +133,13 @@ void TfrmInterface::ApplyLanguage() {
   setWindowTitle(WindowCaption(chinese, title, SoftwareVersion, DatabaseVersion));
   for (const WindowTextPair& t : WindowTextPairs()) {
     const QString def = QString::fromUtf8(chinese ? t.chinese : t.english);
-    setControlText(findChild<QObject*>(QLatin1String(t.control)),
+    setControlText(controls.find(QLatin1String(t.control)),
                    ini.readString(kCommon, prefix + QLatin1String(t.base), def));
   }
 
   // 10. Texts under language keys.
   for (const WindowLangText& t : WindowLangTexts())
-    setControlText(findChild<QObject*>(QLatin1String(t.control)),
+    setControlText(controls.find(QLatin1String(t.control)),
                    ini.readString(kCommon, LangKey(QLatin1String(t.base)), QString::fromUtf8(t.def)));
 
   // 11. Channel page options.
