@@ -1,77 +1,34 @@
-// Start-up of the main window under the offscreen platform: the time from
-// the start of main() to the window's first paint, and the memory the
-// window adds over the bare application, side by side with a bare
-// QMainWindow of the same size; then the same with a generated lang.ini of
-// about 5 MB in place of the shipped one. Each start is a fresh process of
-// this same program (a start in a process that has shown a window before
-// would find fonts, style and plugins already loaded).
+// Start-up of the main window under the offscreen platform, side by side
+// with a bare QMainWindow of the same size (a program that links Qt Widgets
+// only), then the same with a generated lang.ini of about 5 MB in place of
+// the shipped one. Each start is a fresh process, interleaved, so fonts,
+// style and plugins are loaded by each as on a real start.
+//
+// Two times per start: launch to first paint, from the bench starting the
+// process to the window's first paint event (what the user waits for), and
+// construct to first paint, inside the process, from before the window is
+// made to its first paint (what the program's own code adds). And the
+// resident memory the window adds.
 // Goals: the window within 1.5x the bare one; the 5 MB file within 1.3x the
 // shipped start and within twice its own size in added memory.
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QMainWindow>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 #include "app/Prompts.h"
 #include "app/TfrmInterface.h"
+#include "startup_report.h"
 
 namespace {
 
 constexpr int kRuns = 7;
-
-// Resident memory of the process, in bytes.
-double ResidentBytes() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
-
-// Waits for the first paint event of w or of one of its children.
-class FirstPaint : public QObject {
- public:
-  explicit FirstPaint(QWidget* w) : w_(w) { qApp->installEventFilter(this); }
-  ~FirstPaint() override { qApp->removeEventFilter(this); }
-  bool painted = false;
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::Paint && o->isWidgetType()) {
-      auto* widget = static_cast<QWidget*>(o);
-      if (widget == w_ || w_->isAncestorOf(widget)) painted = true;
-    }
-    return false;
-  }
-
- private:
-  QWidget* w_;
-};
-
-QElapsedTimer& SinceMain() {
-  static QElapsedTimer t;
-  return t;
-}
-
-// Shows the window, waits for its first paint and prints "ms addedBytes".
-int RunChild(const std::function<std::unique_ptr<QWidget>()>& make, double appBytes) {
-  std::unique_ptr<QWidget> w = make();
-  FirstPaint paint(w.get());
-  w->show();
-  while (!paint.painted && SinceMain().elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 5);
-  std::printf("%.3f %.0f\n", SinceMain().nsecsElapsed() / 1e6, ResidentBytes() - appBytes);
-  std::fflush(stdout);
-  w.reset();
-  return paint.painted ? 0 : 1;
-}
 
 // A copy of the shipped data folder; the window saves lang.ini at teardown.
 void CopyFolder(const QString& from, const QString& to) {
@@ -122,49 +79,43 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+double Max(const std::vector<double>& v) {
+  return *std::max_element(v.begin(), v.end());
+}
+
 struct Figures {
-  std::vector<double> ms, bytes;
+  std::vector<double> launchMs, constructMs, bytes;
 };
 
-bool Start(const QString& program, const QString& mode, const QString& folder, Figures& into) {
+bool Start(const QString& program, const QStringList& args, Figures& into) {
   QProcess child;
   child.setProcessChannelMode(QProcess::SeparateChannels);
-  child.start(program, {mode, folder});
+  const long long t0 = StartupReport::MonotonicNs();
+  child.start(program, args);
   if (!child.waitForFinished(60000) || child.exitCode() != 0) return false;
   const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
-  if (parts.size() != 2) return false;
-  into.ms.push_back(parts[0].toDouble());
-  into.bytes.push_back(parts[1].toDouble());
+  if (parts.size() != 3) return false;
+  into.constructMs.push_back(parts[0].toDouble());
+  into.launchMs.push_back(static_cast<double>(parts[1].toLongLong() - t0) / 1e6);
+  into.bytes.push_back(parts[2].toDouble());
   return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  SinceMain().start();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const QStringList args = app.arguments();
-  if (args.size() == 3) {
-    const double appBytes = ResidentBytes();
-    if (args[1] == QLatin1String("--bare"))
-      return RunChild(
-          [] {
-            auto w = std::make_unique<QMainWindow>();
-            w->resize(762, 662);
-            return std::unique_ptr<QWidget>(std::move(w));
-          },
-          appBytes);
+  if (args.size() == 3 && args[1] == QLatin1String("--window")) {
     SilentPrompts prompts;
     const QString folder = args[2];
-    return RunChild(
-        [&] {
-          WindowEnv env;
-          env.dataDir = folder;
-          env.prompts = &prompts;
-          return std::unique_ptr<QWidget>(std::make_unique<TfrmInterface>(env));
-        },
-        appBytes);
+    return StartupReport::Run([&] {
+      WindowEnv env;
+      env.dataDir = folder;
+      env.prompts = &prompts;
+      return std::unique_ptr<QWidget>(std::make_unique<TfrmInterface>(env));
+    });
   }
 
   QTemporaryDir shippedDir, bigDir;
@@ -181,24 +132,33 @@ int main(int argc, char** argv) {
   bigIni.close();
 
   const QString self = QCoreApplication::applicationFilePath();
+  const QString bareProgram = QFileInfo(self).dir().filePath(QStringLiteral("bench_startup_bare"));
   Figures bare, ours, large;
   for (int run = 0; run < kRuns; ++run) {
-    if (!Start(self, "--bare", "-", bare) || !Start(self, "--window", shippedDir.path(), ours) ||
-        !Start(self, "--window", bigDir.path(), large)) {
+    if (!Start(bareProgram, {}, bare) || !Start(self, {"--window", shippedDir.path()}, ours) ||
+        !Start(self, {"--window", bigDir.path()}, large)) {
       std::fprintf(stderr, "a start failed\n");
       return 1;
     }
   }
   const double mb = 1024.0 * 1024.0;
-  std::printf("start-up to first paint, offscreen, a fresh process each, median of %d starts\n", kRuns);
-  std::printf("%-28s %10s %14s\n", "", "time", "memory added");
-  std::printf("%-28s %8.1fms %12.1fMB\n", "bare QMainWindow", Median(bare.ms), Median(bare.bytes) / mb);
-  std::printf("%-28s %8.1fms %12.1fMB\n", "main window, shipped data", Median(ours.ms), Median(ours.bytes) / mb);
-  std::printf("%-28s %8.1fms %12.1fMB\n", "main window, 5 MB lang.ini", Median(large.ms),
-              Median(large.bytes) / mb);
-  std::printf("window / bare: time %.2f (goal <= 1.5), memory %.2f\n", Median(ours.ms) / Median(bare.ms),
+  std::printf("start-up, offscreen, a fresh process each, %d starts: median (max)\n", kRuns);
+  std::printf("%-30s %20s %22s %14s\n", "", "launch to paint", "construct to paint", "memory added");
+  auto row = [&](const char* name, const Figures& f) {
+    std::printf("%-30s %9.1fms (%6.1f) %11.1fms (%6.1f) %12.1fMB\n", name, Median(f.launchMs), Max(f.launchMs),
+                Median(f.constructMs), Max(f.constructMs), Median(f.bytes) / mb);
+  };
+  row("bare QMainWindow", bare);
+  row("main window, shipped data", ours);
+  row("main window, 5 MB lang.ini", large);
+  std::printf("window / bare: launch to paint %.2f (goal <= 1.5), construct to paint %.2f, memory %.2f\n",
+              Median(ours.launchMs) / Median(bare.launchMs), Median(ours.constructMs) / Median(bare.constructMs),
               Median(ours.bytes) / Median(bare.bytes));
-  std::printf("5 MB / shipped: time %.2f (goal <= 1.3); extra memory %.1f MB for a %.1f MB file (goal <= 2x)\n",
-              Median(large.ms) / Median(ours.ms), (Median(large.bytes) - Median(ours.bytes)) / mb, big.size() / mb);
+  std::printf(
+      "5 MB / shipped: launch to paint %.2f (goal <= 1.3), construct to paint %.2f; "
+      "extra memory %.1f MB for a %.1f MB file, %.2fx (goal <= 2x)\n",
+      Median(large.launchMs) / Median(ours.launchMs), Median(large.constructMs) / Median(ours.constructMs),
+      (Median(large.bytes) - Median(ours.bytes)) / mb, big.size() / mb,
+      (Median(large.bytes) - Median(ours.bytes)) / big.size());
   return 0;
 }

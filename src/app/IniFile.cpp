@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QtEndian>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -34,31 +35,79 @@ quint32 HashUnits(QStringView lowered) {
   return h;
 }
 
+// ASCII names are hashed eight characters at a time, as the little-endian
+// words of their lower-cased bytes, zero-padded at the end.
+constexpr quint64 kHighBits = 0x8080808080808080ull;
+constexpr quint64 kOnes = 0x0101010101010101ull;
+
+// Lower-cases the eight ASCII bytes of w at once.
+inline quint64 LowerAsciiWord(quint64 w) {
+  const quint64 atLeastA = w + kOnes * (0x80 - 'A');
+  const quint64 pastZ = w + kOnes * (0x80 - 'Z' - 1);
+  return w | ((atLeastA & ~pastZ & kHighBits) >> 2);
+}
+
+struct WordHash {
+  quint64 h;
+  explicit WordHash(qsizetype size) : h(0x9E3779B97F4A7C15ull ^ static_cast<quint64>(size)) {}
+  void add(quint64 lowered) {
+    h = (h ^ lowered) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  quint32 result() const { return static_cast<quint32>(h ^ (h >> 29)); }
+};
+
+inline quint64 LoadWord(const char* p, qsizetype n) {
+  if (n >= 8) return qFromLittleEndian<quint64>(p);
+  quint64 w = 0;
+  for (qsizetype k = 0; k < n; ++k) w |= static_cast<quint64>(static_cast<unsigned char>(p[k])) << (8 * k);
+  return w;
+}
+
+// The hash of a lower-cased name: of its bytes when it is ASCII, of its
+// UTF-16 units otherwise. A name that lower-cases to ASCII (the Kelvin sign
+// does) gets the hash of that ASCII name, so both find each other.
+quint32 HashLowered(const QString& lowered) {
+  for (QChar c : lowered)
+    if (c.unicode() >= 0x80) return HashUnits(lowered);
+  const QByteArray bytes = lowered.toLatin1();
+  WordHash h(bytes.size());
+  for (qsizetype i = 0; i < bytes.size(); i += 8)
+    h.add(LoadWord(bytes.constData() + i, std::min<qsizetype>(8, bytes.size() - i)));
+  return h.result();
+}
+
 quint32 FoldedHash(QStringView name, bool* ascii) {
-  quint32 h = kFnvBasis;
-  for (QChar c : name) {
-    if (c.unicode() >= 0x80) {
-      *ascii = false;
-      return HashUnits(name.toString().toLower());
+  WordHash h(name.size());
+  for (qsizetype i = 0; i < name.size(); i += 8) {
+    quint64 w = 0;
+    const qsizetype n = std::min<qsizetype>(8, name.size() - i);
+    for (qsizetype k = 0; k < n; ++k) {
+      const char16_t c = name[i + k].unicode();
+      if (c >= 0x80) {
+        *ascii = false;
+        return HashLowered(name.toString().toLower());
+      }
+      w |= static_cast<quint64>(AsciiLower(c)) << (8 * k);
     }
-    h = (h ^ AsciiLower(c.unicode())) * kFnvPrime;
+    h.add(w);
   }
   *ascii = true;
-  return h;
+  return h.result();
 }
 
 quint32 FoldedHash(const char* utf8, qsizetype size, bool* ascii) {
-  quint32 h = kFnvBasis;
-  for (qsizetype i = 0; i < size; ++i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c >= 0x80) {
+  WordHash h(size);
+  for (qsizetype i = 0; i < size; i += 8) {
+    const quint64 w = LoadWord(utf8 + i, std::min<qsizetype>(8, size - i));
+    if (w & kHighBits) {
       *ascii = false;
-      return HashUnits(QString::fromUtf8(utf8, size).toLower());
+      return HashLowered(QString::fromUtf8(utf8, size).toLower());
     }
-    h = (h ^ AsciiLower(c)) * kFnvPrime;
+    h.add(LowerAsciiWord(w));
   }
   *ascii = true;
-  return h;
+  return h.result();
 }
 
 // Keys are found by their section too: the same key in two sections must
@@ -297,6 +346,8 @@ void IniFile::loadFromBytes(const QByteArray& bytes) {
 void IniFile::parse(qsizetype start) {
   lines_.clear();
   sections_.clear();
+  addedSection_.clear();
+  readLines_ = readSections_ = 0;
   keySlots_.clear();
   sectionSlots_.clear();
   keyCount_ = 0;
@@ -307,7 +358,10 @@ void IniFile::parse(qsizetype start) {
   }
   const char* d = buffer_.constData();
   const qsizetype n = buffer_.size();
-  lines_.reserve(static_cast<size_t>(buffer_.count('\n')) + 1);
+  // Counting the lines first would read the whole file once more; an
+  // estimate (profile lines run about 30 bytes) and a trim at the end cost
+  // less.
+  lines_.reserve(static_cast<size_t>(n - start) / 32 + 16);
   auto blank = [d](qsizetype i) { return static_cast<unsigned char>(d[i]) <= 0x20; };
 
   auto Next = [d, n](qsizetype from, char c) -> qsizetype {
@@ -346,7 +400,6 @@ void IniFile::parse(qsizetype start) {
     }
     if (current < 0) continue;  // before the first section
     Line line;
-    line.section = static_cast<quint32>(current);
     const auto* eq = static_cast<const char*>(std::memchr(d + b, '=', static_cast<size_t>(e - b)));
     if (eq) {
       qsizetype ke = eq - d;
@@ -354,7 +407,7 @@ void IniFile::parse(qsizetype start) {
       qsizetype vb = eq - d + 1;
       while (vb < e && blank(vb)) ++vb;
       bool ascii = true;
-      line.hash = MixSection(FoldedHash(d + b, ke - b, &ascii), line.section);
+      line.hash = MixSection(FoldedHash(d + b, ke - b, &ascii), static_cast<quint32>(current));
       line.off = static_cast<quint32>(b);
       line.keyLen = static_cast<quint32>(ke - b) | kEntry | (ascii ? kAsciiKey : 0);
       line.valOff = static_cast<quint32>(vb);
@@ -367,6 +420,8 @@ void IniFile::parse(qsizetype start) {
     sections_.back().end = static_cast<quint32>(lines_.size());
   }
   if (lines_.capacity() > lines_.size() + lines_.size() / 4) lines_.shrink_to_fit();
+  readLines_ = static_cast<quint32>(lines_.size());
+  readSections_ = static_cast<quint32>(sections_.size());
 
   // In file order, so the first of duplicate keys is the one kept.
   size_t entries = 0;
@@ -395,8 +450,26 @@ void IniFile::insertSection(quint32 section) {
   }
 }
 
-bool IniFile::sameKey(const Line& a, const Line& b) const {
-  if (a.hash != b.hash || a.section != b.section) return false;
+quint32 IniFile::sectionOf(quint32 line) const {
+  if (line >= readLines_) return addedSection_[line - readLines_];
+  // The read sections' ranges follow one another in file order; the line's
+  // is the last to begin at or before it (an empty one there ends before).
+  const auto first = sections_.begin();
+  const auto it = std::upper_bound(first, first + readSections_, line,
+                                   [](quint32 l, const Section& s) { return l < s.begin; });
+  return static_cast<quint32>(it - first - 1);
+}
+
+bool IniFile::inSection(quint32 line, quint32 section) const {
+  if (line >= readLines_) return addedSection_[line - readLines_] == section;
+  const Section& s = sections_[section];
+  return line >= s.begin && line < s.end;
+}
+
+bool IniFile::sameKey(quint32 ai, quint32 bi) const {
+  const Line& a = lines_[ai];
+  const Line& b = lines_[bi];
+  if (a.hash != b.hash || sectionOf(ai) != sectionOf(bi)) return false;
   const char* d = buffer_.constData();
   if (a.asciiKey() && b.asciiKey()) {
     if (a.keyLength() != b.keyLength()) return false;
@@ -420,7 +493,7 @@ bool IniFile::insertKey(quint32 line) {
       ++keyCount_;
       return true;
     }
-    if (sameKey(lines_[slot - 1], l)) return false;
+    if (sameKey(slot - 1, line)) return false;
   }
 }
 
@@ -457,7 +530,7 @@ int IniFile::findLine(int section, QStringView key) const {
     const quint32 slot = keySlots_[i];
     if (slot == 0) return -1;
     const Line& l = lines_[slot - 1];
-    if (l.hash == h && l.section == static_cast<quint32>(section) &&
+    if (l.hash == h && inSection(slot - 1, static_cast<quint32>(section)) &&
         FoldedEqual(d + l.off, l.keyLength(), l.asciiKey(), key, ascii))
       return static_cast<int>(slot - 1);
   }
@@ -554,8 +627,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
   const QByteArray keyBytes = name.toUtf8();
   Line line;
   bool ascii = true;
-  line.section = static_cast<quint32>(sec);
-  line.hash = MixSection(FoldedHash(keyBytes.constData(), keyBytes.size(), &ascii), line.section);
+  line.hash = MixSection(FoldedHash(keyBytes.constData(), keyBytes.size(), &ascii), static_cast<quint32>(sec));
   line.off = static_cast<quint32>(buffer_.size());
   line.keyLen = static_cast<quint32>(keyBytes.size()) | kEntry | (ascii ? kAsciiKey : 0);
   buffer_.append(keyBytes);
@@ -563,6 +635,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
   line.valLen = static_cast<quint32>(text.size());
   buffer_.append(text);
   lines_.push_back(line);
+  addedSection_.push_back(static_cast<quint32>(sec));
   const auto index = static_cast<quint32>(lines_.size() - 1);
   sections_[static_cast<size_t>(sec)].added.push_back(index);
   growKeys();
@@ -722,28 +795,29 @@ qsizetype FirstInvalidUtf8(const QByteArray& bytes) {
       ++i;
       continue;
     }
-    int extra;
-    char32_t cp;
+    // Three-byte sequences first: Chinese text is made of them. E0 must
+    // not start an overlong form, ED no surrogate.
+    if (c >= 0xE0 && c <= 0xEF) {
+      if (i + 2 >= n) return i;
+      const unsigned char c1 = p[i + 1];
+      if ((c1 & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80) return i;
+      if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0)) return i;
+      i += 3;
+      continue;
+    }
     if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3;
-      cp = c & 0x07;
-    } else {
-      return i;  // continuation byte first, C0/C1 (overlong) or F5..FF
+      if (i + 1 >= n || (p[i + 1] & 0xC0) != 0x80) return i;
+      i += 2;
+      continue;
     }
-    for (int k = 1; k <= extra; ++k) {
-      if (i + k >= n || (p[i + k] & 0xC0) != 0x80) return i;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return i;
-    i += extra + 1;
+    // F0..F4: no overlong form (F0 90 and up), nothing past U+10FFFF (F4 8F
+    // and down). C0, C1, F5..FF and a continuation byte first never start
+    // a character.
+    if (c < 0xF0 || c > 0xF4 || i + 3 >= n) return i;
+    const unsigned char c1 = p[i + 1];
+    if ((c1 & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80 || (p[i + 3] & 0xC0) != 0x80) return i;
+    if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90)) return i;
+    i += 4;
   }
   return -1;
 }

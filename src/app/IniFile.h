@@ -106,7 +106,6 @@ class IniFile {
     quint32 valOff = 0;  // trimmed value, or the whole line when keyless
     quint32 valLen = 0;
     quint32 hash = 0;  // of the key as lower-cased, mixed with the section
-    quint32 section = 0;
     bool isEntry() const { return keyLen & kEntry; }
     bool asciiKey() const { return keyLen & kAsciiKey; }
     quint32 keyLength() const { return keyLen & kLengthMask; }
@@ -127,7 +126,11 @@ class IniFile {
   int findSection(QStringView name) const;
   int findLine(int section, QStringView key) const;
   const Line* find(const QString& section, const QString& key) const;
-  bool sameKey(const Line& a, const Line& b) const;
+  // A line's section is not stored with it: a read line lies in its
+  // section's range, a written one is noted in addedSection_.
+  quint32 sectionOf(quint32 line) const;
+  bool inSection(quint32 line, quint32 section) const;
+  bool sameKey(quint32 a, quint32 b) const;
   bool insertKey(quint32 line);  // false when the section already has the key
   void insertSection(quint32 section);
   void growKeys();
@@ -141,6 +144,9 @@ class IniFile {
   QByteArray buffer_;
   std::vector<Line> lines_;
   std::vector<Section> sections_;
+  quint32 readLines_ = 0;         // lines_ from the file, before any written
+  quint32 readSections_ = 0;      // sections_ from the file
+  std::vector<quint32> addedSection_;  // section of written line readLines_ + i
   // Open addressing, at most 70 % full; a slot holds an index + 1, 0 is
   // free. Keys hold only the first line with a key in its section, and
   // sections only the first section of a name.

@@ -640,3 +640,94 @@ TEST(LangIniSample, CommonSectionIsComplete) {
 }
 
 }  // namespace
+
+namespace {
+
+// The definition, one character at a time: where the first byte that does
+// not begin a well-formed character lies.
+qsizetype ReferenceFirstInvalid(const QByteArray& bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+  const qsizetype n = bytes.size();
+  for (qsizetype i = 0; i < n;) {
+    const unsigned char c = p[i];
+    int length = 0;
+    char32_t cp = 0, least = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC0 && c < 0xE0) {
+      length = 2, cp = c & 0x1F, least = 0x80;
+    } else if (c >= 0xE0 && c < 0xF0) {
+      length = 3, cp = c & 0x0F, least = 0x800;
+    } else if (c >= 0xF0 && c < 0xF8) {
+      length = 4, cp = c & 0x07, least = 0x10000;
+    } else {
+      return i;
+    }
+    if (i + length > n) return i;
+    for (int k = 1; k < length; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return i;
+      cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return i;
+    i += length;
+  }
+  return -1;
+}
+
+}  // namespace
+
+// Every lead byte with every second byte, and the third and fourth bytes at
+// the edges of the continuation range, after ASCII of each length the
+// eight-byte skip can leave.
+TEST(Utf8, AgreesWithTheDefinition) {
+  const unsigned char edges[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xE5, 0xFF};
+  int checked = 0;
+  for (int prefix : {0, 3, 8}) {
+    for (int a = 0x80; a <= 0xFF; ++a)
+      for (int b = 0; b <= 0xFF; ++b) {
+        QByteArray head(prefix, 'x');
+        head += char(a);
+        head += char(b);
+        for (const QByteArray& bytes : {head, head + char(0x80), head + char(0x80) + char(0x80)}) {
+          ASSERT_EQ(FirstInvalidUtf8(bytes), ReferenceFirstInvalid(bytes)) << bytes.toHex().toStdString();
+          ++checked;
+        }
+        if (a < 0xE0 || (b & 0xC0) != 0x80) continue;
+        for (unsigned char c : edges)
+          for (unsigned char d : edges) {
+            const QByteArray bytes = head + char(c) + char(d) + "tail";
+            ASSERT_EQ(FirstInvalidUtf8(bytes), ReferenceFirstInvalid(bytes)) << bytes.toHex().toStdString();
+            ++checked;
+          }
+      }
+  }
+  EXPECT_GT(checked, 100000);
+}
+
+// Names are hashed in eight-byte words as the file has them and in UTF-16
+// units as the program asks: both must agree on every ASCII character, in
+// either case, at every position of a word.
+TEST(IniFile, EveryAsciiCharacterFoundInEitherCase) {
+  QByteArray text = "[Sect]\r\n";
+  std::vector<QString> keys;
+  for (int c = 0x21; c < 0x7F; ++c) {
+    // a..z would be the same keys as A..Z.
+    if (c == '=' || c == ';' || c == '[' || (c >= 'a' && c <= 'z')) continue;
+    for (int length : {1, 7, 8, 9, 17}) {
+      QString key(length, QChar(c));
+      key += QStringLiteral("Mx");
+      keys.push_back(key);
+      text += key.toLatin1() + '=' + QByteArray::number(static_cast<int>(keys.size())) + "\r\n";
+    }
+  }
+  IniFile ini;
+  ini.loadFromBytes(text);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    SCOPED_TRACE(keys[i].toStdString());
+    const int want = static_cast<int>(i) + 1;
+    EXPECT_EQ(ini.readInteger("sect", keys[i], -1), want);
+    EXPECT_EQ(ini.readInteger("SECT", keys[i].toUpper(), -1), want);
+    EXPECT_EQ(ini.readInteger("Sect", keys[i].toLower(), -1), want);
+  }
+}
