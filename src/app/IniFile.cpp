@@ -110,18 +110,6 @@ quint32 FoldedHash(const char* utf8, qsizetype size, bool* ascii) {
   return h.result();
 }
 
-// Keys are found by their section too: the same key in two sections must
-// not pile up on one slot.
-quint32 MixSection(quint32 keyHash, quint32 section) {
-  quint32 h = keyHash ^ ((section + 1) * 0x9E3779B1u);
-  h ^= h >> 16;
-  h *= 0x85EBCA6Bu;
-  h ^= h >> 13;
-  h *= 0xC2B2AE35u;
-  h ^= h >> 16;
-  return h;
-}
-
 bool FoldedEqual(QStringView a, bool aAscii, QStringView b, bool bAscii) {
   if (aAscii && bAscii) {
     if (a.size() != b.size()) return false;
@@ -343,92 +331,129 @@ void IniFile::loadFromBytes(const QByteArray& bytes) {
   parse(0);
 }
 
+namespace {
+
+// How many lookups read a section in place before its keys are indexed:
+// enough for the name and flags read from every section at start-up, few
+// against the hundreds read from the profile that is shown.
+constexpr int kScansBeforeIndex = 8;
+
+inline bool Blank(char c) {
+  return static_cast<unsigned char>(c) <= 0x20;
+}
+
+// Calls f(b, e) for each line of d[from, to) that is neither empty nor a
+// comment, trimmed, in order, until f returns false. Lines end at CR LF, LF
+// or a lone CR. Every character up to U+0020 is one byte in UTF-8, and no
+// byte of a longer sequence is that small, so trimming bytes trims
+// characters.
+template <typename F>
+void SplitLines(const char* d, qsizetype from, qsizetype to, F&& f) {
+  auto next = [d, to](qsizetype at, char c) -> qsizetype {
+    const auto* hit = static_cast<const char*>(std::memchr(d + at, c, static_cast<size_t>(to - at)));
+    return hit ? hit - d : to;
+  };
+  // The next of each break is kept, so a file of one kind of break is not
+  // searched to its end for the other on every line.
+  qsizetype nextLf = -1, nextCr = -1;
+  qsizetype pos = from;
+  while (pos < to) {
+    if (nextLf < pos) nextLf = next(pos, '\n');
+    if (nextCr < pos) nextCr = next(pos, '\r');
+    qsizetype end = std::min(nextLf, nextCr);
+    qsizetype b = pos, e = end;
+    while (b < e && Blank(d[b])) ++b;
+    while (e > b && Blank(d[e - 1])) --e;
+    if (end < to && d[end] == '\r' && end + 1 < to && d[end + 1] == '\n') ++end;
+    pos = end + 1;
+    if (b == e || d[b] == ';') continue;
+    if (!f(b, e)) return;
+  }
+}
+
+bool HasHighByte(const char* p, qsizetype n) {
+  for (qsizetype i = 0; i < n; ++i)
+    if (static_cast<unsigned char>(p[i]) >= 0x80) return true;
+  return false;
+}
+
+}  // namespace
+
+IniFile::LazyIndex::LazyIndex(const LazyIndex& other) {
+  if (const Index* index = other.get()) set(std::make_unique<Index>(*index));
+}
+
+IniFile::LazyIndex::LazyIndex(LazyIndex&& other) noexcept : owned_(std::move(other.owned_)) {
+  ptr_.store(owned_.get(), std::memory_order_release);
+  other.ptr_.store(nullptr, std::memory_order_release);
+}
+
+IniFile::LazyIndex& IniFile::LazyIndex::operator=(const LazyIndex& other) {
+  if (this != &other) {
+    const Index* index = other.get();
+    set(index ? std::make_unique<Index>(*index) : nullptr);
+    scans_.store(0, std::memory_order_relaxed);
+  }
+  return *this;
+}
+
+IniFile::LazyIndex& IniFile::LazyIndex::operator=(LazyIndex&& other) noexcept {
+  if (this != &other) {
+    owned_ = std::move(other.owned_);
+    ptr_.store(owned_.get(), std::memory_order_release);
+    other.ptr_.store(nullptr, std::memory_order_release);
+    scans_.store(0, std::memory_order_relaxed);
+  }
+  return *this;
+}
+
+void IniFile::LazyIndex::set(std::unique_ptr<Index> index) {
+  // Published only once, before anyone can hold the old one: the first
+  // index of a section is never replaced while the file is shared.
+  owned_ = std::move(index);
+  ptr_.store(owned_.get(), std::memory_order_release);
+}
+
 void IniFile::parse(qsizetype start) {
-  lines_.clear();
   sections_.clear();
-  addedSection_.clear();
-  readLines_ = readSections_ = 0;
-  keySlots_.clear();
   sectionSlots_.clear();
-  keyCount_ = 0;
   if (buffer_.size() > kMaxBytes) {
     qWarning("ini file of %lld bytes is too large to read", static_cast<long long>(buffer_.size()));
     buffer_.clear();
     return;
   }
+  // Only the headers: a line whose trimmed text is "[...]". Each '[' is
+  // tried; it opens a header when only blanks stand before it on its line
+  // and the line, trimmed, ends with ']'.
   const char* d = buffer_.constData();
   const qsizetype n = buffer_.size();
-  // Counting the lines first would read the whole file once more; an
-  // estimate (profile lines run about 30 bytes) and a trim at the end cost
-  // less.
-  lines_.reserve(static_cast<size_t>(n - start) / 32 + 16);
-  auto blank = [d](qsizetype i) { return static_cast<unsigned char>(d[i]) <= 0x20; };
-
-  auto Next = [d, n](qsizetype from, char c) -> qsizetype {
-    const auto* hit = static_cast<const char*>(std::memchr(d + from, c, static_cast<size_t>(n - from)));
-    return hit ? hit - d : n;
-  };
-  qsizetype nextLf = -1, nextCr = -1;
-
-  int current = -1;
-  qsizetype pos = start;
-  while (pos <= n) {
-    // Lines end at CR LF, LF or a lone CR.
-    // The next of each is kept, so a file of one kind of break is not
-    // searched to its end for the other on every line.
-    if (nextLf < pos) nextLf = Next(pos, '\n');
-    if (nextCr < pos) nextCr = Next(pos, '\r');
-    qsizetype end = std::min(nextLf, nextCr);
-    // Every character up to U+0020 is one byte in UTF-8, and no byte of a
-    // longer sequence is that small, so trimming bytes trims characters.
-    qsizetype b = pos, e = end;
-    while (b < e && blank(b)) ++b;
-    while (e > b && blank(e - 1)) --e;
+  qsizetype at = start;
+  while (at < n) {
+    const auto* hit = static_cast<const char*>(std::memchr(d + at, '[', static_cast<size_t>(n - at)));
+    if (!hit) break;
+    const qsizetype open = hit - d;
+    at = open + 1;
+    qsizetype lineStart = open;
+    while (lineStart > start && d[lineStart - 1] != '\n' && d[lineStart - 1] != '\r' && Blank(d[lineStart - 1]))
+      --lineStart;
+    if (lineStart > start && d[lineStart - 1] != '\n' && d[lineStart - 1] != '\r') continue;
+    const auto* lf = static_cast<const char*>(std::memchr(d + open, '\n', static_cast<size_t>(n - open)));
+    const auto* cr = static_cast<const char*>(std::memchr(d + open, '\r', static_cast<size_t>(n - open)));
+    qsizetype end = std::min(lf ? lf - d : n, cr ? cr - d : n);
+    qsizetype e = end;
+    while (e > open && Blank(d[e - 1])) --e;
+    if (e - open < 2 || d[e - 1] != ']') continue;
     if (end < n && d[end] == '\r' && end + 1 < n && d[end + 1] == '\n') ++end;
-    pos = end + 1;
-
-    if (b == e || d[b] == ';') continue;
-    if (e - b >= 2 && d[b] == '[' && d[e - 1] == ']') {
-      Section section;
-      section.name = IniTrimmed(QString::fromUtf8(d + b + 1, e - b - 2));
-      section.hash = FoldedHash(section.name, &section.ascii);
-      section.begin = section.end = static_cast<quint32>(lines_.size());
-      sections_.push_back(std::move(section));
-      current = static_cast<int>(sections_.size() - 1);
-      insertSection(static_cast<quint32>(current));
-      continue;
-    }
-    if (current < 0) continue;  // before the first section
-    Line line;
-    const auto* eq = static_cast<const char*>(std::memchr(d + b, '=', static_cast<size_t>(e - b)));
-    if (eq) {
-      qsizetype ke = eq - d;
-      while (ke > b && blank(ke - 1)) --ke;
-      qsizetype vb = eq - d + 1;
-      while (vb < e && blank(vb)) ++vb;
-      bool ascii = true;
-      line.hash = MixSection(FoldedHash(d + b, ke - b, &ascii), static_cast<quint32>(current));
-      line.off = static_cast<quint32>(b);
-      line.keyLen = static_cast<quint32>(ke - b) | kEntry | (ascii ? kAsciiKey : 0);
-      line.valOff = static_cast<quint32>(vb);
-      line.valLen = static_cast<quint32>(e - vb);
-    } else {
-      line.off = line.valOff = static_cast<quint32>(b);
-      line.valLen = static_cast<quint32>(e - b);
-    }
-    lines_.push_back(line);
-    sections_.back().end = static_cast<quint32>(lines_.size());
+    if (!sections_.empty()) sections_.back().to = static_cast<quint32>(lineStart);
+    Section section;
+    section.name = IniTrimmed(QString::fromUtf8(d + open + 1, e - open - 2));
+    section.hash = FoldedHash(section.name, &section.ascii);
+    section.from = section.to = static_cast<quint32>(std::min(end + 1, n));
+    sections_.push_back(std::move(section));
+    insertSection(static_cast<quint32>(sections_.size() - 1));
+    at = std::min(end + 1, n);
   }
-  if (lines_.capacity() > lines_.size() + lines_.size() / 4) lines_.shrink_to_fit();
-  readLines_ = static_cast<quint32>(lines_.size());
-  readSections_ = static_cast<quint32>(sections_.size());
-
-  // In file order, so the first of duplicate keys is the one kept.
-  size_t entries = 0;
-  for (const Line& line : lines_) entries += line.isEntry();
-  keySlots_.assign(SlotsFor(entries), 0);
-  for (size_t i = 0; i < lines_.size(); ++i)
-    if (lines_[i].isEntry()) insertKey(static_cast<quint32>(i));
+  if (!sections_.empty()) sections_.back().to = static_cast<quint32>(n);
 }
 
 void IniFile::insertSection(quint32 section) {
@@ -450,61 +475,86 @@ void IniFile::insertSection(quint32 section) {
   }
 }
 
-quint32 IniFile::sectionOf(quint32 line) const {
-  if (line >= readLines_) return addedSection_[line - readLines_];
-  // The read sections' ranges follow one another in file order; the line's
-  // is the last to begin at or before it (an empty one there ends before).
-  const auto first = sections_.begin();
-  const auto it = std::upper_bound(first, first + readSections_, line,
-                                   [](quint32 l, const Section& s) { return l < s.begin; });
-  return static_cast<quint32>(it - first - 1);
-}
-
-bool IniFile::inSection(quint32 line, quint32 section) const {
-  if (line >= readLines_) return addedSection_[line - readLines_] == section;
-  const Section& s = sections_[section];
-  return line >= s.begin && line < s.end;
-}
-
-bool IniFile::sameKey(quint32 ai, quint32 bi) const {
-  const Line& a = lines_[ai];
-  const Line& b = lines_[bi];
-  if (a.hash != b.hash || sectionOf(ai) != sectionOf(bi)) return false;
+IniFile::Line IniFile::makeLine(qsizetype b, qsizetype e) const {
   const char* d = buffer_.constData();
-  if (a.asciiKey() && b.asciiKey()) {
-    if (a.keyLength() != b.keyLength()) return false;
-    for (quint32 i = 0; i < a.keyLength(); ++i)
-      if (AsciiLower(static_cast<unsigned char>(d[a.off + i])) !=
-          AsciiLower(static_cast<unsigned char>(d[b.off + i])))
-        return false;
-    return true;
+  Line line;
+  const auto* eq = static_cast<const char*>(std::memchr(d + b, '=', static_cast<size_t>(e - b)));
+  if (!eq) {
+    line.off = line.valOff = static_cast<quint32>(b);
+    line.valLen = static_cast<quint32>(e - b);
+    return line;
   }
-  return QString::fromUtf8(d + a.off, a.keyLength()).toLower() ==
-         QString::fromUtf8(d + b.off, b.keyLength()).toLower();
+  qsizetype ke = eq - d;
+  while (ke > b && Blank(d[ke - 1])) --ke;
+  qsizetype vb = eq - d + 1;
+  while (vb < e && Blank(d[vb])) ++vb;
+  bool ascii = true;
+  line.hash = FoldedHash(d + b, ke - b, &ascii);
+  line.off = static_cast<quint32>(b);
+  line.keyLen = static_cast<quint32>(ke - b) | kEntry | (ascii ? kAsciiKey : 0);
+  line.valOff = static_cast<quint32>(vb);
+  line.valLen = static_cast<quint32>(e - vb);
+  return line;
 }
 
-bool IniFile::insertKey(quint32 line) {
-  const Line& l = lines_[line];
-  const size_t mask = keySlots_.size() - 1;
+template <typename F>
+void IniFile::forEachLine(const Section& s, F&& f) const {
+  if (const Index* index = s.index.get()) {
+    for (const Line& line : index->lines) f(line);
+    return;
+  }
+  SplitLines(buffer_.constData(), s.from, s.to, [&](qsizetype b, qsizetype e) {
+    f(makeLine(b, e));
+    return true;
+  });
+}
+
+bool IniFile::insertKey(Index& index, quint32 line) const {
+  const Line& l = index.lines[line];
+  const char* d = buffer_.constData();
+  const size_t mask = index.table.size() - 1;
   for (size_t i = l.hash & mask;; i = (i + 1) & mask) {
-    const quint32 slot = keySlots_[i];
+    const quint32 slot = index.table[i];
     if (slot == 0) {
-      keySlots_[i] = line + 1;
-      ++keyCount_;
+      index.table[i] = line + 1;
+      ++index.keys;
       return true;
     }
-    if (sameKey(slot - 1, line)) return false;
+    const Line& other = index.lines[slot - 1];
+    if (other.hash != l.hash) continue;
+    if (other.asciiKey() && l.asciiKey()) {
+      if (other.keyLength() != l.keyLength()) continue;
+      bool same = true;
+      for (quint32 k = 0; k < l.keyLength() && same; ++k)
+        same = AsciiLower(static_cast<unsigned char>(d[other.off + k])) ==
+               AsciiLower(static_cast<unsigned char>(d[l.off + k]));
+      if (same) return false;
+    } else if (QString::fromUtf8(d + other.off, other.keyLength()).toLower() ==
+               QString::fromUtf8(d + l.off, l.keyLength()).toLower()) {
+      return false;
+    }
   }
 }
 
-void IniFile::growKeys() {
-  if (keySlots_.size() >= SlotsFor(keyCount_ + 1)) return;
-  std::vector<quint32> old = std::move(keySlots_);
-  keySlots_.assign(SlotsFor(keyCount_ + 1), 0);
-  keyCount_ = 0;
-  // The old table holds no two equal keys, so order does not matter here.
-  for (quint32 slot : old)
-    if (slot) insertKey(slot - 1);
+const IniFile::Index& IniFile::indexOf(const Section& s) const {
+  if (const Index* index = s.index.get()) return *index;
+  QMutexLocker lock(&indexMutex_.m);
+  if (const Index* index = s.index.get()) return *index;
+  auto index = std::make_unique<Index>();
+  forEachLine(s, [&](const Line& line) { index->lines.push_back(line); });
+  size_t entries = 0;
+  for (const Line& line : index->lines) entries += line.isEntry();
+  index->table.assign(SlotsFor(entries), 0);
+  // In file order, so the first of duplicate keys is the one kept.
+  for (size_t i = 0; i < index->lines.size(); ++i)
+    if (index->lines[i].isEntry()) insertKey(*index, static_cast<quint32>(i));
+  const Index& made = *index;
+  s.index.set(std::move(index));
+  return made;
+}
+
+IniFile::Index& IniFile::indexForWrite(Section& s) {
+  return const_cast<Index&>(indexOf(s));
 }
 
 int IniFile::findSection(QStringView name) const {
@@ -520,43 +570,72 @@ int IniFile::findSection(QStringView name) const {
   }
 }
 
-int IniFile::findLine(int section, QStringView key) const {
-  if (section < 0 || keySlots_.empty()) return -1;
+IniFile::Hit IniFile::findIn(const Index& index, QStringView key) const {
+  if (index.table.empty()) return {};
   bool ascii = true;
-  const quint32 h = MixSection(FoldedHash(key, &ascii), static_cast<quint32>(section));
+  const quint32 h = FoldedHash(key, &ascii);
   const char* d = buffer_.constData();
-  const size_t mask = keySlots_.size() - 1;
+  const size_t mask = index.table.size() - 1;
   for (size_t i = h & mask;; i = (i + 1) & mask) {
-    const quint32 slot = keySlots_[i];
-    if (slot == 0) return -1;
-    const Line& l = lines_[slot - 1];
-    if (l.hash == h && inSection(slot - 1, static_cast<quint32>(section)) &&
-        FoldedEqual(d + l.off, l.keyLength(), l.asciiKey(), key, ascii))
-      return static_cast<int>(slot - 1);
+    const quint32 slot = index.table[i];
+    if (slot == 0) return {};
+    const Line& l = index.lines[slot - 1];
+    if (l.hash == h && FoldedEqual(d + l.off, l.keyLength(), l.asciiKey(), key, ascii))
+      return {true, l.valOff, l.valLen, static_cast<int>(slot - 1)};
   }
 }
 
-const IniFile::Line* IniFile::find(const QString& section, const QString& key) const {
-  const int line = findLine(findSection(section), key);
-  return line < 0 ? nullptr : &lines_[static_cast<size_t>(line)];
+IniFile::Hit IniFile::scan(const Section& s, QStringView key) const {
+  bool keyAscii = true;
+  for (QChar c : key) keyAscii = keyAscii && c.unicode() < 0x80;
+  QString lowered;  // for the rare name that is not ASCII on either side
+  const char* d = buffer_.constData();
+  Hit hit;
+  SplitLines(d, s.from, s.to, [&](qsizetype b, qsizetype e) {
+    const auto* eq = static_cast<const char*>(std::memchr(d + b, '=', static_cast<size_t>(e - b)));
+    if (!eq) return true;
+    qsizetype ke = eq - d;
+    while (ke > b && Blank(d[ke - 1])) --ke;
+    const qsizetype length = ke - b;
+    bool same;
+    if (keyAscii && !HasHighByte(d + b, length)) {
+      same = length == key.size();
+      for (qsizetype k = 0; k < length && same; ++k)
+        same = AsciiLower(static_cast<unsigned char>(d[b + k])) == AsciiLower(key[k].unicode());
+    } else {
+      if (lowered.isNull()) lowered = key.toString().toLower();
+      same = QString::fromUtf8(d + b, length).toLower() == lowered;
+    }
+    if (!same) return true;
+    qsizetype vb = eq - d + 1;
+    while (vb < e && Blank(d[vb])) ++vb;
+    hit = {true, static_cast<quint32>(vb), static_cast<quint32>(e - vb), -1};
+    return false;
+  });
+  return hit;
 }
 
-QString IniFile::value(const Line& line) const {
-  return QString::fromUtf8(buffer_.constData() + line.valOff, line.valLen);
+IniFile::Hit IniFile::lookup(const QString& section, const QString& key) const {
+  const int found = findSection(section);
+  if (found < 0) return {};
+  const Section& s = sections_[static_cast<size_t>(found)];
+  if (const Index* index = s.index.get()) return findIn(*index, key);
+  if (s.index.countScan() < kScansBeforeIndex) return scan(s, key);
+  return findIn(indexOf(s), key);
 }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
-  const Line* line = find(section, key);
-  if (log_) log_->record(section, key, line != nullptr);
-  return line ? value(*line) : def;
+  const Hit hit = lookup(section, key);
+  if (log_) log_->record(section, key, hit.found);
+  return hit.found ? QString::fromUtf8(buffer_.constData() + hit.off, hit.len) : def;
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const {
-  const Line* line = find(section, key);
-  if (log_) log_->record(section, key, line != nullptr);
-  if (!line) return def;
+  const Hit hit = lookup(section, key);
+  if (log_) log_->record(section, key, hit.found);
+  if (!hit.found) return def;
   int value = 0;
-  return ParseInteger(QByteArrayView(buffer_.constData() + line->valOff, line->valLen), &value) ? value : def;
+  return ParseInteger(QByteArrayView(buffer_.constData() + hit.off, hit.len), &value) ? value : def;
 }
 
 bool IniFile::readBool(const QString& section, const QString& key, bool def) const {
@@ -564,7 +643,7 @@ bool IniFile::readBool(const QString& section, const QString& key, bool def) con
 }
 
 bool IniFile::hasKey(const QString& section, const QString& key) const {
-  return find(section, key) != nullptr;
+  return lookup(section, key).found;
 }
 
 bool IniFile::sectionExists(const QString& section) const {
@@ -596,7 +675,8 @@ int IniFile::sectionForWrite(const QString& section) {
   Section added;
   added.name = name;
   added.hash = FoldedHash(added.name, &added.ascii);
-  added.begin = added.end = static_cast<quint32>(lines_.size());
+  // No lines in the file: an empty range.
+  added.from = added.to = 0;
   sections_.push_back(std::move(added));
   insertSection(static_cast<quint32>(sections_.size() - 1));
   return static_cast<int>(sections_.size() - 1);
@@ -610,36 +690,41 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     qWarning("ini file too large to take another value; %s/%s not written", qPrintable(section), qPrintable(key));
     return;
   }
-  const int found = findLine(sec, name);
-  if (found >= 0) {
-    Line& line = lines_[static_cast<size_t>(found)];
+  Index& index = indexForWrite(sections_[static_cast<size_t>(sec)]);
+  const Hit found = findIn(index, name);
+  if (found.found) {
+    Line* line = &index.lines[static_cast<size_t>(found.line)];
     // Nothing reads while a write runs, so the old value's bytes can be
     // reused when the new one fits.
-    if (static_cast<qsizetype>(line.valLen) < text.size()) {
-      line.valOff = static_cast<quint32>(buffer_.size());
+    if (static_cast<qsizetype>(line->valLen) < text.size()) {
+      line->valOff = static_cast<quint32>(buffer_.size());
       buffer_.append(text);
     } else {
-      std::memcpy(buffer_.data() + line.valOff, text.constData(), static_cast<size_t>(text.size()));
+      std::memcpy(buffer_.data() + line->valOff, text.constData(), static_cast<size_t>(text.size()));
     }
-    line.valLen = static_cast<quint32>(text.size());
+    line->valLen = static_cast<quint32>(text.size());
     return;
   }
   const QByteArray keyBytes = name.toUtf8();
   Line line;
   bool ascii = true;
-  line.hash = MixSection(FoldedHash(keyBytes.constData(), keyBytes.size(), &ascii), static_cast<quint32>(sec));
+  line.hash = FoldedHash(keyBytes.constData(), keyBytes.size(), &ascii);
   line.off = static_cast<quint32>(buffer_.size());
   line.keyLen = static_cast<quint32>(keyBytes.size()) | kEntry | (ascii ? kAsciiKey : 0);
   buffer_.append(keyBytes);
   line.valOff = static_cast<quint32>(buffer_.size());
   line.valLen = static_cast<quint32>(text.size());
   buffer_.append(text);
-  lines_.push_back(line);
-  addedSection_.push_back(static_cast<quint32>(sec));
-  const auto index = static_cast<quint32>(lines_.size() - 1);
-  sections_[static_cast<size_t>(sec)].added.push_back(index);
-  growKeys();
-  insertKey(index);
+  index.lines.push_back(line);
+  if (index.table.size() < SlotsFor(index.keys + 1)) {
+    // The old table holds no two equal keys, so order does not matter.
+    const std::vector<quint32> old = std::move(index.table);
+    index.table.assign(SlotsFor(index.keys + 1), 0);
+    index.keys = 0;
+    for (quint32 slot : old)
+      if (slot) insertKey(index, slot - 1);
+  }
+  insertKey(index, static_cast<quint32>(index.lines.size() - 1));
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, int value) {
@@ -652,7 +737,7 @@ void IniFile::writeBool(const QString& section, const QString& key, bool value) 
 
 QByteArray IniFile::serialize() const {
   QByteArray out = kBom;
-  out.reserve(buffer_.size() + static_cast<qsizetype>(lines_.size()) * 3 + 64);
+  out.reserve(buffer_.size() + static_cast<qsizetype>(sections_.size()) * 8 + 64);
   const char* d = buffer_.constData();
   for (const Section& s : sections_) {
     out += '[';

@@ -4,15 +4,18 @@
 // wins, keyless lines kept in their section, comments dropped on save, and
 // the integer/boolean conversions of the file's users.
 //
-// Lookups are const and touch no shared mutable state, so the profile worker
-// may read while the main thread reads too; writes and saves happen on the
-// main thread only, never while the worker runs.
+// Lookups are const and may come from the profile worker while the main
+// thread reads too (the one state they change, a section's index, is made
+// under a mutex); writes and saves happen on the main thread only, never
+// while the worker runs.
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <atomic>
+#include <memory>
 #include <vector>
 
 // Records which keys were looked up and whether the file had them; lookups
@@ -94,9 +97,12 @@ class IniFile {
 
  private:
   // The file's text and every key and value written since live in one UTF-8
-  // buffer; a line is offsets into it, so a parse allocates the buffer, the
-  // line table and the section names and nothing per line. Values are
-  // decoded when they are read.
+  // buffer; a line is offsets into it, and values are decoded when they are
+  // read. Opening finds only the section headers. A section's lines are
+  // split and its keys indexed on the first lookups that need them; until
+  // then a lookup reads the section's lines in place, which for the few
+  // keys read from every section (a name, a flag at the top) ends at once.
+  // So a large file costs little until its sections are read.
   static constexpr quint32 kEntry = 0x80000000u;     // in keyLen: a line with '='
   static constexpr quint32 kAsciiKey = 0x40000000u;  // in keyLen: the key is ASCII
   static constexpr quint32 kLengthMask = 0x3FFFFFFFu;
@@ -105,54 +111,80 @@ class IniFile {
     quint32 keyLen = 0;  // length with the flags above
     quint32 valOff = 0;  // trimmed value, or the whole line when keyless
     quint32 valLen = 0;
-    quint32 hash = 0;  // of the key as lower-cased, mixed with the section
+    quint32 hash = 0;  // of the key as lower-cased
     bool isEntry() const { return keyLen & kEntry; }
     bool asciiKey() const { return keyLen & kAsciiKey; }
     quint32 keyLength() const { return keyLen & kLengthMask; }
   };
+  // A section's lines, those from the file and then those written, and its
+  // keys: open addressing, at most 70 % full, a slot holds a line + 1 (0 is
+  // free) and only the first line with a key.
+  struct Index {
+    std::vector<Line> lines;
+    std::vector<quint32> table;
+    size_t keys = 0;
+  };
+  // Made at most once, by whichever thread needs it first, under the file's
+  // mutex; readers that see the pointer (acquire) see the whole index.
+  class LazyIndex {
+   public:
+    LazyIndex() = default;
+    LazyIndex(const LazyIndex& other);
+    LazyIndex(LazyIndex&& other) noexcept;
+    LazyIndex& operator=(const LazyIndex& other);
+    LazyIndex& operator=(LazyIndex&& other) noexcept;
+    Index* get() const { return ptr_.load(std::memory_order_acquire); }
+    void set(std::unique_ptr<Index> index);
+    // How many lookups read the section in place so far.
+    int countScan() const { return scans_.fetch_add(1, std::memory_order_relaxed); }
+
+   private:
+    std::unique_ptr<Index> owned_;
+    std::atomic<Index*> ptr_{nullptr};
+    mutable std::atomic<int> scans_{0};
+  };
   struct Section {
     QString name;
     bool ascii = true;
-    quint32 hash = 0;                 // of the name as lower-cased
-    quint32 begin = 0, end = 0;       // its lines from the file, in lines_
-    std::vector<quint32> added;       // lines written later, in order
+    quint32 hash = 0;          // of the name as lower-cased
+    quint32 from = 0, to = 0;  // the bytes of its lines in the file
+    mutable LazyIndex index;
   };
-  template <typename F>
-  void forEachLine(const Section& s, F&& f) const {
-    for (quint32 i = s.begin; i < s.end; ++i) f(lines_[i]);
-    for (quint32 i : s.added) f(lines_[i]);
-  }
+  struct Hit {
+    bool found = false;
+    quint32 off = 0, len = 0;  // the value
+    int line = -1;             // in the section's index, when found there
+  };
+  // A QMutex that copies as a new one, so the file copies as a value.
+  struct Mutex {
+    Mutex() = default;
+    Mutex(const Mutex&) {}
+    Mutex& operator=(const Mutex&) { return *this; }
+    QMutex m;
+  };
   void parse(qsizetype start);
+  Line makeLine(qsizetype b, qsizetype e) const;
+  template <typename F>
+  void forEachLine(const Section& s, F&& f) const;
+  const Index& indexOf(const Section& s) const;
+  Index& indexForWrite(Section& s);
+  Hit findIn(const Index& index, QStringView key) const;
+  Hit scan(const Section& s, QStringView key) const;
+  Hit lookup(const QString& section, const QString& key) const;
+  bool insertKey(Index& index, quint32 line) const;  // false when the key is there
   int findSection(QStringView name) const;
-  int findLine(int section, QStringView key) const;
-  const Line* find(const QString& section, const QString& key) const;
-  // A line's section is not stored with it: a read line lies in its
-  // section's range, a written one is noted in addedSection_.
-  quint32 sectionOf(quint32 line) const;
-  bool inSection(quint32 line, quint32 section) const;
-  bool sameKey(quint32 a, quint32 b) const;
-  bool insertKey(quint32 line);  // false when the section already has the key
   void insertSection(quint32 section);
-  void growKeys();
   int sectionForWrite(const QString& section);
-  QString value(const Line& line) const;
 
   QString path_;
   Source source_ = Source::Bytes;
   QString problem_;
   IniLookupLog* log_ = nullptr;
   QByteArray buffer_;
-  std::vector<Line> lines_;
   std::vector<Section> sections_;
-  quint32 readLines_ = 0;         // lines_ from the file, before any written
-  quint32 readSections_ = 0;      // sections_ from the file
-  std::vector<quint32> addedSection_;  // section of written line readLines_ + i
-  // Open addressing, at most 70 % full; a slot holds an index + 1, 0 is
-  // free. Keys hold only the first line with a key in its section, and
-  // sections only the first section of a name.
-  std::vector<quint32> keySlots_;
+  // Sections by name as the keys are kept: only the first of a name.
   std::vector<quint32> sectionSlots_;
-  size_t keyCount_ = 0;
+  mutable Mutex indexMutex_;
 };
 
 // Rewrites a file that begins with EF BB BF without those three bytes; any

@@ -731,3 +731,108 @@ TEST(IniFile, EveryAsciiCharacterFoundInEitherCase) {
     EXPECT_EQ(ini.readInteger("Sect", keys[i].toLower(), -1), want);
   }
 }
+
+namespace {
+
+// The rules written out plainly over decoded text: lines end at CR LF, LF
+// or CR; characters up to U+0020 are trimmed; empty lines and ';' lines
+// are skipped; "[...]" opens a section; the first section and key of a
+// name win, names compared by their lower-case forms.
+struct ReferenceIni {
+  struct Section {
+    QString name;
+    std::vector<std::pair<QString, QString>> entries;
+  };
+  std::vector<Section> sections;
+
+  explicit ReferenceIni(const QByteArray& bytes) {
+    QString text = QString::fromUtf8(bytes);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    for (const QString& raw : text.split(u'\n')) {
+      const QString line = IniTrimmed(raw);
+      if (line.isEmpty() || line.startsWith(u';')) continue;
+      if (line.size() >= 2 && line.startsWith(u'[') && line.endsWith(u']')) {
+        sections.push_back({IniTrimmed(line.mid(1, line.size() - 2)), {}});
+        continue;
+      }
+      const qsizetype eq = line.indexOf(u'=');
+      if (sections.empty() || eq < 0) continue;
+      sections.back().entries.emplace_back(IniTrimmed(line.left(eq)), IniTrimmed(line.mid(eq + 1)));
+    }
+  }
+  QString read(const QString& section, const QString& key) const {
+    for (const Section& s : sections) {
+      if (s.name.toLower() != section.toLower()) continue;
+      for (const auto& [k, v] : s.entries)
+        if (k.toLower() == key.toLower()) return v;
+      return QStringLiteral("<none>");
+    }
+    return QStringLiteral("<none>");
+  }
+};
+
+}  // namespace
+
+// Random files from awkward pieces, read three ways: lookups that read a
+// section in place (the first few per section), lookups through the
+// section's index (every section warmed first), and the plain rules above.
+TEST(IniFile, InPlaceAndIndexedLookupsFollowThePlainRules) {
+  const QStringList names = {"A", "a", QString::fromUtf8("Über"), QString::fromUtf8("ÜBER"), "B", "Long Section Name"};
+  const QStringList keys = {"k",  "K",  "key", QString::fromUtf8("\u212Aey"), QString::fromUtf8("名称"),
+                            QString::fromUtf8("Ä"), QString::fromUtf8("ä"), "abcdefghijk", "ABCDEFGHIJK", "x"};
+  const QStringList values = {"1", "", " v ", "x=y", "[z]", QString::fromUtf8("值")};
+  const char* breaks[] = {"\n", "\r\n", "\r"};
+  quint32 seed = 12345;
+  auto next = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<quint32>(n));
+  };
+  for (int file = 0; file < 150; ++file) {
+    QByteArray bytes = file % 5 == 0 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+    const int lines = 5 + next(60);
+    for (int l = 0; l < lines; ++l) {
+      QByteArray line;
+      switch (next(9)) {
+        case 0:
+        case 1:
+          line = (next(3) == 0 ? " [ " : "[") + names[next(names.size())].toUtf8() + (next(3) == 0 ? " ] \t" : "]");
+          break;
+        case 2:
+          line = "; " + keys[next(keys.size())].toUtf8() + "=c";
+          break;
+        case 3:
+          line = next(2) ? " \t " : "";
+          break;
+        case 4:
+          line = "keyless " + values[next(values.size())].toUtf8();
+          break;
+        case 5:
+          line = "[x]=" + values[next(values.size())].toUtf8();  // an entry, not a header
+          break;
+        default:
+          line = (next(2) ? " " : "") + keys[next(keys.size())].toUtf8() + (next(2) ? " = " : "=") +
+                 values[next(values.size())].toUtf8();
+      }
+      bytes += line + breaks[next(3)];
+    }
+    SCOPED_TRACE(bytes.toStdString());
+    const ReferenceIni reference(bytes);
+    IniFile inPlace, indexed;
+    inPlace.loadFromBytes(bytes);
+    indexed.loadFromBytes(bytes);
+    for (const QString& name : names)
+      for (int warm = 0; warm < 10; ++warm) (void)indexed.hasKey(name, QStringLiteral("warm"));
+    for (const QString& name : names)
+      for (const QString& key : keys) {
+        const QString want = reference.read(name, key);
+        EXPECT_EQ(inPlace.readString(name, key, "<none>"), want) << name.toStdString() << "/" << key.toStdString();
+        EXPECT_EQ(indexed.readString(name, key, "<none>"), want) << name.toStdString() << "/" << key.toStdString();
+      }
+    EXPECT_EQ(inPlace.serialize(), indexed.serialize());
+    for (const QString& name : names) EXPECT_EQ(inPlace.keys(name), indexed.keys(name));
+    QStringList sectionNames;
+    for (const auto& s : reference.sections) sectionNames << s.name;
+    EXPECT_EQ(inPlace.sections(), sectionNames);
+    if (HasFailure()) break;
+  }
+}
