@@ -18,6 +18,7 @@
 
 #include "device/DeviceKind.h"
 #include "device/HidApi.h"
+#include "params/ItemWidgetRegistry.h"
 #include "params/ProfileRecords.h"
 
 class Clock;
@@ -541,9 +542,10 @@ class TfrmInterface : public QMainWindow {
   void FillAddonReadouts();
   // Runs the link rules of every built item once (after a build or a fill).
   void ApplyLinkRules();
-  QWidget* FindItemWidget(const QString& name) const;
+  // The item widgets of the pages as last built, by item index.
+  ItemWidgetRegistry PageItems;
   // Settings-block mapping (TfrmInterface_mapping.cpp)
-  void SetupOptionCombo(const QString& name, int def, bool supported, int highest, int current);
+  void SetupOptionCombo(int item, int def, bool supported, int highest, int current);
   void ShowDeviceSettings();
   void CollectDeviceSettings();
   void SetItemsEnabled(bool enabled);

@@ -109,7 +109,7 @@ Link& TfrmInterface::WindowLink() {
     c.adapterListed = [this] { return DevListBox && DevListBox->count() > 0; };
     c.modeByte = [this]() -> uint8_t {
       if (InitialRead || ChannelScan) return 0xFF;
-      const auto* mode = findChild<QComboBox*>(QStringLiteral("cbMode"));
+      const QComboBox* mode = PageItems.modeCombo();
       const int index = mode ? mode->currentIndex() : -1;
       return index < 0 ? 0xFF : static_cast<uint8_t>(index);
     };

@@ -40,8 +40,7 @@ void TfrmInterface::OpenCurveEditor(QObject* sender) {
   if (!IsCurveMode(mode)) return;
 
   const LinkedComboLookup combos = [this](int n) -> std::optional<LinkedCombo> {
-    if (n < 0 || n >= kMaxItems) return std::nullopt;
-    auto* cb = qobject_cast<QComboBox*>(FindItemWidget(QStringLiteral("cbItem%1").arg(n)));
+    const QComboBox* cb = PageItems.combo(n);
     if (!cb) return std::nullopt;
     return LinkedCombo{cb->currentIndex(), cb->currentText()};
   };
@@ -69,7 +68,7 @@ void TfrmInterface::OpenCurveEditor(QObject* sender) {
   // while the editor was open makes the edit stale).
   QPointer<QLineEdit> target(box);
   auto writeBack = [&](const QString& hex) {
-    if (target && FindItemWidget(QStringLiteral("eItem%1").arg(tag)) == target && target->text() == text) {
+    if (target && PageItems.value(tag) == target && target->text() == text) {
       target->setText(hex);
       target->setCursorPosition(0);
     } else {
@@ -137,8 +136,7 @@ void TfrmInterface::OpenCurveEditor(QObject* sender) {
 }
 
 QImage TfrmInterface::RenderCurveEditor(int item) {
-  if (item < 0 || item >= kMaxItems) return {};
-  auto* box = qobject_cast<QLineEdit*>(FindItemWidget(QStringLiteral("eItem%1").arg(item)));
+  auto* box = qobject_cast<QLineEdit*>(PageItems.value(item));
   if (!box) return {};
   const bool wasCapturing = CaptureMode;
   CaptureMode = true;

@@ -21,10 +21,6 @@ namespace {
 
 constexpr int kNameBoxLength = 14;
 
-QString ItemName(const char* prefix, int item) {
-  return QLatin1String(prefix) + QString::number(item);
-}
-
 // The item widgets of the window as the link rules see them.
 class WidgetBoard : public ItemBoard {
  public:
@@ -78,11 +74,11 @@ class WidgetBoard : public ItemBoard {
 
  private:
   static bool InRange(int n) { return n >= 0 && n < kMaxItems; }
-  QComboBox* combo(int n) const { return qobject_cast<QComboBox*>(w_.FindItemWidget(ItemName("cbItem", n))); }
+  QComboBox* combo(int n) const { return w_.PageItems.combo(n); }
   // The spin box of the custom-value modes, the hex box of the curve modes.
   QWidget* valueBox(int n) const {
     const int m = EffectiveMode(mode(n));
-    QWidget* box = w_.FindItemWidget(ItemName("eItem", n));
+    QWidget* box = w_.PageItems.value(n);
     if (HasCustomValueBox(m)) return qobject_cast<QAbstractSpinBox*>(box);
     if (IsCurveMode(m)) return qobject_cast<QLineEdit*>(box);
     return nullptr;
@@ -101,7 +97,10 @@ struct TfrmInterface::ItemRules {
 
 void TfrmInterface::itemChange(QObject* sender) {
   if (auto* bar = qobject_cast<QSlider*>(sender)) {
-    if (auto* label = findChild<QLabel*>(QLatin1Char('l') + bar->objectName())) {
+    // Only a track bar of the pages has a value label beside it.
+    bool ok = false;
+    const int item = bar->property("Tag").toInt(&ok);
+    if (QLabel* label = ok && PageItems.value(item) == bar ? PageItems.valueLabel(item) : nullptr) {
       auto* track = qobject_cast<TrackBar*>(bar);
       const double value = track ? track->doubleValue() : bar->value();
       label->setText(QString::number(value, 'f', 0));

@@ -14,7 +14,7 @@
 #include "device/Identification.h"
 #include "params/BlockMapping.h"
 #include "params/ItemControls.h"
-#include "params/PagePlan.h"
+#include "params/Profile.h"
 
 namespace {
 
@@ -40,8 +40,8 @@ QString KeptTip(const TfrmInterface& w, const QString& deviceValue) {
 
 }  // namespace
 
-void TfrmInterface::SetupOptionCombo(const QString& name, int def, bool supported, int highest, int current) {
-  auto* combo = qobject_cast<QComboBox*>(FindItemWidget(name));
+void TfrmInterface::SetupOptionCombo(int item, int def, bool supported, int highest, int current) {
+  QComboBox* combo = PageItems.combo(item);
   if (!combo) return;
   QStringList entries;
   for (int i = 0; i < combo->count(); ++i) entries << combo->itemText(i);
@@ -68,7 +68,7 @@ void TfrmInterface::ShowDeviceSettings() {
                                          ControllerName, CurrentProfile());
 
   if (plan.mode) {
-    if (auto* mode = qobject_cast<QComboBox*>(FindItemWidget("cbMode"))) {
+    if (QComboBox* mode = PageItems.modeCombo()) {
       if (mode->count() != plan.mode->modeCount) {
         const QSignalBlocker quiet(mode);
         mode->clear();
@@ -81,7 +81,7 @@ void TfrmInterface::ShowDeviceSettings() {
       else
         MarkKept(mode, KeptTip(*this, QString::number(plan.mode->selected)));
     }
-    if (auto* name = qobject_cast<QLineEdit*>(FindItemWidget("eName"))) {
+    if (QLineEdit* name = PageItems.nameBox()) {
       name->setText(plan.mode->name);
       const uint8_t* bytes = SettingsBlock + BlockWriteStart + 1;
       const bool trim = FamilyOf(ControllerName, HardwareVersion) != DeviceFamily::FamilyStandard;
@@ -99,11 +99,9 @@ void TfrmInterface::ShowDeviceSettings() {
   if (plan.tooOld) SoftwareTooOld = true;
 
   for (const ItemShow& s : plan.items) {
-    const QString suffix = QString::number(s.index);
     if (s.combo)
-      SetupOptionCombo("cbItem" + suffix, s.combo->def, s.combo->supported, s.combo->highest,
-                       s.combo->current);
-    QWidget* value = FindItemWidget("eItem" + suffix);
+      SetupOptionCombo(s.index, s.combo->def, s.combo->supported, s.combo->highest, s.combo->current);
+    QWidget* value = PageItems.value(s.index);
     if (s.spin) {
       if (auto* spin = qobject_cast<QDoubleSpinBox*>(value)) {
         spin->setRange(s.spin->min, s.spin->max);
@@ -165,15 +163,14 @@ void TfrmInterface::CollectDeviceSettings() {
   std::array<ItemWidgets, kMaxItems> items{};
   for (int i = 0; i < ItemCount; ++i) {
     ItemWidgets& w = items[static_cast<size_t>(i)];
-    const QString suffix = QString::number(i);
-    auto* combo = qobject_cast<QComboBox*>(FindItemWidget("cbItem" + suffix));
+    QComboBox* combo = PageItems.combo(i);
     if (combo) {
       w.hasCombo = true;
       w.selected = combo->currentIndex();
       w.entryCount = combo->count();
       w.keepIndex = IsKept(combo) || IsNotStored(combo);
     }
-    QWidget* value = FindItemWidget("eItem" + suffix);
+    QWidget* value = PageItems.value(i);
     if (auto* spin = qobject_cast<QDoubleSpinBox*>(value)) {
       w.hasSpin = true;
       w.spinValue = spin->value();
@@ -189,8 +186,8 @@ void TfrmInterface::CollectDeviceSettings() {
     }
   }
   ModeWidgets mode;
-  auto* cbMode = qobject_cast<QComboBox*>(FindItemWidget("cbMode"));
-  auto* eName = qobject_cast<QLineEdit*>(FindItemWidget("eName"));
+  QComboBox* cbMode = PageItems.modeCombo();
+  QLineEdit* eName = PageItems.nameBox();
   if (cbMode && eName) {
     mode.present = true;
     mode.selected = cbMode->currentIndex();
@@ -203,19 +200,17 @@ void TfrmInterface::CollectDeviceSettings() {
 }
 
 void TfrmInterface::SetItemsEnabled(bool enabled) {
-  const PagePlan plan = PlanPages(CurrentProfile(), ChineseChosen());
-  for (const PlannedPage& page : plan.pages)
-    for (const PlannedItem& it : page.items) {
-      const int m = it.mode;
-      if (m == kModeTrack5 || m == kModeTrack6 || m == kModeHidden || m == kModeReadout) continue;
-      auto* combo = qobject_cast<QComboBox*>(FindItemWidget("cbItem" + it.suffix));
-      QWidget* value = FindItemWidget("eItem" + it.suffix);
-      SetItemWidgetEnabled(combo, enabled);
-      if (m == kModeCustomInt || m == kModeCustomTenths) SetItemWidgetEnabled(value, enabled);
-      // A curve box is usable while its combo is on the last ("custom")
-      // entry; the selection itself is the user's and is never changed here.
-      if (IsCurveMode(m))
-        SetItemWidgetEnabled(
-            value, enabled && combo && combo->count() > 0 && combo->currentIndex() == combo->count() - 1);
-    }
+  for (const ItemWidgetRegistry::BuiltItem& it : PageItems.builtItems()) {
+    const int m = it.mode;
+    if (m == kModeTrack5 || m == kModeTrack6 || m == kModeHidden || m == kModeReadout) continue;
+    QComboBox* combo = PageItems.combo(it.index);
+    QWidget* value = PageItems.value(it.index);
+    SetItemWidgetEnabled(combo, enabled);
+    if (m == kModeCustomInt || m == kModeCustomTenths) SetItemWidgetEnabled(value, enabled);
+    // A curve box is usable while its combo is on the last ("custom")
+    // entry; the selection itself is the user's and is never changed here.
+    if (IsCurveMode(m))
+      SetItemWidgetEnabled(
+          value, enabled && combo && combo->count() > 0 && combo->currentIndex() == combo->count() - 1);
+  }
 }

@@ -67,10 +67,6 @@ QWidget* PageContent(QWidget* page) {
 
 }  // namespace
 
-QWidget* TfrmInterface::FindItemWidget(const QString& name) const {
-  return findChild<QWidget*>(name);
-}
-
 void TfrmInterface::SelectDefaultItem(QComboBox* combo) {
   QStringList entries;
   for (int i = 0; i < combo->count(); ++i) entries << combo->itemText(i);
@@ -105,6 +101,7 @@ void TfrmInterface::BuildParameterPages() {
   Panel6->hide();
   web->move(800, web->y());
 
+  PageItems.clear();
   QWidget** pages[] = {&tabLayout2, &tabLayout3, &tabLayout4, &tabLayout5, &tabLayout6, &tabLayout7};
   QLabel* labels[] = {tabLabel2, tabLabel3, tabLabel4, tabLabel5, tabLabel6, tabLabel7};
   QLabel* images[] = {tabImage2, tabImage3, tabImage4, tabImage5, tabImage6, tabImage7};
@@ -158,6 +155,7 @@ void TfrmInterface::BuildParameterPages() {
       name->setObjectName("eName");
       SetTag(name, 99);
       name->setGeometry(sel.x0 + 230, WidgetY(r), 140, kWidgetHeight);
+      PageItems.setModeSelector(cb, name);
       handlersPending.push_back({cb, ItemEventFilter::Focus | ItemEventFilter::WheelWhenFocused});
       handlersPending.push_back({name, ItemEventFilter::Focus | ItemEventFilter::Keys});
     }
@@ -166,8 +164,10 @@ void TfrmInterface::BuildParameterPages() {
       if (it.mode == kModeHidden) continue;
       QWidget* parent = parentOf(it.box);
       const int x0 = it.x0, r = it.row;
+      PageItems.addItem(it.index, it.mode);
       QLabel* caption = CaptionLabel("lItem" + it.suffix, it.caption, parent, x0, LabelY(r), 170);
       SetTag(caption, it.index);
+      PageItems.setCaption(it.index, caption);
 
       if (HasOptionCombo(it.mode)) {
         auto* cb = new QComboBox(parent);
@@ -176,6 +176,7 @@ void TfrmInterface::BuildParameterPages() {
         cb->setGeometry(x0 + 170, WidgetY(r), it.comboWidth, kWidgetHeight);
         cb->addItems(it.entries);
         if (it.selected >= 0) cb->setCurrentIndex(it.selected);
+        PageItems.setCombo(it.index, cb);
         handlersPending.push_back({cb, ItemEventFilter::Focus | ItemEventFilter::WheelWhenFocused});
       }
       if (it.mode == kModeCustomInt || it.mode == kModeCustomTenths) {
@@ -192,6 +193,7 @@ void TfrmInterface::BuildParameterPages() {
         spin->setValue(it.spinValue);
         spin->setSuffix(it.unit);
         spin->setEnabled(false);
+        PageItems.setValue(it.index, spin);
         handlersPending.push_back({spin, ItemEventFilter::Focus | ItemEventFilter::WheelWhenFocused});
       } else if (IsCurveMode(it.mode)) {
         auto* hex = new QLineEdit(parent);
@@ -202,6 +204,7 @@ void TfrmInterface::BuildParameterPages() {
         hex->setText(it.curveHex);
         hex->setCursorPosition(0);
         hex->hide();
+        PageItems.setValue(it.index, hex);
         handlersPending.push_back({hex, ItemEventFilter::Focus | ItemEventFilter::Click});
       } else if (it.mode == kModeTrack5 || it.mode == kModeTrack6) {
         auto* bar = new TrackBar(parent);
@@ -216,6 +219,8 @@ void TfrmInterface::BuildParameterPages() {
         value->setGeometry(x0 + 320, WidgetY(r), 50, kWidgetHeight);
         value->setAlignment(Qt::AlignCenter);
         value->setText(QString::number(bar->doubleValue(), 'f', 0));
+        PageItems.setValue(it.index, bar);
+        PageItems.setValueLabel(it.index, value);
         handlersPending.push_back({bar, ItemEventFilter::Focus | ItemEventFilter::WheelWhenFocused});
       } else if (it.mode == kModeReadout) {
         auto* box = new QLineEdit(parent);
@@ -223,6 +228,7 @@ void TfrmInterface::BuildParameterPages() {
         SetTag(box, it.index);
         box->setGeometry(x0 + 170, WidgetY(r), 200, kWidgetHeight);
         box->setReadOnly(true);
+        PageItems.setValue(it.index, box);
         handlersPending.push_back({box, ItemEventFilter::Focus});
       }
     }
@@ -270,8 +276,8 @@ void TfrmInterface::MarkUnstorableItems() {
     tip = QStringLiteral("This device's settings have no place for this value; it is not written.");
   for (const StorageProblem& p :
        FindStorageProblems(family, CurrentBlockLayout(), ControllerName, CurrentProfile())) {
-    QWidget* combo = FindItemWidget(QStringLiteral("cbItem%1").arg(p.item));
-    QWidget* value = FindItemWidget(QStringLiteral("eItem%1").arg(p.item));
+    QWidget* combo = PageItems.combo(p.item);
+    QWidget* value = PageItems.value(p.item);
     // Items not on any page have nothing to disable and nothing to say.
     if (!combo && !value) continue;
     qWarning("Profile %s: %s", qUtf8Printable(ControllerName), qUtf8Printable(DescribeStorageProblem(p)));
@@ -281,15 +287,16 @@ void TfrmInterface::MarkUnstorableItems() {
 }
 
 void TfrmInterface::ApplyLinkRules() {
-  const PagePlan plan = PlanPages(CurrentProfile(), ChineseChosen());
-  for (const PlannedPage& page : plan.pages)
-    for (const PlannedItem& it : page.items) {
-      if (ItemDefs[it.index].link.isEmpty()) continue;
-      auto* cb = qobject_cast<QComboBox*>(FindItemWidget("cbItem" + it.suffix));
-      // The window may be disabled around a device operation: only the
-      // combo's own state counts.
-      if (cb && cb->isEnabledTo(this)) itemChange(cb);
-    }
+  // Walked on a copy: a rule may open an editor, whose wait lets a reset
+  // rebuild the pages under the walk.
+  const std::vector<ItemWidgetRegistry::BuiltItem> built = PageItems.builtItems();
+  for (const ItemWidgetRegistry::BuiltItem& it : built) {
+    if (ItemDefs[it.index].link.isEmpty()) continue;
+    QComboBox* cb = PageItems.combo(it.index);
+    // The window may be disabled around a device operation: only the
+    // combo's own state counts.
+    if (cb && cb->isEnabledTo(this)) itemChange(cb);
+  }
 }
 
 void TfrmInterface::ShowOfferedPages() {
@@ -335,8 +342,7 @@ void TfrmInterface::FillAddonReadouts() {
   std::array<ReadoutUnits, 4> units;
   std::array<QLineEdit*, 4> boxes{};
   for (int k = 0; k < 4; ++k) {
-    boxes[static_cast<size_t>(k)] =
-        qobject_cast<QLineEdit*>(FindItemWidget(QStringLiteral("eItem%1").arg(AddonIndex + k)));
+    boxes[static_cast<size_t>(k)] = qobject_cast<QLineEdit*>(PageItems.value(AddonIndex + k));
     if (!boxes[static_cast<size_t>(k)]) continue;
     const int tag = boxes[static_cast<size_t>(k)]->property("Tag").toInt();
     if (tag < 0 || tag >= kMaxItems) continue;

@@ -30,8 +30,8 @@ ExportSnapshot TfrmInterface::SnapshotItems() const {
   s.firmware = FirmwareVersion;
   s.siteEnabled = SiteEnabled;
   if (SiteEnabled) {
-    if (auto* mode = findChild<QComboBox*>(QStringLiteral("cbMode"))) s.modeText = mode->currentText();
-    if (auto* name = findChild<QLineEdit*>(QStringLiteral("eName"))) s.name = name->text();
+    if (const QComboBox* mode = PageItems.modeCombo()) s.modeText = mode->currentText();
+    if (const QLineEdit* name = PageItems.nameBox()) s.name = name->text();
   }
   const PagePlan plan = PlanPages(CurrentProfile(), ChineseChosen());
   for (const PlannedPage& page : plan.pages)
@@ -41,18 +41,18 @@ ExportSnapshot TfrmInterface::SnapshotItems() const {
       it.mode = planned.mode;
       if (it.mode != kModeHidden && it.mode != kModeReadout) {
         // An item whose widgets were not built is passed over.
-        auto* label = qobject_cast<QLabel*>(FindItemWidget("lItem" + planned.suffix));
+        const QLabel* label = PageItems.caption(planned.index);
         if (!label) continue;
         it.caption = label->text();
       }
       if (HasOptionCombo(it.mode)) {
-        auto* cb = qobject_cast<QComboBox*>(FindItemWidget("cbItem" + planned.suffix));
+        const QComboBox* cb = PageItems.combo(planned.index);
         if (!cb) continue;
         it.hasCombo = true;
         for (int k = 0; k < cb->count(); ++k) it.entries << cb->itemText(k);
         it.selected = cb->currentIndex();
       }
-      QWidget* e = FindItemWidget("eItem" + planned.suffix);
+      QWidget* e = PageItems.value(planned.index);
       if (it.mode == kModeTrack5 || it.mode == kModeTrack6) {
         auto* bar = qobject_cast<TrackBar*>(e);
         if (!bar) continue;
@@ -130,19 +130,18 @@ void TfrmInterface::Import1Click() {
   // An imported value is the user's choice: a device value that a widget
   // kept because it could not show it gives way to it.
   if (plan.name)
-    if (auto* name = findChild<QLineEdit*>(QStringLiteral("eName"))) {
+    if (QLineEdit* name = PageItems.nameBox()) {
       name->setText(*plan.name);
       ClearKept(name);
     }
   for (const ImportedItem& in : plan.items) {
     // Widgets are looked up afresh: an item handler may have changed pages.
-    const QString n = QString::number(in.index);
     if (in.selected)
-      if (auto* cb = qobject_cast<QComboBox*>(FindItemWidget("cbItem" + n))) {
+      if (QComboBox* cb = PageItems.combo(in.index)) {
         cb->setCurrentIndex(*in.selected);
         ClearKept(cb);
       }
-    QWidget* e = FindItemWidget("eItem" + n);
+    QWidget* e = PageItems.value(in.index);
     if (in.number) ClearKept(e);
     if (in.number) {
       if (auto* bar = qobject_cast<TrackBar*>(e))

@@ -147,7 +147,7 @@ TEST_F(PollWindowTest, EveryPersonaIsIdentifiedWithItsLayoutAndFirstRead) {
     const bool sampleProfile =
         row.kind != PersonaKind::LcdProgramBox && row.kind != PersonaKind::ChannelModule;
     EXPECT_EQ(w->TabCount > 0, sampleProfile);
-    EXPECT_EQ(w->FindItemWidget("cbItem0") != nullptr, sampleProfile);
+    EXPECT_EQ(w->findChild<QWidget*>("cbItem0") != nullptr, sampleProfile);
     EXPECT_FALSE(w->SoftwareTooOld);
     EXPECT_EQ(dialogs(), 0) << lastDialog().toStdString();
     EXPECT_TRUE(w->Circle1->lit());

@@ -101,10 +101,10 @@ class CurveEditorsWindow : public PersonaWindowTest<Persona> {
   }
 
   QComboBox* combo(int i) const {
-    return qobject_cast<QComboBox*>(w->FindItemWidget(QStringLiteral("cbItem%1").arg(i)));
+    return qobject_cast<QComboBox*>(w->findChild<QWidget*>(QStringLiteral("cbItem%1").arg(i)));
   }
   QLineEdit* box(int i) const {
-    return qobject_cast<QLineEdit*>(w->FindItemWidget(QStringLiteral("eItem%1").arg(i)));
+    return qobject_cast<QLineEdit*>(w->findChild<QWidget*>(QStringLiteral("eItem%1").arg(i)));
   }
   // The user picks the custom entry; the answer drives the editor.
   void chooseCustom(int item, std::function<int(QDialog*)> answer) {

@@ -119,7 +119,7 @@ class InterruptionTest : public PersonaWindowTest<> {
       case Operation::ModeReread: {
         tick();
         ASSERT_TRUE(w->DeviceIdentified);
-        auto* mode = qobject_cast<QComboBox*>(w->FindItemWidget("cbMode"));
+        auto* mode = qobject_cast<QComboBox*>(w->findChild<QWidget*>("cbMode"));
         ASSERT_TRUE(mode);
         arm(i, CmdReadSettings);
         mode->setCurrentIndex(1);
@@ -226,7 +226,7 @@ TEST_F(InterruptionTest, EveryInterrupterDuringEveryOperationLeavesTheWindowWhol
           EXPECT_TRUE(w->DeviceIdentified);
           expectPagesWhole();
           EXPECT_GT(w->TabCount, 0);
-          EXPECT_TRUE(w->FindItemWidget("cbItem0"));
+          EXPECT_TRUE(w->findChild<QWidget*>("cbItem0"));
         }
       }
     }

@@ -68,7 +68,7 @@ class ItemWidgetsTest : public PersonaWindowTest<> {
   }
   template <typename T>
   T* widget(const QString& name) const {
-    return qobject_cast<T*>(w->FindItemWidget(name));
+    return qobject_cast<T*>(w->findChild<QWidget*>(name));
   }
   QComboBox* combo(int i) const { return widget<QComboBox>(QStringLiteral("cbItem%1").arg(i)); }
   std::vector<uint8_t> collected() {
@@ -188,7 +188,7 @@ TEST_F(ItemWidgetsTest, WheelOverAnUnfocusedWidgetScrollsThePage) {
   auto* page = qobject_cast<QScrollArea*>(w->tabLayout2);
   ASSERT_TRUE(page && !page->isHidden());
   for (QWidget* target :
-       {static_cast<QWidget*>(combo(0)), static_cast<QWidget*>(combo(1)), w->FindItemWidget("cbMode")}) {
+       {static_cast<QWidget*>(combo(0)), static_cast<QWidget*>(combo(1)), w->findChild<QWidget*>("cbMode")}) {
     ASSERT_TRUE(target);
     SCOPED_TRACE(target->objectName().toStdString());
     EXPECT_EQ(target->focusPolicy(), Qt::StrongFocus);

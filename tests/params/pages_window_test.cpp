@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "app/IniFile.h"
 #include "app/NavList.h"
@@ -66,7 +68,7 @@ class PagesWindow : public ::testing::Test {
 
   template <typename T>
   T* item(const QString& name) const {
-    return qobject_cast<T*>(w->FindItemWidget(name));
+    return qobject_cast<T*>(w->findChild<QWidget*>(name));
   }
 };
 
@@ -93,19 +95,22 @@ TEST_F(PagesWindow, EveryItemOfTheSampleProfilesHasItsWidgets) {
           if (f.size() == 4 && f[1] == "0") visibilityTargets.insert(f[2].toInt());
         }
       int built = 0;
+      std::vector<std::pair<int, int>> order;  // index, mode
       for (const PlannedPage& page : plan.pages)
         for (const PlannedItem& it : page.items) {
           const QString n = it.suffix;
           if (it.mode == kModeHidden) {
-            EXPECT_FALSE(w->FindItemWidget("lItem" + n));
+            EXPECT_FALSE(w->findChild<QWidget*>("lItem" + n));
+            EXPECT_FALSE(w->PageItems.caption(it.index));
             continue;
           }
           ++built;
+          order.emplace_back(it.index, it.mode);
           auto* label = item<QLabel>("lItem" + n);
           ASSERT_TRUE(label) << n.toStdString();
           EXPECT_EQ(label->text(), it.caption);
           EXPECT_EQ(label->textFormat(), Qt::PlainText);
-          QWidget* value = w->FindItemWidget("eItem" + n);
+          QWidget* value = w->findChild<QWidget*>("eItem" + n);
           auto* combo = item<QComboBox>("cbItem" + n);
           EXPECT_EQ(combo != nullptr, HasOptionCombo(it.mode)) << n.toStdString();
           if (combo) {
@@ -145,9 +150,19 @@ TEST_F(PagesWindow, EveryItemOfTheSampleProfilesHasItsWidgets) {
           if (value) {
             EXPECT_EQ(value->property("Tag").toInt(), it.index);
           }
+          // The handlers find by index exactly the widgets named for the item.
+          EXPECT_EQ(w->PageItems.caption(it.index), label);
+          EXPECT_EQ(w->PageItems.combo(it.index), combo);
+          EXPECT_EQ(w->PageItems.value(it.index), value);
+          EXPECT_EQ(w->PageItems.valueLabel(it.index), item<QLabel>("leItem" + n));
         }
       EXPECT_GT(built, 0);
-      EXPECT_EQ(w->FindItemWidget("cbMode") != nullptr, w->SiteEnabled);
+      std::vector<std::pair<int, int>> registered;
+      for (const auto& b : w->PageItems.builtItems()) registered.emplace_back(b.index, b.mode);
+      EXPECT_EQ(registered, order);
+      EXPECT_EQ(w->PageItems.modeCombo(), item<QComboBox>("cbMode"));
+      EXPECT_EQ(w->PageItems.nameBox(), item<QLineEdit>("eName"));
+      EXPECT_EQ(w->findChild<QWidget*>("cbMode") != nullptr, w->SiteEnabled);
       if (auto* mode = item<QComboBox>("cbMode")) {
         EXPECT_EQ(mode->property("Tag").toInt(), 99);
         EXPECT_EQ(item<QLineEdit>("eName")->property("Tag").toInt(), 99);
@@ -255,9 +270,9 @@ TEST_F(PagesWindow, MalformedProfileBuildsWhatIsSound) {
   w->BuildParameterPages();
   EXPECT_TRUE(w->isEnabled());
   for (const char* name : {"cbItem0", "cbItem4", "eItem4", "cbItem5", "eItem5", "cbItem6", "cbMode"})
-    EXPECT_TRUE(w->FindItemWidget(name)) << name;
+    EXPECT_TRUE(w->findChild<QWidget*>(name)) << name;
   for (const char* name : {"lItem1", "lItem2", "lItem3", "lItem60", "eItem7"})
-    EXPECT_FALSE(w->FindItemWidget(name)) << name;
+    EXPECT_FALSE(w->findChild<QWidget*>(name)) << name;
   // The surviving rows follow each other without gaps.
   EXPECT_EQ(item<QComboBox>("cbItem0")->y(), WidgetY(2));
   EXPECT_EQ(item<QComboBox>("cbItem4")->y(), WidgetY(3));

@@ -108,7 +108,7 @@ class RoadTest : public PersonaWindowTest<ObservedPersona> {
 
   template <typename T>
   T* widget(const QString& name) const {
-    return qobject_cast<T*>(w->FindItemWidget(name));
+    return qobject_cast<T*>(w->findChild<QWidget*>(name));
   }
   QComboBox* combo(int i) const { return widget<QComboBox>(QStringLiteral("cbItem%1").arg(i)); }
   QString text(const char* key) const { return w->LangIni->readString("common", w->LangKey(key), key); }
@@ -491,7 +491,7 @@ TEST_F(RoadTest, FocusMovesTheCalloutAndShowsTheHelp) {
   w->English1->setChecked(true);
   for (const Row& r : rows) {
     SCOPED_TRACE(r.widget);
-    QWidget* target = w->FindItemWidget(r.widget);
+    QWidget* target = w->findChild<QWidget*>(r.widget);
     ASSERT_TRUE(target);
     QFocusEvent focus(QEvent::FocusIn, Qt::OtherFocusReason);
     QApplication::sendEvent(target, &focus);

@@ -42,8 +42,8 @@ class ExportWindowTest : public PersonaWindowTest<> {
     int changed = 0;
     for (const ExportedItem& it : w->SnapshotItems().items) {
       const QString n = QString::number(it.index);
-      QWidget* e = w->FindItemWidget("eItem" + n);
-      if (auto* cb = qobject_cast<QComboBox*>(w->FindItemWidget("cbItem" + n)); cb && cb->isEnabled() &&
+      QWidget* e = w->findChild<QWidget*>("eItem" + n);
+      if (auto* cb = qobject_cast<QComboBox*>(w->findChild<QWidget*>("cbItem" + n)); cb && cb->isEnabled() &&
                                                                                  cb->count() > 1) {
         cb->setCurrentIndex((cb->currentIndex() + 1) % cb->count());
         ++changed;
