@@ -28,20 +28,32 @@ uint64_t SteadyClock::tickMs() const {
 void SteadyClock::waitMs(unsigned ms) {
   // Sleep inside the event loop instead of polling, so a wait costs no CPU
   // while timers, clicks and device messages are still served.
-  QDeadlineTimer deadline(static_cast<qint64>(ms));
+  const QDeadlineTimer deadline(static_cast<qint64>(ms), Qt::PreciseTimer);
   if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread()) {
     QThread::msleep(ms);
     return;
   }
-  while (!deadline.hasExpired()) {
-    QEventLoop loop;
-    QTimer timer;
-    // A coarse timer may fire up to 5 % late: 25 ms on the write's 500 ms.
-    timer.setTimerType(Qt::PreciseTimer);
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
-    loop.exec(QEventLoop::AllEvents);
+  // The event loop's timers count whole milliseconds and fire up to one
+  // late; over the 44 paced chunks of a large write that was 5 % of it. So
+  // the loop sleeps until about a millisecond before the end, and the rest
+  // goes in short sleeps with the events served between them.
+  constexpr qint64 kTailNs = 1500000;
+  for (;;) {
+    const qint64 left = deadline.remainingTimeNSecs();
+    if (left <= 0) return;
+    if (left > kTailNs) {
+      QEventLoop loop;
+      QTimer timer;
+      timer.setTimerType(Qt::PreciseTimer);
+      timer.setSingleShot(true);
+      QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+      timer.start(static_cast<int>((left - kTailNs) / 1000000 + 1));
+      loop.exec(QEventLoop::AllEvents);
+      continue;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    const qint64 rest = deadline.remainingTimeNSecs();
+    if (rest > 0) QThread::usleep(static_cast<unsigned long>(std::min<qint64>(rest / 1000, 200)));
   }
 }
 
