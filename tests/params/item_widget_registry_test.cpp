@@ -98,11 +98,7 @@ TEST(ItemWidgetRegistry, KeepsTheBuildOrderOncePerItem) {
   EXPECT_EQ(Order(r), (std::vector<std::pair<int, int>>{{7, kModeOption}, {2, kModeTrack6}, {9, kModeReadout}}));
 }
 
-TEST(ItemWidgetRegistry, ClearForgetsWidgetsAndOrder) {
-  Page p;
-  ItemWidgetRegistry r;
-  p.registerAll(r);
-  r.clear();
+void ExpectNoItemWidgets(const ItemWidgetRegistry& r) {
   for (int n : {0, 3, kMaxItems - 1}) {
     SCOPED_TRACE(n);
     EXPECT_EQ(r.caption(n), nullptr);
@@ -110,6 +106,14 @@ TEST(ItemWidgetRegistry, ClearForgetsWidgetsAndOrder) {
     EXPECT_EQ(r.value(n), nullptr);
     EXPECT_EQ(r.valueLabel(n), nullptr);
   }
+}
+
+TEST(ItemWidgetRegistry, ClearForgetsWidgetsAndOrder) {
+  Page p;
+  ItemWidgetRegistry r;
+  p.registerAll(r);
+  r.clear();
+  ExpectNoItemWidgets(r);
   EXPECT_EQ(r.modeCombo(), nullptr);
   EXPECT_EQ(r.nameBox(), nullptr);
   EXPECT_TRUE(r.builtItems().empty());
@@ -137,13 +141,7 @@ TEST(ItemWidgetRegistry, ADeletedWidgetReadsBackNull) {
     EXPECT_EQ(r.modeCombo(), p.mode);
   }
   // The whole page deleted with its children, as a rebuild does.
-  for (int n : {0, 3, kMaxItems - 1}) {
-    SCOPED_TRACE(n);
-    EXPECT_EQ(r.caption(n), nullptr);
-    EXPECT_EQ(r.combo(n), nullptr);
-    EXPECT_EQ(r.value(n), nullptr);
-    EXPECT_EQ(r.valueLabel(n), nullptr);
-  }
+  ExpectNoItemWidgets(r);
   EXPECT_EQ(r.modeCombo(), nullptr);
   // The build order outlives the widgets; each look-up finds nothing.
   EXPECT_EQ(r.builtItems().size(), 3u);
