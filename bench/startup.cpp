@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kRuns = 7;
+constexpr int kRuns = 15;
 
 // A copy of the shipped data folder; the window saves lang.ini at teardown.
 void CopyFolder(const QString& from, const QString& to) {
