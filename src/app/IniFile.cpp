@@ -509,7 +509,7 @@ void IniFile::insertSection(quint32 section) {
   }
 }
 
-IniFile::Line IniFile::makeLine(qsizetype b, qsizetype e) const {
+IniFile::Line IniFile::makeLine(qsizetype b, qsizetype e, bool hashed) const {
   const char* d = buffer_.constData();
   Line line;
   const auto* eq = static_cast<const char*>(std::memchr(d + b, '=', static_cast<size_t>(e - b)));
@@ -522,8 +522,10 @@ IniFile::Line IniFile::makeLine(qsizetype b, qsizetype e) const {
   while (ke > b && Blank(d[ke - 1])) --ke;
   qsizetype vb = eq - d + 1;
   while (vb < e && Blank(d[vb])) ++vb;
-  bool ascii = true;
-  line.hash = FoldedHash(d + b, ke - b, &ascii);
+  // Unhashed lines are only written out or listed: their ASCII mark is not
+  // looked at.
+  bool ascii = false;
+  if (hashed) line.hash = FoldedHash(d + b, ke - b, &ascii);
   line.off = static_cast<quint32>(b);
   line.keyLen = static_cast<quint32>(ke - b) | kEntry | (ascii ? kAsciiKey : 0);
   line.valOff = static_cast<quint32>(vb);
@@ -532,13 +534,13 @@ IniFile::Line IniFile::makeLine(qsizetype b, qsizetype e) const {
 }
 
 template <typename F>
-void IniFile::forEachLine(const Section& s, F&& f) const {
+void IniFile::forEachLine(const Section& s, F&& f, bool hashed) const {
   if (const Index* index = s.index.get()) {
     for (const Line& line : index->lines) f(line);
     return;
   }
   SplitLines(buffer_.constData(), s.from, s.to, [&](qsizetype b, qsizetype e) {
-    f(makeLine(b, e));
+    f(makeLine(b, e, hashed));
     return true;
   });
 }
@@ -575,7 +577,8 @@ const IniFile::Index& IniFile::indexOf(const Section& s) const {
   QMutexLocker lock(&indexMutex_.m);
   if (const Index* index = s.index.get()) return *index;
   auto index = std::make_unique<Index>();
-  forEachLine(s, [&](const Line& line) { index->lines.push_back(line); });
+  forEachLine(
+      s, [&](const Line& line) { index->lines.push_back(line); }, true);
   size_t entries = 0;
   for (const Line& line : index->lines) entries += line.isEntry();
   index->table.assign(SlotsFor(entries), 0);
@@ -770,23 +773,33 @@ void IniFile::writeBool(const QString& section, const QString& key, bool value) 
 }
 
 QByteArray IniFile::serialize() const {
-  QByteArray out = kBom;
-  out.reserve(buffer_.size() + static_cast<qsizetype>(sections_.size()) * 8 + 64);
+  // Written through a plain pointer: a QByteArray append per piece cost more
+  // than the rest of the save for a large file.
+  QByteArray out(buffer_.size() + buffer_.size() / 4 + 64, Qt::Uninitialized);
+  qsizetype used = 0;
+  auto put = [&out, &used](const char* p, qsizetype n) {
+    if (used + n > out.size()) out.resize(std::max(out.size() * 2, used + n));
+    std::memcpy(out.data() + used, p, static_cast<size_t>(n));
+    used += n;
+  };
+  put(kBom.constData(), kBom.size());
   const char* d = buffer_.constData();
   for (const Section& s : sections_) {
-    out += '[';
-    out += s.name.toUtf8();
-    out += "]\r\n";
+    const QByteArray name = s.name.toUtf8();
+    put("[", 1);
+    put(name.constData(), name.size());
+    put("]\r\n", 3);
     forEachLine(s, [&](const Line& line) {
       if (line.isEntry()) {
-        out.append(d + line.off, line.keyLength());
-        out += '=';
+        put(d + line.off, line.keyLength());
+        put("=", 1);
       }
-      out.append(d + line.valOff, line.valLen);
-      out += "\r\n";
+      put(d + line.valOff, line.valLen);
+      put("\r\n", 2);
     });
-    out += "\r\n";
+    put("\r\n", 2);
   }
+  out.truncate(used);
   return out;
 }
 

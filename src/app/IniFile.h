@@ -163,9 +163,10 @@ class IniFile {
     QMutex m;
   };
   void parse(qsizetype start);
-  Line makeLine(qsizetype b, qsizetype e) const;
+  // A line of d[b, e); the key's hash only when asked, as the index needs it.
+  Line makeLine(qsizetype b, qsizetype e, bool hashed) const;
   template <typename F>
-  void forEachLine(const Section& s, F&& f) const;
+  void forEachLine(const Section& s, F&& f, bool hashed = false) const;
   const Index& indexOf(const Section& s) const;
   Index& indexForWrite(Section& s);
   Hit findIn(const Index& index, QStringView key) const;
