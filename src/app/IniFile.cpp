@@ -26,6 +26,17 @@ const QByteArray kBom("\xEF\xBB\xBF", 3);
 constexpr quint32 kFnvBasis = 2166136261u;
 constexpr quint32 kFnvPrime = 16777619u;
 
+// Decoded as they stand. QString::fromUtf8 drops a byte-order mark at the
+// start of what it is given, which inside the file is a U+FEFF like any
+// other character: a name beginning with one would lose it, and change,
+// on every save and load.
+QString TextOf(const char* utf8, qsizetype size) {
+  qsizetype marks = 0;
+  while (size - 3 * marks >= 3 && std::memcmp(utf8 + 3 * marks, "\xEF\xBB\xBF", 3) == 0) ++marks;
+  if (marks == 0) return QString::fromUtf8(utf8, size);
+  return QString(marks, QChar(0xFEFF)) + QString::fromUtf8(utf8 + 3 * marks, size - 3 * marks);
+}
+
 inline char16_t AsciiLower(char16_t c) {
   return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
 }
@@ -103,7 +114,7 @@ quint32 FoldedHash(const char* utf8, qsizetype size, bool* ascii) {
     const quint64 w = LoadWord(utf8 + i, std::min<qsizetype>(8, size - i));
     if (w & kHighBits) {
       *ascii = false;
-      return HashLowered(QString::fromUtf8(utf8, size).toLower());
+      return HashLowered(TextOf(utf8, size).toLower());
     }
     h.add(LowerAsciiWord(w));
   }
@@ -128,7 +139,7 @@ bool FoldedEqual(const char* utf8, qsizetype size, bool ascii, QStringView b, bo
       if (AsciiLower(static_cast<unsigned char>(utf8[i])) != AsciiLower(b[i].unicode())) return false;
     return true;
   }
-  return QString::fromUtf8(utf8, size).toLower() == b.toString().toLower();
+  return TextOf(utf8, size).toLower() == b.toString().toLower();
 }
 
 // At most 70 % full: short probes without a table twice the entries.
@@ -361,7 +372,7 @@ void IniFile::loadFromBytes(const QByteArray& bytes) {
   }
   // Replaced once here so the buffer is UTF-8 throughout and every value
   // reads and saves as the decoded text would.
-  buffer_ = QString::fromUtf8(bytes.constData() + start, bytes.size() - start).toUtf8();
+  buffer_ = TextOf(bytes.constData() + start, bytes.size() - start).toUtf8();
   parse(0);
 }
 
@@ -480,7 +491,7 @@ void IniFile::parse(qsizetype start) {
     if (end < n && d[end] == '\r' && end + 1 < n && d[end + 1] == '\n') ++end;
     if (!sections_.empty()) sections_.back().to = static_cast<quint32>(lineStart);
     Section section;
-    section.name = IniTrimmed(QString::fromUtf8(d + open + 1, e - open - 2));
+    section.name = IniTrimmed(TextOf(d + open + 1, e - open - 2));
     section.hash = FoldedHash(section.name, &section.ascii);
     section.from = section.to = static_cast<quint32>(std::min(end + 1, n));
     sections_.push_back(std::move(section));
@@ -565,8 +576,8 @@ bool IniFile::insertKey(Index& index, quint32 line) const {
         same = AsciiLower(static_cast<unsigned char>(d[other.off + k])) ==
                AsciiLower(static_cast<unsigned char>(d[l.off + k]));
       if (same) return false;
-    } else if (QString::fromUtf8(d + other.off, other.keyLength()).toLower() ==
-               QString::fromUtf8(d + l.off, l.keyLength()).toLower()) {
+    } else if (TextOf(d + other.off, other.keyLength()).toLower() ==
+               TextOf(d + l.off, l.keyLength()).toLower()) {
       return false;
     }
   }
@@ -641,7 +652,7 @@ IniFile::Hit IniFile::scan(const Section& s, QStringView key) const {
         same = AsciiLower(static_cast<unsigned char>(d[b + k])) == AsciiLower(key[k].unicode());
     } else {
       if (lowered.isNull()) lowered = key.toString().toLower();
-      same = QString::fromUtf8(d + b, length).toLower() == lowered;
+      same = TextOf(d + b, length).toLower() == lowered;
     }
     if (!same) return true;
     qsizetype vb = eq - d + 1;
@@ -664,7 +675,7 @@ IniFile::Hit IniFile::lookup(const QString& section, const QString& key) const {
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
   const Hit hit = lookup(section, key);
   if (log_) log_->record(section, key, hit.found);
-  return hit.found ? QString::fromUtf8(buffer_.constData() + hit.off, hit.len) : def;
+  return hit.found ? TextOf(buffer_.constData() + hit.off, hit.len) : def;
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const {
@@ -700,7 +711,7 @@ QStringList IniFile::keys(const QString& section) const {
   if (s < 0) return names;
   const char* d = buffer_.constData();
   forEachLine(sections_[static_cast<size_t>(s)], [&](const Line& line) {
-    if (line.isEntry()) names.append(QString::fromUtf8(d + line.off, line.keyLength()));
+    if (line.isEntry()) names.append(TextOf(d + line.off, line.keyLength()));
   });
   return names;
 }

@@ -836,3 +836,24 @@ TEST(IniFile, InPlaceAndIndexedLookupsFollowThePlainRules) {
     if (HasFailure()) break;
   }
 }
+
+// A byte-order mark inside the file is a U+FEFF like any other character:
+// at the start of a name or value it is read, and a save and load keep it.
+TEST(IniFile, ByteOrderMarksInsideTheFileAreKept) {
+  const QByteArray bom("\xEF\xBB\xBF");
+  const QByteArray text = bom + "[\x01" + bom + bom + "s]\r\nk=" + bom + "v\r\n" + bom + "key=w\r\n";
+  IniFile ini;
+  ini.loadFromBytes(text);
+  const QString feff(QChar(0xFEFF));
+  const QString section = feff + feff + "s";  // the U+0001 before it trimmed
+  EXPECT_EQ(ini.sections(), QStringList{section});
+  EXPECT_EQ(ini.readString(section, "k", "<none>"), feff + "v");
+  EXPECT_EQ(ini.readString(section, feff + "key", "<none>"), "w");
+  EXPECT_EQ(ini.readString(section, "key", "<none>"), "<none>");
+  EXPECT_EQ(ini.keys(section), (QStringList{"k", feff + "key"}));
+  const QByteArray saved = ini.serialize();
+  IniFile again;
+  again.loadFromBytes(saved);
+  EXPECT_EQ(again.sections(), QStringList{section});
+  EXPECT_EQ(again.serialize(), saved);
+}
