@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -134,13 +135,19 @@ int main(int argc, char** argv) {
   const QString self = QCoreApplication::applicationFilePath();
   const QString bareProgram = QFileInfo(self).dir().filePath(QStringLiteral("bench_startup_bare"));
   Figures bare, ours, large;
-  for (int run = 0; run < kRuns; ++run) {
-    if (!Start(bareProgram, {}, bare) || !Start(self, {"--window", shippedDir.path()}, ours) ||
-        !Start(self, {"--window", bigDir.path()}, large)) {
-      std::fprintf(stderr, "a start failed\n");
-      return 1;
-    }
-  }
+  // The order turns with every run: a start right after one of the same
+  // program finds more of it in the caches.
+  const std::function<bool()> starts[] = {
+      [&] { return Start(bareProgram, {}, bare); },
+      [&] { return Start(self, {"--window", shippedDir.path()}, ours); },
+      [&] { return Start(self, {"--window", bigDir.path()}, large); },
+  };
+  for (int run = 0; run < kRuns; ++run)
+    for (int k = 0; k < 3; ++k)
+      if (!starts[(run + k) % 3]()) {
+        std::fprintf(stderr, "a start failed\n");
+        return 1;
+      }
   const double mb = 1024.0 * 1024.0;
   std::printf("start-up, offscreen, a fresh process each, %d starts: median (max)\n", kRuns);
   std::printf("%-30s %20s %22s %14s\n", "", "launch to paint", "construct to paint", "memory added");
