@@ -857,3 +857,26 @@ TEST(IniFile, ByteOrderMarksInsideTheFileAreKept) {
   EXPECT_EQ(again.sections(), QStringList{section});
   EXPECT_EQ(again.serialize(), saved);
 }
+
+// A file over 2 MB is read another way (memory filled in one call): it must
+// read as the same file does from bytes.
+TEST(IniFile, LargeFileReadsLikeItsBytes) {
+  QByteArray text = "\xEF\xBB\xBF[common]\r\nlang=1\r\n";
+  for (int s = 0; text.size() < 3 * 1024 * 1024; ++s) {
+    text += QStringLiteral("[GEN%1]\r\nname=参数 %1\r\n").arg(s).toUtf8();
+    for (int i = 0; i < 40; ++i) text += QStringLiteral("item%1_cname=名称 %1 of %2\r\n").arg(i).arg(s).toUtf8();
+  }
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile file(dir.filePath("lang.ini"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_EQ(file.write(text), text.size());
+  file.close();
+  IniFile fromFile(dir.filePath("lang.ini"));
+  IniFile fromBytes;
+  fromBytes.loadFromBytes(text);
+  EXPECT_EQ(fromFile.source(), IniFile::Source::Read);
+  EXPECT_EQ(fromFile.serialize(), fromBytes.serialize());
+  EXPECT_EQ(fromFile.readString("gen7", "ITEM39_CNAME", ""), QString::fromUtf8("名称 39 of 7"));
+  EXPECT_EQ(fromFile.sections().size(), fromBytes.sections().size());
+}
