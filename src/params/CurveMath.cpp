@@ -1,5 +1,6 @@
 #include "params/CurveMath.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 
@@ -54,4 +55,29 @@ std::vector<int> ExtractControlPoints(const int* values, int end, int capacity) 
   }
   if (points.back() != end) points.back() = end;
   return points;
+}
+
+void KeptSegments::keepUnmatched(const int* values, const int* points, int pointCount) {
+  kept_.clear();
+  for (int i = 1; i < pointCount; ++i) {
+    const int a = points[i - 1], b = points[i];
+    if (SegmentMatches(values, a, b)) continue;
+    kept_.push_back({a, b, values[a], values[b], std::vector<int>(values + a + 1, values + b)});
+  }
+}
+
+void KeptSegments::interpolate(int* values, const int* points, int pointCount, bool rising) {
+  std::vector<Kept> still;
+  for (int i = 1; i < pointCount; ++i) {
+    const int a = points[i - 1], b = points[i];
+    if (rising && values[a] > values[b]) values[b] = values[a];
+    auto kept = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& s) { return s.a == a && s.b == b; });
+    if (kept != kept_.end() && kept->va == values[a] && kept->vb == values[b]) {
+      std::copy(kept->interior.begin(), kept->interior.end(), values + a + 1);
+      still.push_back(*kept);
+      continue;
+    }
+    FillSegment(values, a, b);
+  }
+  kept_ = std::move(still);
 }

@@ -29,3 +29,25 @@ bool SegmentMatches(const int* values, int a, int b);
 // capacity runs out the last point is replaced by `end` and the remaining
 // segment does not reproduce the values (the editor keeps them untouched).
 std::vector<int> ExtractControlPoints(const int* values, int end, int capacity);
+
+// Segments of a loaded curve that the rounded straight line does not
+// reproduce: they keep their loaded values until an edit moves one of their
+// ends or changes its value. Both curve editors hold one.
+class KeptSegments {
+ public:
+  void clear() { kept_.clear(); }
+  // Notes every segment between the control points that is not the rounded
+  // line between its ends.
+  void keepUnmatched(const int* values, const int* points, int pointCount);
+  // Fills every segment between the control points: with its kept values
+  // while its ends are as they were, else with the rounded line. A rising
+  // curve first lifts each point to at least the one before it.
+  void interpolate(int* values, const int* points, int pointCount, bool rising);
+
+ private:
+  struct Kept {
+    int a, b, va, vb;
+    std::vector<int> interior;
+  };
+  std::vector<Kept> kept_;
+};

@@ -6,8 +6,11 @@
 // the tip text come out. The curve never falls from left to right.
 #include <QPointF>
 #include <QString>
+
 #include <array>
 #include <vector>
+
+#include "params/CurveMath.h"
 
 class CurveModel256 {
  public:
@@ -60,17 +63,13 @@ class CurveModel256 {
   bool lockColoured(int k, bool rpmLabels) const;
 
  private:
-  struct Kept {
-    int a, b, va, vb;
-    std::vector<int> interior;
-  };
   int nearPoint(int c, int v, bool forRemoval) const;
   // The value rules for point k with the mouse at (c, v); writes the target
   // index unless locked. Returns v after the rules.
   int applyValueRules(int k, int c, int v, int target);
   void setTip(int c, int v, bool afterPress);
 
-  std::vector<Kept> kept_;
+  KeptSegments kept_;
   QString tip_;
   QPointF tipPos_;
 };

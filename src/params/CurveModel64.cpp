@@ -81,28 +81,11 @@ void CurveModel64::move(double x, double y) {
 }
 
 void CurveModel64::InterpolateCurve() {
-  std::vector<Kept> still;
-  for (int i = 1; i < PointCount; ++i) {
-    const int a = at(CurvePoints, i - 1), b = at(CurvePoints, i);
-    auto kept = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& s) { return s.a == a && s.b == b; });
-    if (kept != kept_.end() && kept->va == at(CurveValues, a) && kept->vb == at(CurveValues, b)) {
-      std::copy(kept->interior.begin(), kept->interior.end(), CurveValues.begin() + a + 1);
-      still.push_back(*kept);
-      continue;
-    }
-    FillSegment(CurveValues.data(), a, b);
-  }
-  kept_ = std::move(still);
+  kept_.interpolate(CurveValues.data(), CurvePoints.data(), PointCount, false);
 }
 
 void CurveModel64::keepUnmatchedSegments() {
-  kept_.clear();
-  for (int i = 1; i < PointCount; ++i) {
-    const int a = at(CurvePoints, i - 1), b = at(CurvePoints, i);
-    if (SegmentMatches(CurveValues.data(), a, b)) continue;
-    kept_.push_back({a, b, at(CurveValues, a), at(CurveValues, b),
-                     std::vector<int>(CurveValues.begin() + a + 1, CurveValues.begin() + b)});
-  }
+  kept_.keepUnmatched(CurveValues.data(), CurvePoints.data(), PointCount);
 }
 
 void CurveModel64::flat(int value) {

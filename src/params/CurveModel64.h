@@ -9,6 +9,8 @@
 #include <array>
 #include <vector>
 
+#include "params/CurveMath.h"
+
 class CurveModel64 {
  public:
   static constexpr int kPlotHeight = 286;
@@ -54,14 +56,10 @@ class CurveModel64 {
   QPointF plotPoint(int index) const;
 
  private:
-  struct Kept {
-    int a, b, va, vb;
-    std::vector<int> interior;
-  };
   void setTip(int c, int v);
   void flat(int value);
 
-  std::vector<Kept> kept_;
+  KeptSegments kept_;
   QString tip_;
   QPointF tipPos_;
 };

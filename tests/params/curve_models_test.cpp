@@ -302,6 +302,30 @@ TEST(CurveModel256, TipTexts) {
   EXPECT_EQ(rpm.tipText(), "X: 11   Y: 12328");
 }
 
+// One random mouse event for kinds 0..5 (press twice as often, right
+// press, move twice as often, release); false for any other kind.
+template <typename Model>
+bool RandomMouse(Model& m, unsigned kind, double x, double y) {
+  switch (kind) {
+    case 0:
+    case 1:
+      m.leftPress(x, y);
+      return true;
+    case 2:
+      m.rightPress(x, y);
+      return true;
+    case 3:
+    case 4:
+      m.move(x, y);
+      return true;
+    case 5:
+      m.release();
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Random presses, drags and releases keep the editor's promises: points
 // ascending from 0 to the fixed last index, never more than the limit
 // allows, and a curve that never falls (in the RPM form: 0 at index 0 and
@@ -318,25 +342,7 @@ TEST(CurveModel256, RandomEditsKeepTheInvariants) {
     for (int step = 0; step < 300; ++step) {
       const double x = -20.0 + (rng() % 5800) / 10.0;
       const double y = -20.0 + (rng() % 3200) / 10.0;
-      switch (rng() % 7) {
-        case 0:
-        case 1:
-          m.leftPress(x, y);
-          break;
-        case 2:
-          m.rightPress(x, y);
-          break;
-        case 3:
-        case 4:
-          m.move(x, y);
-          break;
-        case 5:
-          m.release();
-          break;
-        default:
-          if (rng() % 10 == 0) m.reset();
-          break;
-      }
+      if (!RandomMouse(m, rng() % 7, x, y) && rng() % 10 == 0) m.reset();
       SCOPED_TRACE(testing::Message()
                    << "round " << round << " step " << step << " lock " << lock << " x " << x << " y " << y
                    << " points " << m.PointCount << " sel " << m.SelectedPoint << " drag " << m.Dragging);
@@ -448,27 +454,12 @@ TEST(CurveModel64, RandomEditsKeepTheInvariants) {
     for (int step = 0; step < 300; ++step) {
       const double x = -20.0 + (rng() % 5800) / 10.0;
       const double y = -20.0 + (rng() % 3200) / 10.0;
-      switch (rng() % 8) {
-        case 0:
-        case 1:
-          m.leftPress(x, y);
-          break;
-        case 2:
-          m.rightPress(x, y);
-          break;
-        case 3:
-        case 4:
-          m.move(x, y);
-          break;
-        case 5:
-          m.release();
-          break;
-        case 6:
-          if (rng() % 10 == 0) m.choosePreset(static_cast<int>(rng() % 11) - 1);
-          break;
-        default:
-          if (rng() % 10 == 0) m.reset();
-          break;
+      const unsigned kind = rng() % 8;
+      if (!RandomMouse(m, kind, x, y) && rng() % 10 == 0) {
+        if (kind == 6)
+          m.choosePreset(static_cast<int>(rng() % 11) - 1);
+        else
+          m.reset();
       }
       SCOPED_TRACE(testing::Message() << "round " << round << " step " << step);
       ASSERT_GE(m.PointCount, 2);
