@@ -5,23 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include "app/Clock.h"
 #include "device/BlockTransfer.h"
 #include "device/Crc.h"
 #include "device/Frames.h"
 #include "device/Link.h"
+#include "sim/VirtualClock.h"
 
 namespace {
-
-class StepClock : public Clock {
- public:
-  uint64_t tickMs() const override { return now_; }
-  void waitMs(unsigned ms) override { now_ += ms; }
-  void pump() override {}
-
- private:
-  uint64_t now_ = 0;
-};
 
 // Each record: one control byte, then report bytes. The low six bits of the
 // control byte give the byte count; bit 6 asks for a well-formed head, CRC
@@ -70,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const uint8_t kCodes[] = {frames::CmdIdentify, frames::CmdReadSettings, frames::CmdRecorderData};
   const uint8_t code = kCodes[data[0] % 3];
   const bool waitFirst = data[0] & 0x80;
-  StepClock clock;
+  VirtualClock clock;
   LinkState state;
   state.inReportLength = 65;  // lets reads of 50 bytes and more through to be refused
   state.device = std::make_unique<ScriptedAdapter>(data + 1, size - 1);

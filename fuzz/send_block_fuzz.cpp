@@ -8,22 +8,12 @@
 #include <cstring>
 #include <memory>
 
-#include "app/Clock.h"
 #include "device/BlockTransfer.h"
 #include "device/Frames.h"
 #include "device/Link.h"
+#include "sim/VirtualClock.h"
 
 namespace {
-
-class StepClock : public Clock {
- public:
-  uint64_t tickMs() const override { return now_; }
-  void waitMs(unsigned ms) override { now_ += ms; }
-  void pump() override {}
-
- private:
-  uint64_t now_ = 0;
-};
 
 // Each read takes one control byte: 0xFF is a read fault, 0xFE a write
 // fault for the next write, bit 7 clear gives the well-formed short reply
@@ -86,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                    frames::CmdFirmwarePart2};
   const int length = data[0];
   const uint8_t code = kCodes[data[1] % 3];
-  StepClock clock;
+  VirtualClock clock;
   LinkState state;
   state.busy = true;
   state.deviceIdentified = true;
