@@ -142,6 +142,17 @@ bool FoldedEqual(const char* utf8, qsizetype size, bool ascii, QStringView b, bo
   return TextOf(utf8, size).toLower() == b.toString().toLower();
 }
 
+bool FoldedEqual(const char* a, qsizetype aSize, bool aAscii, const char* b, qsizetype bSize, bool bAscii) {
+  if (aAscii && bAscii) {
+    if (aSize != bSize) return false;
+    for (qsizetype i = 0; i < aSize; ++i)
+      if (AsciiLower(static_cast<unsigned char>(a[i])) != AsciiLower(static_cast<unsigned char>(b[i])))
+        return false;
+    return true;
+  }
+  return TextOf(a, aSize).toLower() == TextOf(b, bSize).toLower();
+}
+
 // At most 70 % full: short probes without a table twice the entries.
 size_t SlotsFor(size_t count) {
   size_t capacity = 16;
@@ -161,30 +172,21 @@ QString OneLine(const QString& text) {
   return line;
 }
 
-inline char16_t Unit(QChar c) {
-  return c.unicode();
-}
-inline char16_t Unit(char c) {
-  return static_cast<unsigned char>(c);
-}
-
 // Decimal with an optional sign, or "0x" + up to 8 hex digits taken as the
 // 32-bit pattern they spell. Anything else is not an integer.
-template <typename Text>
-bool ParseInteger(const Text& text, int* value) {
-  if (text.size() > 2 && Unit(text[0]) == u'0' && (Unit(text[1]) == u'x' || Unit(text[1]) == u'X')) {
-    const qsizetype digits = text.size() - 2;
-    if (digits > 8) return false;
+bool ParseInteger(QByteArrayView text, int* value) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    if (text.size() - 2 > 8) return false;
     quint32 v = 0;
     for (qsizetype i = 2; i < text.size(); ++i) {
-      const char16_t c = Unit(text[i]);
+      const char c = text[i];
       int d;
-      if (c >= u'0' && c <= u'9') {
-        d = c - u'0';
-      } else if (c >= u'a' && c <= u'f') {
-        d = c - u'a' + 10;
-      } else if (c >= u'A' && c <= u'F') {
-        d = c - u'A' + 10;
+      if (c >= '0' && c <= '9') {
+        d = c - '0';
+      } else if (c >= 'a' && c <= 'f') {
+        d = c - 'a' + 10;
+      } else if (c >= 'A' && c <= 'F') {
+        d = c - 'A' + 10;
       } else {
         return false;
       }
@@ -195,16 +197,16 @@ bool ParseInteger(const Text& text, int* value) {
   }
   qsizetype i = 0;
   bool negative = false;
-  if (i < text.size() && (Unit(text[i]) == u'-' || Unit(text[i]) == u'+')) {
-    negative = Unit(text[i]) == u'-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i] == '-';
     ++i;
   }
   if (i == text.size()) return false;
   qint64 v = 0;
   for (; i < text.size(); ++i) {
-    const char16_t c = Unit(text[i]);
-    if (c < u'0' || c > u'9') return false;
-    v = v * 10 + (c - u'0');
+    const char c = text[i];
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
     if (v > qint64(2147483648)) return false;
   }
   if (negative) v = -v;
@@ -251,7 +253,8 @@ QByteArray ReadWhole(QFile& file) {
   if (size < kLarge || size > kMaxBytes) return file.readAll();
   QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
   const auto first = (reinterpret_cast<quintptr>(bytes.data()) + 4095) & ~quintptr(4095);
-  const auto last = (reinterpret_cast<quintptr>(bytes.data()) + static_cast<quintptr>(size)) & ~quintptr(4095);
+  const auto last =
+      (reinterpret_cast<quintptr>(bytes.data()) + static_cast<quintptr>(size)) & ~quintptr(4095);
   if (last > first) {
     void* region = reinterpret_cast<void*>(first);
 #ifdef MADV_HUGEPAGE
@@ -352,7 +355,8 @@ IniFile::IniFile(const QString& path) : path_(path) {
     return;
   }
   const qsizetype start = bytes.startsWith(kBom) ? 3 : 0;
-  const QString reason = NotUtf8Reason(QByteArray::fromRawData(bytes.constData() + start, bytes.size() - start));
+  const QString reason =
+      NotUtf8Reason(QByteArray::fromRawData(bytes.constData() + start, bytes.size() - start));
   if (!reason.isEmpty()) {
     source_ = Source::NotUtf8;
     problem_ = reason;
@@ -392,20 +396,35 @@ inline bool Blank(char c) {
 // or a lone CR. Every character up to U+0020 is one byte in UTF-8, and no
 // byte of a longer sequence is that small, so trimming bytes trims
 // characters.
+// Where the line that holds a position ends (its CR or LF, or `to`), for
+// positions that only grow. The next CR and the next LF are each kept, so a
+// file of one kind of break is not searched to its end for the other on
+// every line.
+class LineEnds {
+ public:
+  LineEnds(const char* d, qsizetype to) : d_(d), to_(to) {}
+  qsizetype from(qsizetype at) {
+    if (lf_ < at) lf_ = next(at, '\n');
+    if (cr_ < at) cr_ = next(at, '\r');
+    return std::min(lf_, cr_);
+  }
+
+ private:
+  qsizetype next(qsizetype at, char c) const {
+    const auto* hit = static_cast<const char*>(std::memchr(d_ + at, c, static_cast<size_t>(to_ - at)));
+    return hit ? hit - d_ : to_;
+  }
+  const char* d_;
+  qsizetype to_;
+  qsizetype lf_ = -1, cr_ = -1;
+};
+
 template <typename F>
 void SplitLines(const char* d, qsizetype from, qsizetype to, F&& f) {
-  auto next = [d, to](qsizetype at, char c) -> qsizetype {
-    const auto* hit = static_cast<const char*>(std::memchr(d + at, c, static_cast<size_t>(to - at)));
-    return hit ? hit - d : to;
-  };
-  // The next of each break is kept, so a file of one kind of break is not
-  // searched to its end for the other on every line.
-  qsizetype nextLf = -1, nextCr = -1;
+  LineEnds ends(d, to);
   qsizetype pos = from;
   while (pos < to) {
-    if (nextLf < pos) nextLf = next(pos, '\n');
-    if (nextCr < pos) nextCr = next(pos, '\r');
-    qsizetype end = std::min(nextLf, nextCr);
+    qsizetype end = ends.from(pos);
     qsizetype b = pos, e = end;
     while (b < e && Blank(d[b])) ++b;
     while (e > b && Blank(d[e - 1])) --e;
@@ -472,6 +491,7 @@ void IniFile::parse(qsizetype start) {
   // and the line, trimmed, ends with ']'.
   const char* d = buffer_.constData();
   const qsizetype n = buffer_.size();
+  LineEnds ends(d, n);
   qsizetype at = start;
   while (at < n) {
     const auto* hit = static_cast<const char*>(std::memchr(d + at, '[', static_cast<size_t>(n - at)));
@@ -479,12 +499,11 @@ void IniFile::parse(qsizetype start) {
     const qsizetype open = hit - d;
     at = open + 1;
     qsizetype lineStart = open;
-    while (lineStart > start && d[lineStart - 1] != '\n' && d[lineStart - 1] != '\r' && Blank(d[lineStart - 1]))
+    while (lineStart > start && d[lineStart - 1] != '\n' && d[lineStart - 1] != '\r' &&
+           Blank(d[lineStart - 1]))
       --lineStart;
     if (lineStart > start && d[lineStart - 1] != '\n' && d[lineStart - 1] != '\r') continue;
-    const auto* lf = static_cast<const char*>(std::memchr(d + open, '\n', static_cast<size_t>(n - open)));
-    const auto* cr = static_cast<const char*>(std::memchr(d + open, '\r', static_cast<size_t>(n - open)));
-    qsizetype end = std::min(lf ? lf - d : n, cr ? cr - d : n);
+    qsizetype end = ends.from(open);
     qsizetype e = end;
     while (e > open && Blank(d[e - 1])) --e;
     if (e - open < 2 || d[e - 1] != ']') continue;
@@ -568,18 +587,9 @@ bool IniFile::insertKey(Index& index, quint32 line) const {
       return true;
     }
     const Line& other = index.lines[slot - 1];
-    if (other.hash != l.hash) continue;
-    if (other.asciiKey() && l.asciiKey()) {
-      if (other.keyLength() != l.keyLength()) continue;
-      bool same = true;
-      for (quint32 k = 0; k < l.keyLength() && same; ++k)
-        same = AsciiLower(static_cast<unsigned char>(d[other.off + k])) ==
-               AsciiLower(static_cast<unsigned char>(d[l.off + k]));
-      if (same) return false;
-    } else if (TextOf(d + other.off, other.keyLength()).toLower() ==
-               TextOf(d + l.off, l.keyLength()).toLower()) {
+    if (other.hash == l.hash && FoldedEqual(d + other.off, other.keyLength(), other.asciiKey(), d + l.off,
+                                            l.keyLength(), l.asciiKey()))
       return false;
-    }
   }
 }
 
@@ -636,28 +646,14 @@ IniFile::Hit IniFile::findIn(const Index& index, QStringView key) const {
 IniFile::Hit IniFile::scan(const Section& s, QStringView key) const {
   bool keyAscii = true;
   for (QChar c : key) keyAscii = keyAscii && c.unicode() < 0x80;
-  QString lowered;  // for the rare name that is not ASCII on either side
   const char* d = buffer_.constData();
   Hit hit;
   SplitLines(d, s.from, s.to, [&](qsizetype b, qsizetype e) {
-    const auto* eq = static_cast<const char*>(std::memchr(d + b, '=', static_cast<size_t>(e - b)));
-    if (!eq) return true;
-    qsizetype ke = eq - d;
-    while (ke > b && Blank(d[ke - 1])) --ke;
-    const qsizetype length = ke - b;
-    bool same;
-    if (keyAscii && !HasHighByte(d + b, length)) {
-      same = length == key.size();
-      for (qsizetype k = 0; k < length && same; ++k)
-        same = AsciiLower(static_cast<unsigned char>(d[b + k])) == AsciiLower(key[k].unicode());
-    } else {
-      if (lowered.isNull()) lowered = key.toString().toLower();
-      same = TextOf(d + b, length).toLower() == lowered;
-    }
-    if (!same) return true;
-    qsizetype vb = eq - d + 1;
-    while (vb < e && Blank(d[vb])) ++vb;
-    hit = {true, static_cast<quint32>(vb), static_cast<quint32>(e - vb), -1};
+    const Line line = makeLine(b, e, false);
+    if (!line.isEntry() || !FoldedEqual(d + line.off, line.keyLength(),
+                                        !HasHighByte(d + line.off, line.keyLength()), key, keyAscii))
+      return true;
+    hit = {true, line.valOff, line.valLen, -1};
     return false;
   });
   return hit;
@@ -735,7 +731,8 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
   const QString name = IniTrimmed(OneLine(key));
   const QByteArray text = IniTrimmed(OneLine(value)).toUtf8();
   if (buffer_.size() + name.size() * 3 + text.size() > kMaxBytes) {
-    qWarning("ini file too large to take another value; %s/%s not written", qPrintable(section), qPrintable(key));
+    qWarning("ini file too large to take another value; %s/%s not written", qPrintable(section),
+             qPrintable(key));
     return;
   }
   Index& index = indexForWrite(sections_[static_cast<size_t>(sec)]);
@@ -819,18 +816,21 @@ bool IniFile::save(QString* error) const {
     SetError(error, QStringLiteral("the ini file has no path"));
     return false;
   }
+  return saveAs(path_, error);
+}
+
+bool IniFile::saveAs(const QString& path, QString* error) const {
+  // Only the keys written since would be left of a file not read whole.
   if (!mayWriteBack()) {
     SetError(error, QDir::toNativeSeparators(path_) + QStringLiteral(" was not read whole (") + problem_ +
                         QStringLiteral("), so it is left as it was"));
     return false;
   }
-  return saveAs(path_, error);
-}
-
-bool IniFile::saveAs(const QString& path, QString* error) const {
   // The file on disk never keeps the byte-order mark, so it is left out here
   // rather than written and stripped in a second, non-atomic pass.
-  return SaveFileAtomically(path, serialize().mid(kBom.size()), error);
+  const QByteArray bytes = serialize();
+  return SaveFileAtomically(
+      path, QByteArray::fromRawData(bytes.constData() + kBom.size(), bytes.size() - kBom.size()), error);
 }
 
 bool StripUtf8Bom(const QString& path) {

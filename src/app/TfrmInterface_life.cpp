@@ -108,10 +108,8 @@ void TfrmInterface::SaveLangIni() {
   for (int n = 1; n <= 19; ++n)
     LangIni->writeString(QStringLiteral("common"), QStringLiteral("cacl%1").arg(n), CalcBoxText(n));
   QString error;
-  if (LangIni->save(&error)) {
-    StripUtf8Bom(LangIni->path());
-    return;
-  }
+  // The save writes the file without a byte-order mark.
+  if (LangIni->save(&error)) return;
   qWarning().noquote() << "saving lang.ini failed:" << error;
   const QString text = Chinese1->isChecked()
                            ? QString::fromUtf8("无法保存语言和计算器设置：%1。原文件保持不变。").arg(error)

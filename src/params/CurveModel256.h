@@ -6,7 +6,6 @@
 // the tip text come out. The curve never falls from left to right.
 #include <QPointF>
 #include <QString>
-
 #include <array>
 #include <vector>
 

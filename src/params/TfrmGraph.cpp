@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QPainter>
 
-
 TfrmGraph::TfrmGraph(QWidget* owner) : CurveEditor(owner, QStringLiteral("Label65")) {
   setObjectName(QStringLiteral("TfrmGraph"));
   PlotGrid1->paintCurve = [this](QPainter& p) { PlotGrid1Paint(p); };

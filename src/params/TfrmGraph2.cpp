@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QSignalBlocker>
 
-
 TfrmGraph2::TfrmGraph2(QWidget* owner) : CurveEditor(owner, QStringLiteral("PointTips")) {
   setObjectName(QStringLiteral("TfrmGraph2"));
   scbSelect = new QComboBox(GroupBox1);

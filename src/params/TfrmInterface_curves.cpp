@@ -15,6 +15,7 @@
 #include "app/IniFile.h"
 #include "app/Prompts.h"
 #include "app/TfrmInterface.h"
+#include "device/HandlerScope.h"
 #include "params/CurveHandover.h"
 #include "params/CurvePlot.h"
 #include "params/Profile.h"
@@ -38,6 +39,9 @@ void TfrmInterface::OpenCurveEditor(QObject* sender) {
   ITEM& item = ItemDefs[tag];
   const int mode = EffectiveMode(item.mode);
   if (!IsCurveMode(mode)) return;
+  // The editor and its messages are modal waits: a reset meanwhile must not
+  // delete the widget whose change opened it, and it makes the edit stale.
+  HandlerScope scope(*this);
 
   const LinkedComboLookup combos = [this](int n) -> std::optional<LinkedCombo> {
     const QComboBox* cb = PageItems.combo(n);
@@ -68,7 +72,10 @@ void TfrmInterface::OpenCurveEditor(QObject* sender) {
   // while the editor was open makes the edit stale).
   QPointer<QLineEdit> target(box);
   auto writeBack = [&](const QString& hex) {
-    if (target && PageItems.value(tag) == target && target->text() == text) {
+    if (scope.interrupted()) {
+      qInfo() << "device state reset while the curve editor of item" << tag
+              << "was open; the edit was dropped";
+    } else if (target && PageItems.value(tag) == target && target->text() == text) {
       target->setText(hex);
       target->setCursorPosition(0);
     } else {

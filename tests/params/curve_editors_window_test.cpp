@@ -386,4 +386,33 @@ TEST_F(CurveEditorsWindow, EditorsRenderForThePrintInBothLanguages) {
   }
 }
 
+// Another device kind chosen while an editor is open (each of the three
+// kinds): the pages are rebuilt only once the editor's handler has returned,
+// and the edit, now stale, is not written back.
+TEST_F(CurveEditorsWindow, ResetWhileAnEditorIsOpenDefersTheRebuildAndDropsTheEdit) {
+  for (int mode : {9, 11, 3}) {
+    SCOPED_TRACE(mode);
+    prompts.calls.clear();
+    ASSERT_NO_FATAL_FAILURE(connect(mode));
+    const QString before = box(3)->text();
+    bool answered = false;
+    chooseCustom(3, [&](QDialog*) {
+      answered = true;
+      w->LCDProgramCard1->trigger();
+      EXPECT_TRUE(w->RebuildPending);
+      EXPECT_TRUE(box(3));  // still there: its combo's handler is running
+      return int(QDialog::Accepted);
+    });
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(w->HandlerDepth, 0);
+    ASSERT_TRUE(box(3));
+    EXPECT_EQ(box(3)->text(), before);
+    settle();
+    EXPECT_FALSE(w->RebuildPending);
+    EXPECT_FALSE(w->DeviceIdentified);
+    EXPECT_EQ(persona->writes, 0);
+    w.reset();
+  }
+}
+
 }  // namespace
