@@ -39,6 +39,7 @@ class TfrmInput;
 class TfrmUpdate;
 struct BlockLayout;
 struct ExportSnapshot;
+struct ComboArgs;
 class Lamp;
 class NavListBox;
 class NavItem;
@@ -521,6 +522,10 @@ class TfrmInterface : public QMainWindow {
   // Disables, and logs once, the item widgets whose values the identified
   // device's block cannot store.
   void MarkUnstorableItems();
+  // A profile's problem is logged the first time a build meets it, not on
+  // every rebuild (each reset or language switch builds the pages again).
+  void WarnProfileOnce(const QString& reason);
+  QStringList ProfileWarnings;
   // Teardown: waits until the worker of the last profile load has ended.
   void WaitForProfileThread();
   // Profile and its worker (TfrmInterface_profile.cpp). Ending the previous
@@ -545,7 +550,7 @@ class TfrmInterface : public QMainWindow {
   // The item widgets of the pages as last built, by item index.
   ItemWidgetRegistry PageItems;
   // Settings-block mapping (TfrmInterface_mapping.cpp)
-  void SetupOptionCombo(int item, int def, bool supported, int highest, int current);
+  void SetupOptionCombo(int item, const ComboArgs& c);
   void ShowDeviceSettings();
   void CollectDeviceSettings();
   void SetItemsEnabled(bool enabled);

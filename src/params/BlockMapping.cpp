@@ -278,7 +278,8 @@ ShowPlan PlanShowSettings(const uint8_t* block, size_t size, DeviceFamily family
       plan.items.push_back(s);
       continue;
     }
-    ComboArgs c{Byte(block, size, D + i), supported, Byte(block, size, M + i), Byte(block, size, V + i)};
+    ComboArgs c{Byte(block, size, D + i), supported, Byte(block, size, M + i), Byte(block, size, V + i),
+                Byte(block, size, V + i)};
     if (mode == kModeOption || mode == kModeCustomInt || mode == kModeCustomTenths) {
       // An item whose offset a byte cannot hold has no widgets to fill.
       const std::optional<int> offset = StoredOffset(it);

@@ -76,7 +76,8 @@ struct ComboArgs {
   int def = 0;
   bool supported = true;
   int highest = -1;
-  int current = 0;
+  int current = 0;     // the entry: the device's byte less the item's offset
+  int deviceByte = 0;  // the byte as the device holds it
 };
 struct SpinArgs {
   double min = 0, max = 0, value = 0;

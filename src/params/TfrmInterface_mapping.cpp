@@ -40,12 +40,12 @@ QString KeptTip(const TfrmInterface& w, const QString& deviceValue) {
 
 }  // namespace
 
-void TfrmInterface::SetupOptionCombo(int item, int def, bool supported, int highest, int current) {
+void TfrmInterface::SetupOptionCombo(int item, const ComboArgs& c) {
   QComboBox* combo = PageItems.combo(item);
   if (!combo) return;
   QStringList entries;
   for (int i = 0; i < combo->count(); ++i) entries << combo->itemText(i);
-  const OptionSetup o = SetupOptionEntries(entries, def, supported, highest, current);
+  const OptionSetup o = SetupOptionEntries(entries, c.def, c.supported, c.highest, c.current);
   {
     const QSignalBlocker quiet(combo);
     while (combo->count() > o.entries.size()) combo->removeItem(combo->count() - 1);
@@ -58,7 +58,7 @@ void TfrmInterface::SetupOptionCombo(int item, int def, bool supported, int high
   if (o.exact || o.selected < 0)
     ClearKept(combo);
   else
-    MarkKept(combo, KeptTip(*this, QString::number(current)));
+    MarkKept(combo, KeptTip(*this, QString::number(c.deviceByte)));
 }
 
 void TfrmInterface::ShowDeviceSettings() {
@@ -99,8 +99,7 @@ void TfrmInterface::ShowDeviceSettings() {
   if (plan.tooOld) SoftwareTooOld = true;
 
   for (const ItemShow& s : plan.items) {
-    if (s.combo)
-      SetupOptionCombo(s.index, s.combo->def, s.combo->supported, s.combo->highest, s.combo->current);
+    if (s.combo) SetupOptionCombo(s.index, *s.combo);
     QWidget* value = PageItems.value(s.index);
     if (s.spin) {
       if (auto* spin = qobject_cast<QDoubleSpinBox*>(value)) {

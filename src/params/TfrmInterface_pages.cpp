@@ -118,8 +118,7 @@ void TfrmInterface::BuildParameterPages() {
   const bool chinese = ChineseChosen();
   const PagePlan plan = PlanPages(CurrentProfile(), chinese);
   std::vector<std::pair<QWidget*, int>> handlersPending;  // widget, filtered events
-  for (const QString& reason : plan.reasons)
-    qWarning("Profile %s: %s", qUtf8Printable(ControllerName), qUtf8Printable(reason));
+  for (const QString& reason : plan.reasons) WarnProfileOnce(reason);
 
   for (size_t p = 0; p < plan.pages.size(); ++p) {
     const PlannedPage& page = plan.pages[p];
@@ -267,6 +266,13 @@ void TfrmInterface::BuildParameterPages() {
     ShowDeviceSettings();
 }
 
+void TfrmInterface::WarnProfileOnce(const QString& reason) {
+  const QString text = QStringLiteral("Profile %1: %2").arg(ControllerName, reason);
+  if (ProfileWarnings.contains(text)) return;
+  ProfileWarnings.append(text);
+  qWarning("%s", qUtf8Printable(text));
+}
+
 void TfrmInterface::MarkUnstorableItems() {
   // Only a device's layout says what its block can hold.
   if (!DeviceIdentified || ControllerName.isEmpty()) return;
@@ -280,7 +286,7 @@ void TfrmInterface::MarkUnstorableItems() {
     QWidget* value = PageItems.value(p.item);
     // Items not on any page have nothing to disable and nothing to say.
     if (!combo && !value) continue;
-    qWarning("Profile %s: %s", qUtf8Printable(ControllerName), qUtf8Printable(DescribeStorageProblem(p)));
+    WarnProfileOnce(DescribeStorageProblem(p));
     if (p.wholeItem()) MarkNotStored(combo, tip);
     MarkNotStored(value, tip);
   }

@@ -507,6 +507,12 @@ TEST(BlockMapping, OffsetThatNoByteHoldsKeepsTheDevicesByte) {
     b[kCarLarge.BlockValues] = 2;
     const ShowPlan s = Show(b, DeviceFamily::FamilyCarLarge, p, "CAR_ESC");
     EXPECT_EQ(s.items.empty(), !c.offset.has_value());
+    // The entry is the byte less the offset; a value that cannot be shown
+    // is named by the byte itself.
+    if (!s.items.empty() && s.items[0].combo) {
+      EXPECT_EQ(s.items[0].combo->current, 2 - *c.offset);
+      EXPECT_EQ(s.items[0].combo->deviceByte, 2);
+    }
     std::array<ItemWidgets, kMaxItems> w{};
     w[0].hasCombo = true;
     w[0].selected = 1;

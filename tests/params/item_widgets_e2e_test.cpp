@@ -169,6 +169,12 @@ TEST_F(ItemWidgetsTest, ItemsTheLayoutCannotHoldLeaveTheDevicesBytes) {
   EXPECT_EQ(log.count("item 1 min 300"), 1);
   EXPECT_EQ(log.count("item 2 min 2147483647"), 1);
   EXPECT_EQ(log.count("group entry \"x\""), 1);
+  // Rebuilds (a language switch and back) meet the same problems: no new lines.
+  w->English1->trigger();
+  w->Chinese1->trigger();
+  settle();
+  EXPECT_EQ(log.count("item 1 min 300 does not leave room for 3 entries"), 1);
+  EXPECT_EQ(log.count("group entry \"x\""), 1);
 
   w->btnUpdateClick();
   EXPECT_EQ(prompts.last("dialog").text, w->LangIni->readString("common", w->LangKey("setting_succ"), ""));
