@@ -238,8 +238,12 @@ ShowPlan PlanShowSettings(const uint8_t* block, size_t size, DeviceFamily family
     m.modeCount = Byte(block, size, K) + 1;
     m.selected = Byte(block, size, layout.BlockWriteStart);
     if (layout.BlockWriteStart >= 0 &&
-        static_cast<size_t>(layout.BlockWriteStart + 1 + kModeNameBytes) <= size)
-      m.name = DecodeModeName(block + layout.BlockWriteStart + 1);
+        static_cast<size_t>(layout.BlockWriteStart + 1 + kModeNameBytes) <= size) {
+      const uint8_t* bytes = block + layout.BlockWriteStart + 1;
+      m.name = DecodeModeName(bytes);
+      m.nameExact = ModeNameRoundTrips(bytes, family != DeviceFamily::FamilyStandard);
+      if (!m.nameExact) m.nameBytes = QByteArray(reinterpret_cast<const char*>(bytes), kModeNameBytes);
+    }
     plan.mode = m;
   }
   const int count = Byte(block, size, K + 1);

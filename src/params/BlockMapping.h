@@ -2,6 +2,7 @@
 // What the settings block holds for each device family, mapped both ways
 // between the block and a plain model of the item widgets. The window
 // methods only read widgets into the model and apply the results.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -93,6 +94,10 @@ struct ModeShow {
   int modeCount = 0;
   int selected = 0;
   QString name;
+  // False when the name box cannot give back the device's bytes (then kept
+  // as they are, see ModeNameRoundTrips); nameBytes holds them then.
+  bool nameExact = true;
+  QByteArray nameBytes;
 };
 struct ShowPlan {
   std::optional<ModeShow> mode;

@@ -83,17 +83,10 @@ void TfrmInterface::ShowDeviceSettings() {
     }
     if (QLineEdit* name = PageItems.nameBox()) {
       name->setText(plan.mode->name);
-      const uint8_t* bytes = SettingsBlock + BlockWriteStart + 1;
-      const bool trim = FamilyOf(ControllerName, HardwareVersion) != DeviceFamily::FamilyStandard;
-      if (BlockWriteStart < 0 || ModeNameRoundTrips(bytes, trim))
+      if (plan.mode->nameExact)
         ClearKept(name);
       else
-        MarkKept(
-            name,
-            KeptTip(
-                *this,
-                QString::fromLatin1(
-                    QByteArray(reinterpret_cast<const char*>(bytes), kModeNameBytes).toHex(' ').toUpper())));
+        MarkKept(name, KeptTip(*this, QString::fromLatin1(plan.mode->nameBytes.toHex(' ').toUpper())));
     }
   }
   if (plan.tooOld) SoftwareTooOld = true;

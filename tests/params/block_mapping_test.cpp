@@ -553,6 +553,20 @@ TEST(BlockMapping, KeptPartsLeaveTheDevicesBytes) {
   EXPECT_FALSE(ModeNameRoundTrips(notUtf8, false));
   EXPECT_TRUE(ModeNameRoundTrips(leadingBlank, false));
   EXPECT_FALSE(ModeNameRoundTrips(leadingBlank, true));
+
+  // The show plan says so, with the family's trimming, and keeps the bytes.
+  Profile named = MakeProfile({MakeItem(0, "a|b")}, true);
+  for (DeviceFamily f : {DeviceFamily::FamilyStandard, DeviceFamily::FamilyCarLarge}) {
+    const BlockLayout l = LayoutOf(f);
+    Block b(kBlockSize, 0);
+    std::copy(std::begin(leadingBlank), std::end(leadingBlank), b.begin() + l.BlockWriteStart + 1);
+    const ShowPlan s = Show(b, f, named, f == DeviceFamily::FamilyCarLarge ? "CAR_ESC" : "DEV");
+    ASSERT_TRUE(s.mode) << int(f);
+    const bool exact = f == DeviceFamily::FamilyStandard;
+    EXPECT_EQ(s.mode->nameExact, exact) << int(f);
+    EXPECT_EQ(s.mode->nameBytes,
+              exact ? QByteArray() : QByteArray(reinterpret_cast<const char*>(leadingBlank), 15));
+  }
 }
 
 }  // namespace
