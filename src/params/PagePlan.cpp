@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/Utils.h"
+#include "params/BlockMapping.h"
 
 namespace {
 
@@ -147,9 +148,11 @@ QString ItemLimitsProblem(const ITEM& it, int entryCount) {
   };
   if ((mode == kModeOption || mode == kModeCustomInt || mode == kModeCustomTenths) &&
       it.min != QLatin1String("0")) {
-    // The stored value is the index plus min, in one byte.
+    // The stored value is the index plus min, in one byte: min read as the
+    // show and collect read it.
     const int highest = std::max(entryCount - 1, 0);
-    if (!whole(it.min, 0, 255 - highest))
+    const std::optional<int> offset = StoredOffset(it);
+    if (!offset || *offset + highest > 255)
       return QStringLiteral("min %1 does not leave room for %2 entries in a byte")
           .arg(it.min)
           .arg(entryCount);
