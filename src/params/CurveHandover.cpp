@@ -38,10 +38,7 @@ QStringList PercentLabels(bool descending) {
 // The link number of an item field, filled with its default when empty.
 std::optional<int> LinkNumber(QString& field, int fallback) {
   if (field.isEmpty()) field = QString::number(fallback);
-  bool ok = false;
-  const int n = field.toInt(&ok);
-  if (!ok) return std::nullopt;
-  return n;
+  return LinkedItemIndex(field, fallback);
 }
 
 int Word(const std::vector<uint8_t>& b, int k) {

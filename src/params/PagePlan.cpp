@@ -27,6 +27,14 @@ std::optional<int> Integer(const QString& text) {
   return v;
 }
 
+}  // namespace
+
+std::optional<int> LinkedItemIndex(const QString& link, int fallback) {
+  return link.isEmpty() ? std::optional<int>(fallback) : Integer(link);
+}
+
+namespace {
+
 // A group-list entry that names an item: decimal digits only.
 std::optional<int> GroupIndex(const QString& entry) {
   static const QRegularExpression digits(QStringLiteral("^\\s*[0-9]{1,9}\\s*$"));
@@ -258,7 +266,7 @@ PagePlan PlanPages(const Profile& profile, bool chinese) {
         int low = 0, high = 0;
         if (mode == kModeRpmBars || mode == kModeRpmCurve) {
           auto linked = [&](const QString& link, int fallback) -> std::optional<int> {
-            const int idx = link.isEmpty() ? fallback : Integer(link).value_or(-1);
+            const int idx = LinkedItemIndex(link, fallback).value_or(-1);
             const PlannedItem* other = plan.find(idx);
             if (!other) {
               // Items of the page being planned are not in plan.pages yet.

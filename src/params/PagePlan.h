@@ -31,6 +31,9 @@ std::optional<QStringList> TryExpandValueList(const QString& text);
 int FindDefaultIndex(const QStringList& entries);
 // The integer written before the first "rpm" of an entry.
 std::optional<int> RpmOfEntry(const QString& entry);
+// The item a link field names (a decimal number); an empty field names the
+// fallback.
+std::optional<int> LinkedItemIndex(const QString& link, int fallback);
 // Default curves as upper-case hex: 64 big-endian RPM values rising from low
 // towards high (modes 3, 9), 64 bytes of 4 (mode 11), 0..255 (modes 4, 8).
 QString DefaultCurveHex(int mode, int low, int high);

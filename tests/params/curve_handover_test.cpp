@@ -153,6 +153,11 @@ TEST(CurveHandover, ScalesLabelsAndLimitsFromTheItem) {
   f.item.minlink = "5";  // linked elsewhere: the lowest is now 30000
   f.item.maxlink = "4";
   EXPECT_TRUE(std::holds_alternative<CurveRefusal>(f.prepare(rpm128)));
+  // Links are read as the page plan reads them: blanks around the number
+  // are no reason to refuse.
+  f.item.minlink = " 4 ";
+  f.item.maxlink = "5";
+  EXPECT_EQ(f.open(rpm128).low, 1000);
 
   const QString bytes64 = Hex(std::vector<uint8_t>(64, 4));
   CurveOpening brake = BytesItem(11, QString::fromUtf8("刹车频率")).open(bytes64);
