@@ -250,7 +250,7 @@ QString NotUtf8Reason(const QByteArray& bytes) {
 QByteArray ReadWhole(QFile& file) {
   constexpr qint64 kLarge = 2 * 1024 * 1024;
   const qint64 size = file.size();
-  if (size < kLarge || size > kMaxBytes) return file.readAll();
+  if (size < kLarge) return file.readAll();
   QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
   const auto first = (reinterpret_cast<quintptr>(bytes.data()) + 4095) & ~quintptr(4095);
   const auto last =
@@ -335,6 +335,12 @@ IniFile::IniFile(const QString& path) : path_(path) {
   if (info.isDir()) {
     source_ = Source::Unreadable;
     problem_ = QStringLiteral("it is a folder");
+    return;
+  }
+  // Refused before it is read, not after.
+  if (info.size() > kMaxBytes) {
+    source_ = Source::Unreadable;
+    problem_ = QStringLiteral("it is larger than 1 GB");
     return;
   }
   QFile file(path);
