@@ -125,6 +125,9 @@ void TfrmInterface::FormActivate() {
     // Cleared first: the checks open dialogs, which activate the window again.
     AutoUpdate = false;
     Update1Click(this);
+    // The software check closes the window once it has started a set-up
+    // program; nothing more may start then.
+    if (!isVisible() || ClosePending) return;
     DBUpdateClick(this);
   }
   if (!DeviceList) {

@@ -508,6 +508,48 @@ TEST_F(UpdateWindowTest, ProgramUpdateStartsOnlyAVerifiedInstaller) {
   }
 }
 
+// The checks at the first activation: a cancelled offer lets the start-up
+// go on to the database check and the adapter search; a started set-up
+// program closes the window and ends it there.
+TEST_F(UpdateWindowTest, StartedSetupProgramEndsTheStartUp) {
+  const QByteArray installer = "#!/bin/sh\nexit 0\n";
+  struct Row {
+    const char* what;
+    bool install;
+  } rows[] = {{"offer cancelled", false}, {"set-up started", true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    open();
+    shown.clear();
+    flags = {};
+    publishVersions(VersionXml("V4.0.5", "2024-06-01", server.url("/pkg/setup.run"), server.url("/db.zip")));
+    publish("/pkg/setup.run", installer);
+    publish("/db.zip", MakeZip({{"version_control.xml", VersionXml("V4.0.4", "2024-06-01")}}));
+    // Shown first without the checks, so the activations that showing posts
+    // have run; then the first activation again, checks included.
+    w->AutoUpdate = false;
+    w->show();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    ASSERT_NE(w->DeviceList, nullptr);
+    w->DeviceList.reset();
+    w->AutoUpdate = true;
+    server.requests.clear();
+    if (r.install)
+      answerDialog([&](TfrmUpdate* u) { return installIt(u); });
+    else
+      answerDialog(CancelIt);
+    answerDialog(CancelIt);  // the database offer, should it come
+    w->FormActivate();
+    EXPECT_EQ(flags.started, r.install);
+    EXPECT_EQ(w->isVisible(), !r.install);
+    EXPECT_EQ(shown.size(), r.install ? 1u : 2u);
+    EXPECT_EQ(server.count(QString("GET ") + kVersionPath), r.install ? 1 : 2);
+    EXPECT_EQ(server.count("HEAD /db.zip"), r.install ? 0 : 1);
+    EXPECT_EQ(w->DeviceList == nullptr, r.install);
+    prompts.dialogs.clear();
+  }
+}
+
 // Clicks and menu checks that arrive while the network is waited on start
 // nothing new.
 TEST_F(UpdateWindowTest, NothingStartsTwice) {
