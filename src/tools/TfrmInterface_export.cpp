@@ -12,6 +12,7 @@
 #include "app/IniFile.h"
 #include "app/Prompts.h"
 #include "app/TfrmInterface.h"
+#include "device/HandlerScope.h"
 #include "params/ItemControls.h"
 #include "params/PagePlan.h"
 #include "params/Profile.h"
@@ -79,10 +80,16 @@ ExportSnapshot TfrmInterface::SnapshotItems() const {
 }
 
 void TfrmInterface::Export1Click() {
+  // The file dialog waits: a device reset meanwhile leaves nothing to export.
+  HandlerScope scope(*this);
   if (TabCount < 1) return;
   QString path =
       Prompter().saveFileName(this, QString(), QString(), QStringLiteral("TXT Config File (*.txt)"));
   if (path.isEmpty()) return;
+  if (scope.interrupted() || TabCount < 1) {
+    qInfo("export: the device changed while the file was chosen; nothing saved");
+    return;
+  }
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".txt");
 
   int colWidth = LangIni->readInteger(kCommon, QStringLiteral("colwidth"), kDefaultColWidth);
@@ -108,9 +115,16 @@ void TfrmInterface::Export1Click() {
 }
 
 void TfrmInterface::Import1Click() {
+  // The file dialog waits: values chosen for a device that was reset
+  // meanwhile are not put on the pages of whatever came after it.
+  HandlerScope scope(*this);
   const QString path =
       Prompter().openFileName(this, QString(), QString(), QStringLiteral("INI File (*.txt)"));
   if (path.isEmpty()) return;
+  if (scope.interrupted()) {
+    qInfo("import: the device changed while the file was chosen; nothing imported");
+    return;
+  }
   IniFile file;
   QFile f(path);
   if (f.open(QIODevice::ReadOnly)) {

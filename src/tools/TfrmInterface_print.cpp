@@ -26,6 +26,7 @@
 #include "app/Prompts.h"
 #include "app/TfrmInterface.h"
 #include "app/Utils.h"
+#include "device/HandlerScope.h"
 #include "params/PagePlan.h"
 #include "params/Profile.h"
 #include "tools/PrintPlan.h"
@@ -134,6 +135,14 @@ bool TfrmInterface::StoreSheetChoices(const TfrmInput& sheet) {
 }
 
 void TfrmInterface::Print1Click() {
+  // The file dialog and the set-up sheet wait: a device reset meanwhile
+  // leaves nothing to print, and its page rebuild waits for the print.
+  HandlerScope scope(*this);
+  auto changed = [&](const char* during) {
+    if (!scope.interrupted() && TabCount >= 1) return false;
+    qInfo("print: the device changed during the %s; nothing printed", during);
+    return true;
+  };
   // However the print ends, the first navigation page shows.
   auto backToFirst = qScopeGuard([this] {
     if (ListBox1) ListBox1->setItemIndex(0);
@@ -142,6 +151,7 @@ void TfrmInterface::Print1Click() {
   if (TabCount < 1) return;
   QString path = Prompter().saveFileName(this, QString(), QString(), QStringLiteral("PDF Config File (*.pdf)"));
   if (path.isEmpty()) return;
+  if (changed("file dialog")) return;
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
 
   const bool chinese = ChineseChosen();
@@ -169,6 +179,7 @@ void TfrmInterface::Print1Click() {
     in.sheetPanelWidth = sheet.Panel1->width();
     in.sheetPanelHeight = sheet.Panel1->height();
     if (Prompter().execDialog(&sheet) != QDialog::Accepted) return;
+    if (changed("set-up sheet")) return;
     if (sheet.SheetImage.isNull()) sheet.TakeSheetImage();
     header = sheet.SheetImage;
     if (!StoreSheetChoices(sheet))

@@ -1,0 +1,134 @@
+// Export, print and import when the device goes away while their dialogs
+// are open: the dialogs pump events, so the adapter can be pulled and the
+// device state reset before the handler goes on. Nothing may then be written
+// or reported from the state that is gone, and the window stays whole.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <functional>
+#include <utility>
+
+#include "app/IniFile.h"
+#include "app/TfrmInterface.h"
+#include "sim/PersonaWindow.h"
+#include "tools/TfrmInput.h"
+
+namespace {
+
+// Scripted answers that can run something while a file dialog is open.
+class ResettingPrompts : public ScriptedPrompts {
+ public:
+  std::function<void()> duringFileDialog;
+
+  QString openFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter) override {
+    fire();
+    return ScriptedPrompts::openFileName(parent, title, dir, filter);
+  }
+  QString saveFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter) override {
+    fire();
+    return ScriptedPrompts::saveFileName(parent, title, dir, filter);
+  }
+
+ private:
+  void fire() {
+    if (auto act = std::exchange(duringFileDialog, nullptr)) act();
+  }
+};
+
+class DialogResetTest : public PersonaWindowTest<> {
+ protected:
+  void open(PersonaKind kind) {
+    w.reset();
+    plugPersona(kind);
+    ASSERT_TRUE(copyShippedLang());
+    WindowEnv e = env();
+    e.prompts = &hooked;
+    w = std::make_unique<TfrmInterface>(e);
+    w->Timer1->stop();
+    w->English1->trigger();
+    w->show();  // the print takes its pictures from the shown window
+    w->HidCtlDeviceArrival();
+    w->Timer1Timer();
+    ASSERT_TRUE(w->DeviceIdentified);
+    ASSERT_GE(w->TabCount, 1);
+  }
+  // The adapter pulled and the removal handled, as the watcher would.
+  void pullAdapter() {
+    api.unplug(path);
+    w->HidCtlDeviceRemove();
+  }
+
+  ResettingPrompts hooked;
+};
+
+}  // namespace
+
+TEST_F(DialogResetTest, DeviceGoneDuringTheDialogWritesNothing) {
+  enum Where { FileDialog, SetupSheet };
+  struct Row {
+    const char* what;
+    PersonaKind kind;
+    void (TfrmInterface::*handler)();
+    Where where;
+    const char* file;
+  } rows[] = {
+      {"export", PersonaKind::Standard, &TfrmInterface::Export1Click, FileDialog, "settings.txt"},
+      {"print, file dialog", PersonaKind::Standard, &TfrmInterface::Print1Click, FileDialog, "print.pdf"},
+      {"print, set-up sheet", PersonaKind::CarLarge, &TfrmInterface::Print1Click, SetupSheet, "print.pdf"},
+      {"import", PersonaKind::Standard, &TfrmInterface::Import1Click, FileDialog, "import.txt"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    open(r.kind);
+    const QString file = dir.filePath(r.file);
+    const bool importing = r.handler == &TfrmInterface::Import1Click;
+    if (importing) {
+      // A file that fits the device as it was.
+      hooked.files = {file};
+      w->Export1Click();
+      ASSERT_TRUE(QFile::exists(file));
+    }
+    if (!importing) {
+      QFile old(file);
+      ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+      old.write("an older file");
+    }
+    const QByteArray fileBefore = [&] {
+      QFile f(file);
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    hooked.calls.clear();
+    hooked.files = {file};
+    if (r.where == FileDialog) {
+      hooked.duringFileDialog = [this] { pullAdapter(); };
+    } else {
+      hooked.dialogs.push_back([this](QDialog* d) {
+        auto* sheet = qobject_cast<TfrmInput*>(d);
+        EXPECT_NE(sheet, nullptr);
+        if (!sheet) return int(QDialog::Rejected);
+        pullAdapter();
+        sheet->btnOkClick();
+        return int(QDialog::Accepted);
+      });
+    }
+
+    (w.get()->*r.handler)();
+    settle();  // the page rebuild the reset asked for
+
+    EXPECT_TRUE(hooked.dialogs.empty());
+    EXPECT_FALSE(w->DeviceIdentified);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), fileBefore);
+    // Nothing told from the state that is gone (no "does not fit" after an
+    // import, no error after a print), and no sheet choices stored.
+    EXPECT_EQ(hooked.count("dialog"), r.where == SetupSheet ? 1 : 0);
+    EXPECT_EQ(hooked.count("message"), 0);
+    EXPECT_FALSE(IniFile(dir.filePath("lang.ini")).hasKey("common", "export_track_index"));
+    EXPECT_FALSE(w->RebuildPending);
+    hooked.duringFileDialog = nullptr;
+    hooked.dialogs.clear();
+  }
+}
