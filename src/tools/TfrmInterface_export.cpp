@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
@@ -125,13 +126,15 @@ void TfrmInterface::Import1Click() {
     qInfo("import: the device changed while the file was chosen; nothing imported");
     return;
   }
-  IniFile file;
   QFile f(path);
-  if (f.open(QIODevice::ReadOnly)) {
-    file.loadFromBytes(f.readAll());
-  } else {
+  if (!f.open(QIODevice::ReadOnly)) {
+    // Not a file of another version: say what is wrong with it.
     qWarning().noquote() << "import:" << path << f.errorString();
+    ReportMessage(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), f.errorString()), 1);
+    return;
   }
+  IniFile file;
+  file.loadFromBytes(f.readAll());
   const ExportSnapshot current = SnapshotItems();
   const ImportPlan plan = PlanSettingsImport(
       file, SettingsSectionName(ControllerName, HardwareVersion, FirmwareVersion), current, &CurveBytes);

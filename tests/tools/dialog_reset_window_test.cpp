@@ -132,3 +132,45 @@ TEST_F(DialogResetTest, DeviceGoneDuringTheDialogWritesNothing) {
     hooked.dialogs.clear();
   }
 }
+
+// An import file that cannot be opened says so, instead of calling it a file
+// of another version, and changes nothing.
+TEST_F(DialogResetTest, UnreadableImportFileIsReportedAsSuch) {
+  open(PersonaKind::Standard);
+  const QString file = dir.filePath("settings.txt");
+  hooked.files = {file};
+  w->Export1Click();
+  ASSERT_TRUE(QFile::exists(file));
+  struct Row {
+    const char* what;
+    std::function<QString()> make;
+  } rows[] = {
+      {"missing", [&] { return dir.filePath("gone.txt"); }},
+      {"a folder", [&] { return dir.path(); }},
+      {"no read permission",
+       [&] {
+         QFile::setPermissions(file, QFileDevice::WriteOwner);
+         return file;
+       }},
+  };
+  const QString mismatch = w->LangIni->readString("common", w->LangKey("importerror"), "?");
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const QString path = r.make();
+    {
+      QFile probe(path);
+      if (probe.open(QIODevice::ReadOnly)) continue;  // run with rights that read any file
+    }
+    hooked.calls.clear();
+    w->eMessage->clear();
+    hooked.files = {path};
+    w->Import1Click();
+    ASSERT_EQ(hooked.count("dialog"), 1);
+    const QString shown = hooked.last("dialog").text;
+    EXPECT_NE(shown, mismatch);
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    EXPECT_TRUE(shown.contains(f.errorString())) << shown.toStdString();
+  }
+  QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
