@@ -173,7 +173,8 @@ QString TfrmUpdate::downloadAll() {
     const QString type = AddressType(address);
     const QString target = staging.downloadPath(*name);
     const bool withProgress = !DatabaseMode;
-    const HttpResult got = http_->download(url, target, [this, withProgress](qint64 bytes) {
+    // No download may be larger than an unpacked package may grow.
+    const HttpResult got = http_->download(url, target, ZipLimits().maxBytes, [this, withProgress](qint64 bytes) {
       if (withProgress) ProgressBar1->setValue(int(std::min<qint64>(ProgressBase + bytes, INT_MAX)));
     });
     if (!got.ok) return QStringLiteral("%1: %2").arg(address, got.error);

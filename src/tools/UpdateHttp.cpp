@@ -119,7 +119,7 @@ HttpResult UpdateHttp::head(const QUrl& url) {
   return run(nam_->head(MakeRequest(url)), nullptr);
 }
 
-HttpResult UpdateHttp::download(const QUrl& url, const QString& path,
+HttpResult UpdateHttp::download(const QUrl& url, const QString& path, qint64 maxBytes,
                                 const std::function<void(qint64)>& progress) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -128,8 +128,13 @@ HttpResult UpdateHttp::download(const QUrl& url, const QString& path,
     return r;
   }
   qint64 written = 0;
+  bool tooLarge = false;
   HttpResult r = run(nam_->get(MakeRequest(url)), [&](QNetworkReply* reply) {
     const QByteArray chunk = reply->readAll();
+    if (written + chunk.size() > maxBytes) {
+      tooLarge = true;
+      return false;
+    }
     if (file.write(chunk) != chunk.size()) return false;
     written += chunk.size();
     if (progress) progress(written);
@@ -140,6 +145,11 @@ HttpResult UpdateHttp::download(const QUrl& url, const QString& path,
     if (r.error.isEmpty()) r.error = QStringLiteral("cannot write the download");
   }
   file.close();
+  if (tooLarge) {
+    r.ok = false;
+    r.error = QStringLiteral("the body is larger than %1 bytes").arg(maxBytes);
+    return r;
+  }
   // A body shorter than the length the server announced is a broken
   // transfer, whatever the socket said.
   if (r.ok && r.contentLength && *r.contentLength != written) {

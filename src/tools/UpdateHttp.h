@@ -42,8 +42,11 @@ class UpdateHttp : public QObject {
 
   HttpResult get(const QUrl& url, qint64 maxBytes = kMaxInMemory);
   HttpResult head(const QUrl& url);
-  // GET into a file; progress gets the bytes of this download so far.
-  HttpResult download(const QUrl& url, const QString& path, const std::function<void(qint64)>& progress);
+  // GET into a file; progress gets the bytes of this download so far. A
+  // body longer than maxBytes fails as soon as it passes that size, and
+  // nothing beyond it is written.
+  HttpResult download(const QUrl& url, const QString& path, qint64 maxBytes,
+                      const std::function<void(qint64)>& progress);
 
   bool busy() const { return running_ != nullptr; }
   // Ends the running transfer as a failure.

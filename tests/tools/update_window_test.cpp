@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -547,6 +548,41 @@ TEST_F(UpdateWindowTest, StartedSetupProgramEndsTheStartUp) {
     EXPECT_EQ(server.count("HEAD /db.zip"), r.install ? 0 : 1);
     EXPECT_EQ(w->DeviceList == nullptr, r.install);
     prompts.dialogs.clear();
+  }
+}
+
+// A download ends as a failure once its body passes the limit, before the
+// signature is even looked at, and the file never holds more than that.
+TEST_F(UpdateWindowTest, DownloadsStopAtTheirLimit) {
+  constexpr qint64 kLimit = 64 * 1024;
+  struct Row {
+    const char* what;
+    qint64 size;
+    bool ok;
+  } rows[] = {
+      {"one byte under", kLimit - 1, true},
+      {"exactly the limit", kLimit, true},
+      {"one byte over", kLimit + 1, false},
+      {"far over", 16 * kLimit, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const QByteArray body(r.size, 'z');
+    server.serve("/big.zip", body);
+    const QString target = dir.filePath("big.zip");
+    qint64 reported = 0;
+    update::UpdateHttp http;
+    const update::HttpResult got =
+        http.download(QUrl(server.url("/big.zip")), target, kLimit, [&](qint64 n) { reported = n; });
+    EXPECT_EQ(got.ok, r.ok) << got.error.toStdString();
+    EXPECT_LE(QFileInfo(target).size(), kLimit);
+    EXPECT_LE(reported, kLimit);
+    if (r.ok) {
+      EXPECT_EQ(ReadFile(target), body);
+    } else {
+      EXPECT_TRUE(got.error.contains("larger")) << got.error.toStdString();
+    }
+    QFile::remove(target);
   }
 }
 
