@@ -86,7 +86,6 @@ std::vector<PrintOp> PlanPrint(const PrintInput& in) {
       pic.name = QStringLiteral("item%1").arg(c.index);
       pic.page = p;
       pic.curveItem = c.index;
-      pic.curveMode = c.mode;
       pic.x = left + x;
       pic.w = w;
       pic.h = h;

@@ -28,7 +28,6 @@ struct PrintOp {
   // curve (see curveItem), or the calculator.
   int page = 0;
   int curveItem = -1;
-  int curveMode = 0;
   bool calculator = false;
 };
 

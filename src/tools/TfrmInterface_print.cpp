@@ -196,7 +196,6 @@ void TfrmInterface::Print1Click() {
     page.caption = chinese ? TabDefs[p].cname : TabDefs[p].ename;
     for (const PlannedItem& it : plan.pages[p].items) {
       if (it.mode != kModeCurve256 && it.mode != kModeRpmCurve && it.mode != kModeCurve64) continue;
-      if (!qobject_cast<QLineEdit*>(PageItems.value(it.index))) continue;
       ListBox1->setItemIndex(static_cast<int>(p) + 1);
       ListBoxItemClick(findChild<NavItem*>(QStringLiteral("ListBoxItem%1").arg(p + 2)));
       const QImage picture = RenderCurveEditor(it.index);
