@@ -150,7 +150,7 @@ void TfrmInterface::RunUpdateCheck(bool database, bool silent) {
     auto offer = std::make_unique<TfrmUpdate>(this, Env.dataDir);
     QString notesText;
     if (!readme.trimmed().isEmpty()) {
-      const update::HttpResult notes = offer->Http().get(QUrl(readme));
+      const update::HttpResult notes = http.get(QUrl(readme));
       if (notes.ok)
         notesText = QString::fromUtf8(notes.body);
       else
@@ -167,7 +167,7 @@ void TfrmInterface::RunUpdateCheck(bool database, bool silent) {
     // cannot be read keeps the download button off.
     qint64 total = 0;
     for (const QString& address : update::SplitAddresses(download)) {
-      const update::HttpResult size = offer->Http().head(QUrl(address));
+      const update::HttpResult size = http.head(QUrl(address));
       if (!size.ok || !size.contentLength) {
         qInfo("update: size of %s not known (%s); download not offered", qUtf8Printable(address),
               qUtf8Printable(size.ok ? QStringLiteral("no Content-Length") : size.error));

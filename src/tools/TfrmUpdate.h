@@ -54,10 +54,6 @@ class TfrmUpdate : public QDialog {
   // The reason of the last failed download ("" when none).
   QString FailureReason() const { return failure_; }
 
-  // The network client of the checks as well: the window does no network
-  // access of its own.
-  update::UpdateHttp& Http() { return *http_; }
-
   // Starts a verified set-up program without a shell; tests replace it.
   // Returns false when the program could not be started.
   static bool StartSetup(const QString& program, const QString& workingDir);
