@@ -174,9 +174,10 @@ QString TfrmUpdate::downloadAll() {
     const QString target = staging.downloadPath(*name);
     const bool withProgress = !DatabaseMode;
     // No download may be larger than an unpacked package may grow.
-    const HttpResult got = http_->download(url, target, ZipLimits().maxBytes, [this, withProgress](qint64 bytes) {
-      if (withProgress) ProgressBar1->setValue(int(std::min<qint64>(ProgressBase + bytes, INT_MAX)));
-    });
+    const HttpResult got =
+        http_->download(url, target, ZipLimits().maxBytes, [this, withProgress](qint64 bytes) {
+          if (withProgress) ProgressBar1->setValue(int(std::min<qint64>(ProgressBase + bytes, INT_MAX)));
+        });
     if (!got.ok) return QStringLiteral("%1: %2").arg(address, got.error);
     const HttpResult sig = http_->get(QUrl(address + QLatin1String(kSignatureSuffix)), 1024);
     if (!sig.ok) {

@@ -22,11 +22,13 @@ class ResettingPrompts : public ScriptedPrompts {
  public:
   std::function<void()> duringFileDialog;
 
-  QString openFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter) override {
+  QString openFileName(QWidget* parent, const QString& title, const QString& dir,
+                       const QString& filter) override {
     fire();
     return ScriptedPrompts::openFileName(parent, title, dir, filter);
   }
-  QString saveFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter) override {
+  QString saveFileName(QWidget* parent, const QString& title, const QString& dir,
+                       const QString& filter) override {
     fire();
     return ScriptedPrompts::saveFileName(parent, title, dir, filter);
   }
