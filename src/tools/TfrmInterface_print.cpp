@@ -120,12 +120,13 @@ void TfrmInterface::PrepareSheet(TfrmInput& sheet, const QString& pdfPath) {
 bool TfrmInterface::StoreSheetChoices(const TfrmInput& sheet) {
   LangIni->writeInteger(kCommon, QStringLiteral("export_rotor_index"), sheet.eRotor->currentIndex());
   LangIni->writeInteger(kCommon, QStringLiteral("export_ecs_index"), sheet.eEcs->currentIndex());
-  // A group left without a choice is stored as -1, which checks none of
-  // its buttons next time.
-  LangIni->writeInteger(kCommon, QStringLiteral("export_track_index"), sheet.checkedIn(1, 2));
-  LangIni->writeInteger(kCommon, QStringLiteral("export_traction_index"), sheet.checkedIn(3, 5));
-  LangIni->writeInteger(kCommon, QStringLiteral("export_surface_index"), sheet.checkedIn(6, 8));
-  LangIni->writeInteger(kCommon, QStringLiteral("export_type_index"), sheet.checkedIn(9, 11));
+  LangIni->writeInteger(kCommon, QStringLiteral("export_track_index"), sheet.RadioButton[1]->isChecked() ? 0 : 1);
+  auto three = [&](int first) {
+    return sheet.RadioButton[first]->isChecked() ? 0 : sheet.RadioButton[first + 1]->isChecked() ? 1 : 2;
+  };
+  LangIni->writeInteger(kCommon, QStringLiteral("export_traction_index"), three(3));
+  LangIni->writeInteger(kCommon, QStringLiteral("export_surface_index"), three(6));
+  LangIni->writeInteger(kCommon, QStringLiteral("export_type_index"), three(9));
   QString error;
   if (!LangIni->save(&error)) {
     qWarning().noquote() << "print: lang.ini not saved:" << error;
