@@ -148,16 +148,19 @@ void TfrmInterface::btnUpgrade2Click() {
   for (int k = 1; k <= 8; ++k) {
     QCheckBox* box = boxes[static_cast<size_t>(k - 1)];
     if (!box || !box->isChecked()) continue;
-    // A lost adapter has reset the device state; going on would mark a
-    // device identified that is no longer there.
-    if (!listed()) break;
+    // A reset (the adapter lost, another one arrived) has cleared the device
+    // state; going on would mark a device identified that is no longer
+    // the one this upgrade began with.
+    if (!listed() || scope.interrupted()) break;
     SetFrameKind(*this, ModuleKindOf(mode));
     Busy = true;
     DeviceIdentified = true;
     handshake();
     handshake();
     WaitAck(AckHandshake);
-    if (SelectChannel(WindowLink(), k, channel::kSelectAttempts)) {
+    const bool accepted = SelectChannel(WindowLink(), k, channel::kSelectAttempts);
+    if (!listed() || scope.interrupted()) break;
+    if (accepted) {
       SetFrameKind(*this, ChannelDeviceKindOf(mode));
       Busy = false;
       if (RunChannelUpgrade(box->text()))
