@@ -43,6 +43,10 @@ class ChannelOperation {
   ChannelOperation(const ChannelOperation&) = delete;
   ChannelOperation& operator=(const ChannelOperation&) = delete;
 
+  // The device state was reset during the wait: a reply that came in
+  // anyway belongs to a link this request no longer owns.
+  bool interrupted() const { return scope_.interrupted(); }
+
  private:
   // The read or write waits on the module: a reset meanwhile defers the
   // page rebuild until it returns.
@@ -111,7 +115,8 @@ void TfrmInterface::btnReadClick() {
         ReadChannelReply(reply, channel::kReplyTimeoutMs)) {
       // Only a whole register read is shown and kept: its registers 1 and 2
       // go back to the ESC on the next write.
-      if (const std::optional<channel::ChannelRegisters> r = channel::ParseReadReply(reply)) {
+      const std::optional<channel::ChannelRegisters> r = channel::ParseReadReply(reply);
+      if (r && !operation.interrupted()) {
         std::memcpy(ChannelKeep, r->keep.data(), sizeof ChannelKeep);
         cbRed->setChecked(r->red);
         cbGreen->setChecked(r->green);
@@ -120,6 +125,8 @@ void TfrmInterface::btnReadClick() {
         btnWrite->setEnabled(true);
         result = LangIni->readString(kCommon, LangKey(QStringLiteral("ReadSuccess")),
                                      QStringLiteral("Read success"));
+      } else if (r) {
+        qCInfo(lcChannel) << "register read dropped: the device state was reset meanwhile";
       } else {
         qCInfo(lcChannel) << "not a register read reply: slave" << reply[0] << "function" << reply[1]
                           << "count" << reply[2];
@@ -141,7 +148,8 @@ void TfrmInterface::btnWriteClick() {
     const channel::Bytes request = channel::WriteRequest(colour, rotation, keep);
     uint8_t reply[channel::kReplySize] = {};
     if (SendChannelRequest(static_cast<int>(request.size()), request.data()) &&
-        ReadChannelReply(reply, channel::kReplyTimeoutMs) && channel::WriteReplyOk(reply))
+        ReadChannelReply(reply, channel::kReplyTimeoutMs) && channel::WriteReplyOk(reply) &&
+        !operation.interrupted())
       result = LangIni->readString(kCommon, LangKey(QStringLiteral("setting_succ")),
                                    QStringLiteral("Save success"));
   }
