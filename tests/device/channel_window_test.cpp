@@ -8,6 +8,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -636,4 +637,122 @@ TEST_F(ChannelWindowTest, ReadSuccessWithoutItsKeyIsASuccessText) {
   w->English1->trigger();
   w->btnReadClick();
   EXPECT_EQ(firstLine(w->sMessage), w->rbChannel1->text() + ": Read success");
+}
+
+// ---------------------------------------------------------------- reset during an operation
+
+// The adapter lost (another one left to open) or another adapter arriving
+// while the module is asked to select a channel resets the device state:
+// the channel read, the channel write and the multi-channel upgrade each
+// end there. No register read is shown or kept, no write passes for a
+// success, no later channel is selected, and the window is left settled.
+namespace {
+
+// A second adapter with the same module behind it: whatever the window
+// opens after a reset answers, so only the window's own check can end an
+// operation the reset cut into.
+class ChannelResetTest : public ChannelWindowTest {
+ protected:
+  // The window goes before the module the second adapter points to.
+  void TearDown() override { w.reset(); }
+  SimChannelModule other;
+};
+
+}  // namespace
+
+TEST_F(ChannelResetTest, AResetDuringTheChannelSelectEndsTheOperation) {
+  enum class Op { Read, Write, Upgrade };
+  struct Row {
+    const char* name;
+    Op op;
+    SimFaultKind event;
+  } rows[] = {
+      {"read, unplug", Op::Read, SimFaultKind::Unplug},
+      {"read, arrival", Op::Read, SimFaultKind::Arrival},
+      {"write, unplug", Op::Write, SimFaultKind::Unplug},
+      {"write, arrival", Op::Write, SimFaultKind::Arrival},
+      {"upgrade, unplug", Op::Upgrade, SimFaultKind::Unplug},
+      {"upgrade, arrival", Op::Upgrade, SimFaultKind::Arrival},
+  };
+  const std::string first = "/dev/hidraw1", second = "/dev/hidraw2";
+  for (SimChannelModule* m : {&module, &other}) {
+    for (int k : {1, 2, 4}) m->setChannel(k, PersonaKind::Standard);
+    m->registers(1) = {0x00E4, 0x1357, 0x2468, 0x0001};
+  }
+  dev = &api.addAdapter(first);
+  module.attach(*dev);
+  other.attach(api.addAdapter(second));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // Each row opens its window on the first adapter alone.
+    api.plug(first);
+    api.unplug(second);
+    dev->clearFaults();
+    open(row.op == Op::Upgrade ? &TfrmInterface::VORTELIN2Click : &TfrmInterface::VORTELIN5Click);
+
+    std::vector<QString> upgraded;
+    if (row.op == Op::Upgrade) {
+      scan();
+      tick();
+      for (int k = 1; k <= 8; ++k) boxes()[k - 1]->setChecked(k == 2 || k == 4);
+      w->ChannelUpgradeHook = [&](const QString& label) {
+        upgraded.push_back(label);
+        return true;
+      };
+    }
+    // Pulling the first leaves the second to open; an arrival plugs it in.
+    if (row.event == SimFaultKind::Unplug) api.plug(second);
+    other.setMode(module.mode());
+    // The system's notices come from the event loop, as the watcher's do.
+    dev->onUnplug = [&] {
+      api.unplug(first);
+      scoped.clock.after(0, [&] { w->DeviceRemoved(QString::fromStdString(first)); });
+    };
+    dev->onArrival = [&] {
+      api.plug(second);
+      scoped.clock.after(0, [&] { w->DeviceArrived(QString::fromStdString(second)); });
+    };
+    dev->addFault({row.event, CmdChannelSelect, -1, 1});
+    const uint64_t epoch = w->DeviceEpoch;
+    const int selects4 = module.selects(4) + other.selects(4);
+    const bool red = w->cbRed->isChecked(), cw = w->rbCW->isChecked();
+
+    switch (row.op) {
+      case Op::Read:
+        w->btnReadClick();
+        break;
+      case Op::Write:
+        w->btnWriteClick();
+        break;
+      case Op::Upgrade:
+        w->btnUpgrade2Click();
+        break;
+    }
+    QCoreApplication::sendPostedEvents(w.get(), QEvent::MetaCall);
+
+    ASSERT_NE(w->DeviceEpoch, epoch) << "the reset never ran";
+    EXPECT_EQ(w->HandlerDepth, 0);
+    EXPECT_FALSE(w->RebuildPending);
+    EXPECT_FALSE(w->Busy);
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_GT(w->DevListBox->count(), 0);
+    switch (row.op) {
+      case Op::Read:
+        EXPECT_EQ(firstLine(w->sMessage), w->rbChannel1->text() + ": " + text("parameter_error"));
+        EXPECT_EQ(0, std::memcmp(w->ChannelKeep, "\0\0\0\0", 4));
+        EXPECT_EQ(w->cbRed->isChecked(), red);
+        EXPECT_EQ(w->rbCW->isChecked(), cw);
+        EXPECT_FALSE(w->btnWrite->isEnabled());
+        break;
+      case Op::Write:
+        EXPECT_EQ(firstLine(w->sMessage), w->rbChannel1->text() + ": " + text("setting_fail"));
+        break;
+      case Op::Upgrade:
+        EXPECT_EQ(module.selects(4) + other.selects(4), selects4);
+        // Not even channel 2, whose select the reset cut into.
+        EXPECT_TRUE(upgraded.empty()) << upgraded.size();
+        EXPECT_FALSE(w->DeviceIdentified);
+        break;
+    }
+  }
 }
