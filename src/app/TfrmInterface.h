@@ -445,7 +445,6 @@ class TfrmInterface : public QMainWindow {
   // Channel page (TfrmInterface_channel.cpp)
   uint8_t ChannelKeep[4] = {};  // registers 1 and 2 of the last good read
   bool SendChannelRequest(int length, const uint8_t* request);
-  bool WriteRawReport(const uint8_t* request, int length);
   bool ReadChannelReply(uint8_t* buffer, int timeoutMs);
   void LogChannelMessage(const QString& text);
   void btnReadClick();

@@ -76,11 +76,6 @@ bool TfrmInterface::SendChannelRequest(int length, const uint8_t* request) {
   return ::SendChannelRequest(WindowLink(), CurrentChannel(), request, static_cast<size_t>(length));
 }
 
-bool TfrmInterface::WriteRawReport(const uint8_t* request, int length) {
-  if (length <= 0) return false;
-  return ::WriteRawReport(WindowLink(), request, static_cast<size_t>(length));
-}
-
 bool TfrmInterface::ReadChannelReply(uint8_t* buffer, int timeoutMs) {
   return ReadRawReply(WindowLink(), buffer, timeoutMs);
 }
