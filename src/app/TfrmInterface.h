@@ -189,6 +189,8 @@ class TfrmInterface : public QMainWindow {
   void ApplyLanguage();
   // Messages and small dialogs (TfrmInterface_messages.cpp)
   void ReportMessage(const QString& text, int mode);
+  // Puts line at the top of a message log, newest first, and scrolls there.
+  static void PrependLogLine(QPlainTextEdit* log, const QString& line);
   // Frees the progress dialog of the previous operation and shows a new one
   // labelled with the "Process" text, maximum as given, value 0.
   TfrmProgress* OpenProgress(int maximum);

@@ -24,19 +24,22 @@ void centreOver(QWidget* dialog, const QWidget* owner) {
 }
 }  // namespace
 
+void TfrmInterface::PrependLogLine(QPlainTextEdit* log, const QString& line) {
+  if (log->document()->isEmpty()) {
+    log->setPlainText(line);
+  } else {
+    QTextCursor top(log->document());
+    top.movePosition(QTextCursor::Start);
+    top.insertText(line + QLatin1Char('\n'));
+  }
+  log->moveCursor(QTextCursor::Start);
+  log->ensureCursorVisible();
+}
+
 void TfrmInterface::ReportMessage(const QString& text, int mode) {
   if (mode != 1) {
     const bool multiChannel = VORTELIN2->isChecked() || VORTELIN3->isChecked() || VORTELIN4->isChecked();
-    QPlainTextEdit* log = multiChannel ? vgmMessage : eMessage;
-    if (log->document()->isEmpty()) {
-      log->setPlainText(text);
-    } else {
-      QTextCursor top(log->document());
-      top.movePosition(QTextCursor::Start);
-      top.insertText(text + QLatin1Char('\n'));
-    }
-    log->moveCursor(QTextCursor::Start);
-    log->ensureCursorVisible();
+    PrependLogLine(multiChannel ? vgmMessage : eMessage, text);
   }
   if (mode > 0) {
     if (!InfoForm) InfoForm = new TfrmInfo(this);

@@ -3,10 +3,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLoggingCategory>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTextCursor>
 #include <array>
 #include <cstring>
 
@@ -87,16 +85,7 @@ void TfrmInterface::LogChannelMessage(const QString& text) {
       caption = button->text();
       break;
     }
-  const QString line = caption + QStringLiteral(": ") + text;
-  if (sMessage->document()->isEmpty()) {
-    sMessage->setPlainText(line);
-  } else {
-    QTextCursor top(sMessage->document());
-    top.movePosition(QTextCursor::Start);
-    top.insertText(line + QLatin1Char('\n'));
-  }
-  sMessage->moveCursor(QTextCursor::Start);
-  sMessage->ensureCursorVisible();
+  PrependLogLine(sMessage, caption + QStringLiteral(": ") + text);
 }
 
 void TfrmInterface::btnReadClick() {
