@@ -114,6 +114,13 @@ bool TfrmInterface::RunUpgradeFlow(bool channel, const QString& label) {
     });
   };
   auto enableButton = [&] { button->setEnabled(combo->count() > 0); };
+  // Every way out of a run forgets the choice and its retries and, in the
+  // device flow, ends Busy.
+  auto endRun = [&] {
+    UpgradeChoice = 0;
+    UpgradeRetries = 0;
+    if (!channel) Busy = false;
+  };
 
   bool result = false;
   // The failure text of an LCD program box run that waits for its retry:
@@ -130,9 +137,7 @@ bool TfrmInterface::RunUpgradeFlow(bool channel, const QString& label) {
         !button->isEnabledTo(this)) {
       if (UpgradeChoice > 0) {
         // A retry that can no longer run ends here, leaving nothing set.
-        UpgradeChoice = 0;
-        UpgradeRetries = 0;
-        if (!channel) Busy = false;
+        endRun();
         reportPending();
       }
       return false;
@@ -157,9 +162,7 @@ bool TfrmInterface::RunUpgradeFlow(bool channel, const QString& label) {
       if (!yes) {
         enableButton();
         setEnabled(true);
-        UpgradeChoice = 0;
-        UpgradeRetries = 0;
-        if (!channel) Busy = false;
+        endRun();
         return false;
       }
     }
@@ -168,9 +171,7 @@ bool TfrmInterface::RunUpgradeFlow(bool channel, const QString& label) {
     const upgradeflow::Decision d = upgradeflow::Decide(list, section, FirmwareVersion, r);
     if (d.kind == upgradeflow::Decision::NoBatches) {
       report(upgradeflow::ConflictText(x, r), 2);
-      UpgradeChoice = 0;
-      UpgradeRetries = 0;
-      if (!channel) Busy = false;
+      endRun();
       return false;
     }
     if (d.kind == upgradeflow::Decision::Conflict) {
@@ -184,11 +185,10 @@ bool TfrmInterface::RunUpgradeFlow(bool channel, const QString& label) {
       r = yes ? d.interim : QString();
     }
 
-    // 11: nothing to install.
+    // 11: nothing to install; Busy ends here in both flows.
     if (r.isEmpty()) {
+      endRun();
       Busy = false;
-      UpgradeChoice = 0;
-      UpgradeRetries = 0;
       break;
     }
 
@@ -205,13 +205,9 @@ bool TfrmInterface::RunUpgradeFlow(bool channel, const QString& label) {
     if (error.isEmpty()) {
       MessageKey = QStringLiteral("upgrade_succ");
       result = true;
-      UpgradeChoice = 0;
-      UpgradeRetries = 0;
+      endRun();
       ReadAttempts = 0;
-      if (!channel) {
-        Busy = false;
-        DeviceIdentified = false;  // the next poll identifies the new firmware
-      }
+      if (!channel) DeviceIdentified = false;  // the next poll identifies the new firmware
       report(prefix + ResultText("upgrade_succ"), channel ? 0 : 2);
       break;
     }
@@ -221,9 +217,8 @@ bool TfrmInterface::RunUpgradeFlow(bool channel, const QString& label) {
     const bool lcdRetry = !channel && LCDProgramCard1 && LCDProgramCard1->isChecked() &&
                           upgradeflow::IsTransferError(error) && UpgradeRetries < kMaxLcdRetries;
     if (!lcdRetry) {
-      Busy = false;
-      UpgradeChoice = 0;
-      UpgradeRetries = 0;
+      endRun();
+      Busy = false;  // a failure ends Busy in both flows
       report(failure, channel ? 0 : 2);
       break;
     }
@@ -244,9 +239,7 @@ bool TfrmInterface::RunUpgradeFlow(bool channel, const QString& label) {
       }
     }
     if (!back) {
-      UpgradeChoice = 0;
-      UpgradeRetries = 0;
-      Busy = false;
+      endRun();  // only the device flow retries
       reportPending();
       break;
     }
