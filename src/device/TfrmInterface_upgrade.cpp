@@ -12,6 +12,7 @@
 #include "app/IniFile.h"
 #include "app/Lamp.h"
 #include "app/Prompts.h"
+#include "app/ScopeGuard.h"
 #include "app/TfrmInterface.h"
 #include "device/FirmwarePackage.h"
 #include "device/FirmwareUpgrade.h"
@@ -38,7 +39,7 @@ QByteArray TfrmInterface::HardwareBytes() const {
 }
 
 QString TfrmInterface::UpgradeFirmware(const QString& version, const QString& channelLabel) {
-  Upgrading = true;
+  FlagGuard upgrading(Upgrading, true);
   FirmwareUpgradeUi ui;
   ui.connectionLit = [this] { return Circle1->lit(); };
   ui.confirmDevice = [this] { return ReadDeviceInfo(0); };
@@ -65,16 +66,13 @@ QString TfrmInterface::UpgradeFirmware(const QString& version, const QString& ch
   r.channelLabel = channelLabel;
   if (LangIni) r.keys = firmware::ReadPackageKeys(*LangIni);
 
-  QString result;
   try {
-    result = FirmwareUpgrade(WindowLink(), Transfer(), ui).Run(r);
+    return FirmwareUpgrade(WindowLink(), Transfer(), ui).Run(r);
   } catch (...) {
-    Upgrading = false;
+    // The upgrade closes its progress dialog itself on every other way out.
     FreeProgress();
     throw;
   }
-  Upgrading = false;
-  return result;
 }
 
 void TfrmInterface::btnUpgradeClick() {
