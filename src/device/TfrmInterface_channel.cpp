@@ -71,7 +71,15 @@ int TfrmInterface::CurrentChannel() const {
 
 bool TfrmInterface::SendChannelRequest(int length, const uint8_t* request) {
   if (length <= 0) return false;
-  return ::SendChannelRequest(WindowLink(), CurrentChannel(), request, static_cast<size_t>(length));
+  const uint64_t epoch = DeviceEpoch;
+  if (!SelectChannel(WindowLink(), CurrentChannel())) return false;
+  // The select waits: after a reset meanwhile another module, or none, is
+  // behind the link, and the request was meant for the one before.
+  if (DeviceEpoch != epoch) {
+    qCInfo(lcChannel) << "device state reset during the channel select; the request was not sent";
+    return false;
+  }
+  return WriteRawReport(WindowLink(), request, static_cast<size_t>(length));
 }
 
 bool TfrmInterface::ReadChannelReply(uint8_t* buffer, int timeoutMs) {

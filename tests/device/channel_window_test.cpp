@@ -715,6 +715,7 @@ TEST_F(ChannelResetTest, AResetDuringTheChannelSelectEndsTheOperation) {
     dev->addFault({row.event, CmdChannelSelect, -1, 1});
     const uint64_t epoch = w->DeviceEpoch;
     const int selects4 = module.selects(4) + other.selects(4);
+    const int requests1 = module.modbusRequests(1) + other.modbusRequests(1);
     const bool red = w->cbRed->isChecked(), cw = w->rbCW->isChecked();
 
     switch (row.op) {
@@ -746,6 +747,8 @@ TEST_F(ChannelResetTest, AResetDuringTheChannelSelectEndsTheOperation) {
         break;
       case Op::Write:
         EXPECT_EQ(firstLine(w->sMessage), w->rbChannel1->text() + ": " + text("setting_fail"));
+        // The write meant for the module before the reset reaches no ESC.
+        EXPECT_EQ(module.modbusRequests(1) + other.modbusRequests(1), requests1);
         break;
       case Op::Upgrade:
         EXPECT_EQ(module.selects(4) + other.selects(4), selects4);
