@@ -22,6 +22,7 @@
 #include "app/TfrmInterface.h"
 #include "app/TfrmProgress.h"
 #include "app/WindowWidgets.h"
+#include "tools/UpdateStaging.h"
 
 namespace {
 QString describe(const std::exception_ptr& error) {
@@ -41,6 +42,9 @@ Prompts& TfrmInterface::Prompter() const {
 
 void TfrmInterface::FormCreate() {
   Upgrading = false;
+  // An update install a kill interrupted is finished, and what an unfinished
+  // download left is removed, before the installed versions are read.
+  update::RecoverInterruptedInstalls(Env.dataDir);
   try {
     GetXMLDBVersion();
   } catch (...) {

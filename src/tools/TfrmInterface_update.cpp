@@ -86,10 +86,13 @@ void TfrmInterface::RunUpdateCheck(bool database, bool silent) {
 
   try {
     update::UpdateHttp http;
+    // A close (a termination signal) ends the running transfer at once.
+    http.setCancelWhen([this] { return ClosePending; });
     VersionUrl = update::VersionFileUrl(server);
     QString& latest = database ? LatestDatabaseVersion : LatestVersion;
     QString& readme = database ? DbReadmeUrl : ReadmeUrl;
     QString& download = database ? DbDownloadUrl : DownloadUrl;
+    QString& digests = database ? DbDownloadSha256 : DownloadSha256;
     bool fetched = false;
     // Guarded: a version file that cannot be fetched, verified or read
     // leaves the fields not yet written as they were, without a message.
@@ -118,6 +121,8 @@ void TfrmInterface::RunUpdateCheck(bool database, bool silent) {
       readme = *notes;
       // A check offers only its own address; without one it offers nothing.
       download = entry->url.value_or(QString());
+      // The digests belong to these addresses only.
+      digests = entry->sha256.value_or(QString());
     }();
 
     const QString installed = database ? DatabaseVersion : LocalVersion;
@@ -165,23 +170,41 @@ void TfrmInterface::RunUpdateCheck(bool database, bool silent) {
     offer->FailText = text("Upgrade_fail", "升级失败,请重新升级!");
     // The bar's maximum is the size of all addresses together; a size that
     // cannot be read keeps the download button off.
+    // Each size also caps its download.
     qint64 total = 0;
-    for (const QString& address : update::SplitAddresses(download)) {
-      const update::HttpResult size = http.head(QUrl(address));
+    const QStringList addresses = update::SplitAddresses(download);
+    QList<qint64> sizes(addresses.size(), -1);
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+      const update::HttpResult size = http.head(QUrl(addresses[i]));
       if (!size.ok || !size.contentLength) {
-        qInfo("update: size of %s not known (%s); download not offered", qUtf8Printable(address),
+        qInfo("update: size of %s not known (%s); download not offered", qUtf8Printable(addresses[i]),
               qUtf8Printable(size.ok ? QStringLiteral("no Content-Length") : size.error));
         offer->btnInstall->setEnabled(false);
         break;
       }
+      sizes[i] = *size.contentLength;
       total += *size.contentLength;
     }
     offer->ProgressBar1->setMaximum(int(std::clamp<qint64>(total, 1, INT_MAX)));
     offer->UrlList = download;
+    offer->Sizes = sizes;
+    // Without them the dialog refuses the download; said once here.
+    const auto offered = update::OfferDigests(digests, download);
+    if (!offered) qWarning("update: the offer names no SHA-256 for each download; it cannot be installed");
+    offer->Digests = offered.value_or(QStringList());
+    offer->OfferedVersion = database ? latest : QString();
     if (database) UpdateForm = offer.get();
     CentreOver(offer.get(), this);
     Prompter().execDialog(offer.get());
 
+    if (ClosePending) {
+      // The program is closing (a termination signal closed the dialog):
+      // nothing more is reported or waited for; the next start reads what
+      // is installed.
+      UpdateForm = nullptr;
+      qInfo("update: closing; the check ends here");
+      return;
+    }
     if (!database) {
       const bool started = offer->SetupStarted;
       offer.reset();
@@ -212,7 +235,7 @@ void TfrmInterface::RunUpdateCheck(bool database, bool silent) {
   } catch (const std::exception& e) {
     UpdateForm = nullptr;
     qWarning("update: check failed: %s", e.what());
-    if (!silent) ReportMessage(text("network_connect_fail", "network_connect_fail"), 0);
+    if (!silent && !ClosePending) ReportMessage(text("network_connect_fail", "network_connect_fail"), 0);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "tools/TfrmUpdate.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -145,6 +146,16 @@ void TfrmUpdate::btnInstallClick() {
   accept();
 }
 
+namespace {
+// Hex SHA-256 of a file; empty when it cannot be read whole.
+QString FileSha256(const QString& path) {
+  QFile f(path);
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f)) return QString();
+  return QString::fromLatin1(hash.result().toHex());
+}
+}  // namespace
+
 QString TfrmUpdate::downloadAll() {
   using namespace update;
   const QStringList addresses = SplitAddresses(UrlList);
@@ -152,6 +163,14 @@ QString TfrmUpdate::downloadAll() {
   const QByteArray key = UpdatePublicKey();
   if (key.isEmpty())
     return tr("This build of the program carries no update signing key, so it downloads nothing.");
+  // Without a digest per address a download could be any signed file,
+  // last year's package included.
+  if (Digests.size() != addresses.size())
+    return QStringLiteral("the offer names no digest for its downloads");
+  if (DatabaseMode)
+    for (const QString& address : addresses)
+      if (AddressType(address) != QLatin1String(kPackageType))
+        return QStringLiteral("%1 is not a database package").arg(address);
   Staging staging(dataDir_);
   if (!staging.isValid()) return QStringLiteral("cannot make a staging folder in the data folder");
 
@@ -164,7 +183,8 @@ QString TfrmUpdate::downloadAll() {
     QString type;
   };
   std::vector<Fetched> fetched;
-  for (const QString& address : addresses) {
+  for (qsizetype i = 0; i < addresses.size(); ++i) {
+    const QString& address = addresses[i];
     ProgressBase = ProgressBar1->value();
     const std::optional<QString> name = AddressFileName(address);
     if (!name) return QStringLiteral("the address %1 names no file").arg(address);
@@ -173,11 +193,13 @@ QString TfrmUpdate::downloadAll() {
     const QString type = AddressType(address);
     const QString target = staging.downloadPath(*name);
     const bool withProgress = !DatabaseMode;
-    // No download may be larger than an unpacked package may grow.
-    const HttpResult got =
-        http_->download(url, target, ZipLimits().maxBytes, [this, withProgress](qint64 bytes) {
-          if (withProgress) ProgressBar1->setValue(int(std::min<qint64>(ProgressBase + bytes, INT_MAX)));
-        });
+    // No larger than HEAD announced; without a size, no larger than an
+    // unpacked package may grow.
+    const qint64 announced = i < Sizes.size() ? Sizes[i] : -1;
+    const qint64 cap = announced >= 0 ? announced : ZipLimits().maxBytes;
+    const HttpResult got = http_->download(url, target, cap, [this, withProgress](qint64 bytes) {
+      if (withProgress) ProgressBar1->setValue(int(std::min<qint64>(ProgressBase + bytes, INT_MAX)));
+    });
     if (!got.ok) return QStringLiteral("%1: %2").arg(address, got.error);
     const HttpResult sig = http_->get(QUrl(address + QLatin1String(kSignatureSuffix)), 1024);
     if (!sig.ok) {
@@ -188,20 +210,18 @@ QString TfrmUpdate::downloadAll() {
       QFile::remove(target);
       return tr("The signature of %1 does not match; the file was deleted.").arg(address);
     }
+    if (FileSha256(target) != Digests[i]) {
+      QFile::remove(target);
+      return QStringLiteral("%1 is not the file this update offered; it was deleted").arg(address);
+    }
     fetched.push_back({target, type});
   }
 
   if (DatabaseMode) {
     // Everything arrived and verified: unpack all, check all, then install.
-    for (const Fetched& f : fetched) {
-      if (f.type != QLatin1String(kPackageType)) {
-        qInfo("update: %s is not a database package; not installed", qUtf8Printable(f.path));
-        continue;
-      }
-      const QString why = staging.unpack(f.path);
-      if (!why.isEmpty()) return why;
-    }
-    if (const QString why = staging.check(); !why.isEmpty()) return why;
+    for (const Fetched& f : fetched)
+      if (const QString why = staging.unpack(f.path); !why.isEmpty()) return why;
+    if (const QString why = staging.check(OfferedVersion); !why.isEmpty()) return why;
     if (const QString why = staging.commit(); !why.isEmpty()) return why;
     DatabaseDownloaded = true;
     return QString();

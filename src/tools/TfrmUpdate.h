@@ -3,8 +3,10 @@
 // release notes whose download button fetches the offered files. Program
 // mode fetches a set-up program and starts it; database mode fetches
 // database packages and installs their files. Every file is checked
-// against its detached signature before anything is done with it, and
-// nothing reaches the data folder until all addresses have arrived.
+// against its detached signature and against the digest the signed
+// version file gave for its address, so only the files of this offer are
+// taken (an older signed package served in their place is not); nothing
+// reaches the data folder until all addresses have arrived.
 #include <QDialog>
 #include <QString>
 
@@ -35,6 +37,13 @@ class TfrmUpdate : public QDialog {
 
   int ProgressBase = 0;
   QString UrlList;
+  // Set by the check with UrlList, one per address: the SHA-256 (hex) the
+  // signed version file names, and the size HEAD announced (-1: none).
+  QStringList Digests;
+  QList<qint64> Sizes;
+  // Database mode: the version offered, which the package's version file
+  // must carry.
+  QString OfferedVersion;
   bool Cancelled = false;
   bool DatabaseMode = false;
   bool InstallClicked = false;

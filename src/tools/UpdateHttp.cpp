@@ -7,11 +7,15 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
+#include <climits>
 
 namespace update {
 
 namespace {
 int g_timeoutMs = 0;
+int g_smallDeadlineMs = 0;
+int g_downloadFloorMs = 0;
 
 QNetworkRequest MakeRequest(const QUrl& url) {
   QNetworkRequest request(url);
@@ -37,12 +41,27 @@ int UpdateHttp::TimeoutMs() {
   return g_timeoutMs > 0 ? g_timeoutMs : kTimeoutMs;
 }
 
+void UpdateHttp::SetDeadlinesForTests(int smallMs, int downloadFloorMs) {
+  g_smallDeadlineMs = smallMs;
+  g_downloadFloorMs = downloadFloorMs;
+}
+
+int UpdateHttp::SmallDeadlineMs() {
+  return g_smallDeadlineMs > 0 ? g_smallDeadlineMs : kSmallDeadlineMs;
+}
+
+qint64 UpdateHttp::DownloadDeadlineMs(qint64 maxBytes) {
+  const qint64 floor = g_downloadFloorMs > 0 ? g_downloadFloorMs : kDownloadFloorMs;
+  return floor + std::max<qint64>(maxBytes, 0) / kSlowestBytesPerSecond * 1000;
+}
+
 void UpdateHttp::abort() {
   aborted_ = true;
   if (running_) running_->abort();
 }
 
-HttpResult UpdateHttp::run(QNetworkReply* reply, const std::function<bool(QNetworkReply*)>& onData) {
+HttpResult UpdateHttp::run(QNetworkReply* reply, const std::function<bool(QNetworkReply*)>& onData,
+                           qint64 deadlineMs) {
   HttpResult result;
   if (running_) {
     reply->abort();
@@ -74,6 +93,26 @@ HttpResult UpdateHttp::run(QNetworkReply* reply, const std::function<bool(QNetwo
   auto restart = [&] { backstop.start(TimeoutMs() * 2 + 1000); };
   connect(reply, &QNetworkReply::downloadProgress, &loop, restart);
   restart();
+  // However the bytes come, the transfer is over by its deadline.
+  bool late = false;
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  deadline.setTimerType(Qt::CoarseTimer);
+  connect(&deadline, &QTimer::timeout, &loop, [&] {
+    late = true;
+    if (guard && !guard->isFinished()) guard->abort();
+  });
+  deadline.start(int(std::min<qint64>(deadlineMs, INT_MAX)));
+  bool cancelled = false;
+  QTimer watch;
+  if (cancelWhen_) {
+    connect(&watch, &QTimer::timeout, &loop, [&] {
+      if (cancelled || !cancelWhen_()) return;
+      cancelled = true;
+      if (guard && !guard->isFinished()) guard->abort();
+    });
+    watch.start(100);
+  }
   if (!reply->isFinished()) loop.exec();
   running_ = nullptr;
   if (!guard) {
@@ -83,8 +122,10 @@ HttpResult UpdateHttp::run(QNetworkReply* reply, const std::function<bool(QNetwo
   if (onData && !refused && reply->bytesAvailable() > 0 && !onData(reply)) refused = true;
   result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   const bool ok2xx = result.status >= 200 && result.status < 300;
-  if (aborted_)
+  if (aborted_ || cancelled)
     result.error = QStringLiteral("cancelled");
+  else if (late)
+    result.error = QStringLiteral("not done within %1 ms").arg(deadlineMs);
   else if (refused)
     result.error = QStringLiteral("the body could not be taken");
   else if (reply->error() == QNetworkReply::OperationCanceledError)
@@ -107,16 +148,19 @@ HttpResult UpdateHttp::run(QNetworkReply* reply, const std::function<bool(QNetwo
 
 HttpResult UpdateHttp::get(const QUrl& url, qint64 maxBytes) {
   QByteArray body;
-  HttpResult r = run(nam_->get(MakeRequest(url)), [&](QNetworkReply* reply) {
-    body += reply->readAll();
-    return body.size() <= maxBytes;
-  });
+  HttpResult r = run(
+      nam_->get(MakeRequest(url)),
+      [&](QNetworkReply* reply) {
+        body += reply->readAll();
+        return body.size() <= maxBytes;
+      },
+      SmallDeadlineMs());
   if (r.ok) r.body = body;
   return r;
 }
 
 HttpResult UpdateHttp::head(const QUrl& url) {
-  return run(nam_->head(MakeRequest(url)), nullptr);
+  return run(nam_->head(MakeRequest(url)), nullptr, SmallDeadlineMs());
 }
 
 HttpResult UpdateHttp::download(const QUrl& url, const QString& path, qint64 maxBytes,
@@ -129,17 +173,20 @@ HttpResult UpdateHttp::download(const QUrl& url, const QString& path, qint64 max
   }
   qint64 written = 0;
   bool tooLarge = false;
-  HttpResult r = run(nam_->get(MakeRequest(url)), [&](QNetworkReply* reply) {
-    const QByteArray chunk = reply->readAll();
-    if (written + chunk.size() > maxBytes) {
-      tooLarge = true;
-      return false;
-    }
-    if (file.write(chunk) != chunk.size()) return false;
-    written += chunk.size();
-    if (progress) progress(written);
-    return true;
-  });
+  HttpResult r = run(
+      nam_->get(MakeRequest(url)),
+      [&](QNetworkReply* reply) {
+        const QByteArray chunk = reply->readAll();
+        if (written + chunk.size() > maxBytes) {
+          tooLarge = true;
+          return false;
+        }
+        if (file.write(chunk) != chunk.size()) return false;
+        written += chunk.size();
+        if (progress) progress(written);
+        return true;
+      },
+      DownloadDeadlineMs(maxBytes));
   if (!file.flush()) {
     r.ok = false;
     if (r.error.isEmpty()) r.error = QStringLiteral("cannot write the download");

@@ -1,8 +1,10 @@
 #pragma once
 // The HTTP client of the update dialog. Every call waits in a local event
 // loop, so window events, timer ticks and clicks run meanwhile, and every
-// wait is bounded: a transfer that stays silent for the time-out ends as a
-// failure, and so does any answer outside 2xx.
+// wait is bounded twice: a transfer that stays silent for the time-out ends
+// as a failure, and so does one that is not done by its deadline (a server
+// that trickles a byte now and then is never silent), and any answer
+// outside 2xx.
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -31,6 +33,12 @@ class UpdateHttp : public QObject {
   static constexpr int kTimeoutMs = 3000;
   // Largest body read into memory (version file, notes, signatures).
   static constexpr qint64 kMaxInMemory = 4 << 20;
+  // Deadline of a small transfer (HEAD, version file, signature, notes).
+  static constexpr int kSmallDeadlineMs = 8000;
+  // A download's deadline: the floor plus its size at the slowest rate
+  // still taken for a working line.
+  static constexpr int kDownloadFloorMs = 30000;
+  static constexpr qint64 kSlowestBytesPerSecond = 32 * 1024;
 
   explicit UpdateHttp(QObject* parent = nullptr);
   ~UpdateHttp() override;
@@ -39,21 +47,30 @@ class UpdateHttp : public QObject {
   // 0 restores kTimeoutMs.
   static void SetTimeoutForTests(int ms);
   static int TimeoutMs();
+  // The same for the deadlines (small transfers, download floor); 0 each
+  // restores the constants.
+  static void SetDeadlinesForTests(int smallMs, int downloadFloorMs);
+  static int SmallDeadlineMs();
+  static qint64 DownloadDeadlineMs(qint64 maxBytes);
 
   HttpResult get(const QUrl& url, qint64 maxBytes = kMaxInMemory);
   HttpResult head(const QUrl& url);
   // GET into a file; progress gets the bytes of this download so far. A
   // body longer than maxBytes fails as soon as it passes that size, and
-  // nothing beyond it is written.
+  // nothing beyond it is written; the deadline grows with maxBytes.
   HttpResult download(const QUrl& url, const QString& path, qint64 maxBytes,
                       const std::function<void(qint64)>& progress);
 
   bool busy() const { return running_ != nullptr; }
   // Ends the running transfer as a failure.
   void abort();
+  // Asked a few times a second during every transfer; true ends it as a
+  // failure (the program is closing).
+  void setCancelWhen(std::function<bool()> cancelled) { cancelWhen_ = std::move(cancelled); }
 
  private:
-  HttpResult run(QNetworkReply* reply, const std::function<bool(QNetworkReply*)>& onData);
+  HttpResult run(QNetworkReply* reply, const std::function<bool(QNetworkReply*)>& onData, qint64 deadlineMs);
+  std::function<bool()> cancelWhen_;
   QNetworkAccessManager* nam_;
   QNetworkReply* running_ = nullptr;
   bool aborted_ = false;

@@ -1,5 +1,6 @@
 #include "tools/UpdateRules.h"
 
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include "app/Navigation.h"
@@ -28,6 +29,8 @@ VersionEntry ReadEntry(QXmlStreamReader& xml) {
       slot = &e.readmeEn;
     else if (name == QLatin1String("Url"))
       slot = &e.url;
+    else if (name == QLatin1String("Sha256"))
+      slot = &e.sha256;
     if (!slot) {
       r.skipCurrentElement();
       return;
@@ -88,6 +91,20 @@ QStringList SplitAddresses(const QString& urlList) {
     if (!a.isEmpty()) out << a;
   }
   return out;
+}
+
+std::optional<QStringList> OfferDigests(const std::optional<QString>& sha256, const QString& urlList) {
+  if (!sha256) return std::nullopt;
+  static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{64}$"));
+  QStringList digests;
+  for (const QString& part : sha256->split(QLatin1Char('|'))) {
+    const QString d = part.trimmed();
+    if (d.isEmpty()) continue;
+    if (!hex.match(d).hasMatch()) return std::nullopt;
+    digests << d.toLower();
+  }
+  if (digests.isEmpty() || digests.size() != SplitAddresses(urlList).size()) return std::nullopt;
+  return digests;
 }
 
 QString AddressType(const QString& address) {

@@ -16,6 +16,10 @@ struct VersionEntry {
   std::optional<QString> readmeCn;
   std::optional<QString> readmeEn;
   std::optional<QString> url;
+  // The SHA-256 of each download of Url, in hex, separated by "|" in the
+  // order of the addresses: the signed version file binds every download
+  // to the offer it belongs to.
+  std::optional<QString> sha256;
 };
 
 struct VersionFile {
@@ -40,6 +44,10 @@ QString HistoryProbeUrl(const QString& site);
 
 // The addresses of a "|" list, empty items dropped.
 QStringList SplitAddresses(const QString& urlList);
+
+// The digests of an offer, one per address of urlList, in lower-case hex;
+// nullopt when they are missing, malformed or not one per address.
+std::optional<QStringList> OfferDigests(const std::optional<QString>& sha256, const QString& urlList);
 
 // The four characters from the last "." of an address (".zip", ".run",
 // ...), exact case; empty without a dot.

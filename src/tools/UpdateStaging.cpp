@@ -1,7 +1,10 @@
 #include "tools/UpdateStaging.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <QDir>
@@ -10,8 +13,10 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QtGlobal>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "tools/UpdateRules.h"
@@ -21,6 +26,15 @@ namespace update {
 namespace {
 
 constexpr char kVersionXml[] = "version_control.xml";
+constexpr char kStagingPrefix[] = ".update-staging-";
+// The switch: once this file is in the staging folder, the install is done
+// as far as a start-up is concerned.
+constexpr char kJournal[] = "install";
+// Held (flock) by the program that owns the staging folder; the kernel lets
+// go of it when that program ends, however it ends.
+constexpr char kLock[] = "lock";
+
+int g_stopAfter = -1;
 
 // What an entry name says about where it would land.
 enum class EntryName { Unsafe, Folder, Take, Skip };
@@ -58,7 +72,102 @@ bool RenamePath(const QString& from, const QString& to, QString* why) {
   return !ec;
 }
 
+bool SyncPath(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// Writes the journal beside its final name and renames it into place, so a
+// start-up finds either no journal or a whole one.
+bool WriteJournal(const QString& dir, const QStringList& names, QString* why) {
+  const QString path = QDir(dir).filePath(QLatin1String(kJournal));
+  const QString temp = path + QStringLiteral(".part");
+  QFile f(temp);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(names.join(u'\n').toUtf8() + '\n') < 0 ||
+      !f.flush() || ::fsync(f.handle()) != 0) {
+    *why = QStringLiteral("cannot write the install journal: %1").arg(f.errorString());
+    return false;
+  }
+  f.close();
+  if (!RenamePath(temp, path, why)) return false;
+  SyncPath(dir);
+  return true;
+}
+
+std::optional<QStringList> ReadJournal(const QString& dir) {
+  QFile f(QDir(dir).filePath(QLatin1String(kJournal)));
+  if (!f.exists()) return std::nullopt;
+  QStringList names;
+  // A journal is a few short names; a large one is not ours.
+  if (!f.open(QIODevice::ReadOnly) || f.size() > 64 * 1024) return QStringList();
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    const QString name = QString::fromUtf8(line);
+    if (AllowedPackageName(name)) names << name;
+  }
+  return names;
+}
+
+// Opens the lock file of a staging folder and takes it; -1 when another
+// running program holds it (or it cannot be had).
+int TakeLock(const QString& dir) {
+  const QString path = QDir(dir).filePath(QLatin1String(kLock));
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
+
+void StopInstallAfterStepForTests(int steps) {
+  g_stopAfter = steps;
+}
+
+void RecoverInterruptedInstalls(const QString& dataDir) {
+  const QDir data(dataDir);
+  const QStringList folders =
+      data.entryList({QLatin1String(kStagingPrefix) + QLatin1Char('*')},
+                     QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+  for (const QString& folder : folders) {
+    const QString dir = data.filePath(folder);
+    const int lock = TakeLock(dir);
+    if (lock < 0) {
+      qInfo("update: %s belongs to a running program; left alone", qUtf8Printable(folder));
+      continue;
+    }
+    if (const auto names = ReadJournal(dir)) {
+      // Switched over before the program ended: finish the renames. A name
+      // no longer staged was renamed already.
+      const QDir fresh(QDir(dir).filePath(QStringLiteral("new")));
+      bool done = true;
+      for (const QString& name : *names) {
+        if (!QFileInfo::exists(fresh.filePath(name))) continue;
+        QString why;
+        if (!RenamePath(fresh.filePath(name), data.filePath(name), &why)) {
+          qWarning("update: could not finish an interrupted install: %s", qUtf8Printable(why));
+          done = false;
+        }
+      }
+      if (!done) {
+        // Kept for the next start-up to try again.
+        ::close(lock);
+        continue;
+      }
+      SyncPath(dataDir);
+      qInfo("update: finished an install that was interrupted (%s)", qUtf8Printable(names->join(", ")));
+    } else {
+      qInfo("update: removing %s, left by an update that did not finish", qUtf8Printable(folder));
+    }
+    if (!QDir(dir).removeRecursively()) qWarning("update: could not remove %s", qUtf8Printable(folder));
+    ::close(lock);
+  }
+}
 
 bool AllowedPackageName(const QString& name) {
   if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) return false;
@@ -100,13 +209,30 @@ bool DatabaseLooksValid(const QString& path, QString* why) {
 }
 
 Staging::Staging(const QString& dataDir)
-    : dataDir_(dataDir), dir_(QDir(dataDir).filePath(QStringLiteral(".update-staging-XXXXXX"))) {
-  if (dir_.isValid()) {
-    QDir d(dir_.path());
-    if (!d.mkdir(QStringLiteral("new")) || !d.mkdir(QStringLiteral("old")) ||
-        !d.mkdir(QStringLiteral("download")))
-      dir_.remove();
+    : dataDir_(dataDir),
+      dir_(QDir(dataDir).filePath(QLatin1String(kStagingPrefix) + QStringLiteral("XXXXXX"))) {
+  if (!dir_.isValid()) return;
+  QDir d(dir_.path());
+  lockFd_ = TakeLock(dir_.path());
+  if (lockFd_ < 0 || !d.mkdir(QStringLiteral("new")) || !d.mkdir(QStringLiteral("old")) ||
+      !d.mkdir(QStringLiteral("download"))) {
+    dir_.remove();
+    if (lockFd_ >= 0) ::close(lockFd_);
+    lockFd_ = -1;
   }
+}
+
+Staging::~Staging() {
+  // The folder goes first, while it is still held, then the lock.
+  if (dir_.autoRemove()) dir_.remove();
+  if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+void Staging::abandon() {
+  // What a kill leaves: the folder as it is, no longer held.
+  dir_.setAutoRemove(false);
+  if (lockFd_ >= 0) ::close(lockFd_);
+  lockFd_ = -1;
 }
 
 QString Staging::newDir() const {
@@ -187,64 +313,100 @@ QString Staging::unpack(const QString& zipPath, const ZipLimits& limits) {
       if (total > limits.maxBytes) return QStringLiteral("the package unpacks to too many bytes");
       if (out.write(buffer, n) != n) return QStringLiteral("cannot write %1 in the staging folder").arg(name);
     }
-    if (!out.flush()) return QStringLiteral("cannot write %1 in the staging folder").arg(name);
+    // On disk before the switch can name it.
+    if (!out.flush() || ::fsync(out.handle()) != 0)
+      return QStringLiteral("cannot write %1 in the staging folder").arg(name);
   }
+  if (taken.isEmpty()) return QStringLiteral("the package holds no file an update installs");
   staged_ << taken;
   return QString();
 }
 
-QString Staging::check() const {
+QString Staging::check(const QString& offeredDatabaseVersion) const {
+  if (!staged_.contains(QLatin1String(kVersionXml)))
+    return QStringLiteral("the update holds no %1").arg(QLatin1String(kVersionXml));
   for (const QString& name : staged_) {
     const QString path = QDir(newDir()).filePath(name);
     QString why;
     if (name.endsWith(QLatin1String("_settings.db3")) && !DatabaseLooksValid(path, &why)) return why;
-    if (name == QLatin1String(kVersionXml)) {
-      QFile f(path);
-      if (!f.open(QIODevice::ReadOnly) || !ParseVersionFile(f.readAll()))
-        return QStringLiteral("%1 is not a version file").arg(name);
-    }
+    if (name != QLatin1String(kVersionXml)) continue;
+    QFile f(path);
+    const auto file = f.open(QIODevice::ReadOnly) ? ParseVersionFile(f.readAll()) : std::nullopt;
+    if (!file) return QStringLiteral("%1 is not a version file").arg(name);
+    // What every start-up reads from it.
+    if (!file->software || !file->software->version || !file->database || !file->database->version)
+      return QStringLiteral("%1 lacks the Software or Database version").arg(name);
+    if (!offeredDatabaseVersion.isEmpty() && *file->database->version != offeredDatabaseVersion)
+      return QStringLiteral("the update holds database version %1, not the %2 offered")
+          .arg(*file->database->version, offeredDatabaseVersion);
   }
   return QString();
 }
 
 QString Staging::commit() {
   if (!isValid()) return QStringLiteral("no staging folder");
-  struct Move {
-    QString name;
-    bool backedUp = false;
-    bool installed = false;
+  int steps = 0;
+  // The test seam: true when the install is to die here.
+  auto killed = [&] {
+    if (g_stopAfter < 0 || steps++ != g_stopAfter) return false;
+    abandon();
+    return true;
   };
-  std::vector<Move> moves;
-  QString why;
+  const QString stopped = QStringLiteral("the install was stopped");
   const QDir data(dataDir_), fresh(newDir()), old(oldDir());
+  if (killed()) return stopped;
+  // Before the switch: what is installed now is linked into the staging
+  // folder, so a failed rename can put it back. Only plain files (or links)
+  // are replaced.
+  QStringList backedUp;
   for (const QString& name : staged_) {
-    Move m{name};
-    const QString target = data.filePath(name);
-    bool ok = true;
-    if (QFileInfo(target).exists() || QFileInfo(target).isSymLink()) {
-      ok = RenamePath(target, old.filePath(name), &why);
-      m.backedUp = ok;
+    const QByteArray target = QFile::encodeName(data.filePath(name));
+    struct stat st {};
+    if (::lstat(target.constData(), &st) != 0) {
+      if (errno == ENOENT) continue;
+      return QStringLiteral("cannot look at the installed %1").arg(name);
     }
-    if (ok) {
-      ok = RenamePath(fresh.filePath(name), target, &why);
-      m.installed = ok;
-    }
-    moves.push_back(m);
-    if (!ok) break;
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+      return QStringLiteral("the installed %1 is not a file; nothing was installed").arg(name);
+    if (::link(target.constData(), QFile::encodeName(old.filePath(name)).constData()) != 0)
+      return QStringLiteral("cannot keep the installed %1 aside; nothing was installed").arg(name);
+    backedUp << name;
   }
-  if (why.isEmpty()) {
+  if (killed()) return stopped;
+  QString why;
+  if (!WriteJournal(dir_.path(), staged_, &why)) return why;
+  if (killed()) return stopped;
+
+  QStringList installed;
+  for (const QString& name : staged_) {
+    if (!RenamePath(fresh.filePath(name), data.filePath(name), &why)) break;
+    installed << name;
+    if (killed()) return stopped;
+  }
+  if (installed.size() == staged_.size()) {
+    SyncPath(dataDir_);
+    QFile::remove(QDir(dir_.path()).filePath(QLatin1String(kJournal)));
     staged_.clear();
     return QString();
   }
-  // Undo in reverse order: the new file goes back to staging, the old one
-  // back into place.
-  for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
-    const QString target = data.filePath(it->name);
+  // Put back what was replaced, newest first, then drop the switch. Each
+  // new file goes back to staging first, so a kill meanwhile still finds
+  // the whole new set for the start-up to finish.
+  bool restored = true;
+  for (auto it = installed.rbegin(); it != installed.rend(); ++it) {
     QString undoWhy;
-    if (it->installed && !RenamePath(target, fresh.filePath(it->name), &undoWhy))
-      qWarning("update: could not take back %s: %s", qUtf8Printable(it->name), qUtf8Printable(undoWhy));
-    if (it->backedUp && !RenamePath(old.filePath(it->name), target, &undoWhy))
-      qWarning("update: could not restore %s: %s", qUtf8Printable(it->name), qUtf8Printable(undoWhy));
+    bool ok = RenamePath(data.filePath(*it), fresh.filePath(*it), &undoWhy);
+    if (ok && backedUp.contains(*it)) ok = RenamePath(old.filePath(*it), data.filePath(*it), &undoWhy);
+    if (!ok) {
+      restored = false;
+      qWarning("update: could not restore %s: %s", qUtf8Printable(*it), qUtf8Printable(undoWhy));
+    }
+  }
+  if (restored) {
+    QFile::remove(QDir(dir_.path()).filePath(QLatin1String(kJournal)));
+  } else {
+    // The journal stays: the next start-up finishes the install instead.
+    abandon();
   }
   return why;
 }

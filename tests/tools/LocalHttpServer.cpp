@@ -1,6 +1,8 @@
 #include "LocalHttpServer.h"
 
 #include <QHostAddress>
+#include <QTimer>
+#include <memory>
 
 namespace {
 QByteArray Reason(int status) {
@@ -80,10 +82,29 @@ void LocalHttpServer::onData(QTcpSocket* socket) {
   const bool isHead = method == QLatin1String("HEAD");
   QByteArray reply = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' + Reason(route.status) + "\r\n";
   reply += "Content-Type: application/octet-stream\r\nConnection: close\r\n";
+  const qsizetype announced = isHead && route.headLength >= 0 ? route.headLength : route.body.size();
   if (!(isHead && route.headWithoutLength))
-    reply += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";
+    reply += "Content-Length: " + QByteArray::number(announced) + "\r\n";
   reply += "\r\n";
-  if (!isHead) reply += route.truncateAt >= 0 ? route.body.left(route.truncateAt) : route.body;
+  const QByteArray body =
+      isHead ? QByteArray() : (route.truncateAt >= 0 ? route.body.left(route.truncateAt) : route.body);
+  if (route.trickleBytes <= 0 || route.trickleMs <= 0 || body.isEmpty()) {
+    socket->write(reply + body);
+    socket->disconnectFromHost();
+    return;
+  }
   socket->write(reply);
-  socket->disconnectFromHost();
+  // One piece per tick; the timer lives with the socket and stops at the
+  // end of the body, so the loop ends either way.
+  auto* timer = new QTimer(socket);
+  auto sent = std::make_shared<qsizetype>(0);
+  connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body, step = route.trickleBytes] {
+    socket->write(body.mid(*sent, step));
+    *sent += step;
+    if (*sent >= body.size()) {
+      timer->stop();
+      socket->disconnectFromHost();
+    }
+  });
+  timer->start(route.trickleMs);
 }

@@ -3,7 +3,8 @@
 // test's own event loop. It serves fixed bodies by path and can misbehave
 // on purpose: any status with a plausible body, a stall (the request is
 // read and never answered), a body cut short of its announced length, and
-// HEAD answers without a length. Unknown paths get a 404 page.
+// HEAD answers without a length or with a length of its own, and a body
+// that trickles out a few bytes at a time. Unknown paths get a 404 page.
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -21,6 +22,10 @@ class LocalHttpServer : public QObject {
     bool stall = false;
     qsizetype truncateAt = -1;  // send only this many body bytes, then close
     bool headWithoutLength = false;
+    qsizetype headLength = -1;  // HEAD announces this instead of the body's size
+    // Body sent trickleBytes at a time, one piece every trickleMs (0: at once).
+    int trickleBytes = 0;
+    int trickleMs = 0;
   };
 
   LocalHttpServer();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -33,6 +34,46 @@ QByteArray TestSigner::sign(const QByteArray& message) const {
                        static_cast<unsigned long long>(message.size()),
                        reinterpret_cast<const unsigned char*>(sk_.constData()));
   return sig;
+}
+
+namespace {
+// The private half: a seed everybody can read, so it signs test fixtures
+// and nothing else.
+struct BuildTestKey {
+  QByteArray pk, sk;
+  BuildTestKey() {
+    if (sodium_init() < 0) throw std::runtime_error("libsodium");
+    unsigned char seed[crypto_sign_SEEDBYTES];
+    const QByteArray phrase = "escdesk update test key";
+    crypto_hash_sha256(seed, reinterpret_cast<const unsigned char*>(phrase.constData()),
+                       static_cast<unsigned long long>(phrase.size()));
+    pk.resize(crypto_sign_PUBLICKEYBYTES);
+    sk.resize(crypto_sign_SECRETKEYBYTES);
+    crypto_sign_seed_keypair(reinterpret_cast<unsigned char*>(pk.data()),
+                             reinterpret_cast<unsigned char*>(sk.data()), seed);
+  }
+};
+const BuildTestKey& TheBuildTestKey() {
+  static const BuildTestKey key;
+  return key;
+}
+}  // namespace
+
+QByteArray SignWithBuildTestKey(const QByteArray& message) {
+  QByteArray sig(crypto_sign_BYTES, '\0');
+  crypto_sign_detached(reinterpret_cast<unsigned char*>(sig.data()), nullptr,
+                       reinterpret_cast<const unsigned char*>(message.constData()),
+                       static_cast<unsigned long long>(message.size()),
+                       reinterpret_cast<const unsigned char*>(TheBuildTestKey().sk.constData()));
+  return sig;
+}
+
+QByteArray BuildTestPublicKey() {
+  return TheBuildTestKey().pk;
+}
+
+QString Sha256Hex(const QByteArray& bytes) {
+  return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
 QByteArray MakeZip(const std::vector<ZipEntry>& entries) {
@@ -103,18 +144,20 @@ QByteArray ReadFile(const QString& path) {
 }
 
 QByteArray VersionXml(const QString& software, const QString& database, const QString& softwareUrl,
-                      const QString& databaseUrl, const QString& readmeEn) {
-  auto element = [&](const char* name, const QString& version, const QString& url) {
+                      const QString& databaseUrl, const QString& readmeEn, const QString& softwareSha,
+                      const QString& databaseSha) {
+  auto element = [&](const char* name, const QString& version, const QString& url, const QString& sha) {
     if (version.isEmpty()) return QString();
     QString e = QStringLiteral(
                     "  <%1>\n    <Version>%2</Version>\n    <ReadmeCn>%3</ReadmeCn>\n"
                     "    <ReadmeEn>%3</ReadmeEn>\n")
                     .arg(QLatin1String(name), version.toHtmlEscaped(), readmeEn.toHtmlEscaped());
     if (!url.isNull()) e += QStringLiteral("    <Url>%1</Url>\n").arg(url.toHtmlEscaped());
+    if (!sha.isEmpty()) e += QStringLiteral("    <Sha256>%1</Sha256>\n").arg(sha.toHtmlEscaped());
     return e + QStringLiteral("  </%1>\n").arg(QLatin1String(name));
   };
   return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Versions>\n") +
-          element("Software", software, softwareUrl) + element("Database", database, databaseUrl) +
-          QStringLiteral("</Versions>\n"))
+          element("Software", software, softwareUrl, softwareSha) +
+          element("Database", database, databaseUrl, databaseSha) + QStringLiteral("</Versions>\n"))
       .toUtf8();
 }

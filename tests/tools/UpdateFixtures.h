@@ -22,6 +22,14 @@ class TestSigner {
   QByteArray pk_, sk_;
 };
 
+// The key pair whose public half the CI test build is configured with
+// (scripts/test): signs with it and leaves the trusted key as built.
+QByteArray SignWithBuildTestKey(const QByteArray& message);
+QByteArray BuildTestPublicKey();
+
+// Lower-case hex SHA-256, as a version file names a download.
+QString Sha256Hex(const QByteArray& bytes);
+
 struct ZipEntry {
   QString name;
   QByteArray data;
@@ -41,6 +49,8 @@ QMap<QString, QByteArray> SnapshotTree(const QString& root);
 bool WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);
 
-// A version file with the two elements (empty texts leave an element out).
+// A version file with the two elements (empty texts leave an element out);
+// a non-empty digest list ("|" between digests) becomes the Sha256 element.
 QByteArray VersionXml(const QString& software, const QString& database, const QString& softwareUrl = {},
-                      const QString& databaseUrl = {}, const QString& readmeEn = {});
+                      const QString& databaseUrl = {}, const QString& readmeEn = {},
+                      const QString& softwareSha = {}, const QString& databaseSha = {});

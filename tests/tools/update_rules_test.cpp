@@ -148,7 +148,7 @@ TEST(Staging, UnpacksAllowedNamesChecksAndRenamesIntoPlace) {
     EXPECT_EQ(staging.unpack(zipPath), "");
     EXPECT_EQ(staging.stagedNames(),
               (QStringList{"pkg_settings.db3", "pkg_version_control.ini", "version_control.xml"}));
-    EXPECT_EQ(staging.check(), "");
+    EXPECT_EQ(staging.check("2024-06-01"), "");
     EXPECT_EQ(staging.commit(), "");
   }
   const auto after = SnapshotTree(data.path());
@@ -196,6 +196,10 @@ TEST(Staging, HostileOrBrokenPackagesChangeNothing) {
        {16, 1000},
        "too many bytes"},
       {"not an archive", "PK\x03\x04 but nothing else", {}, "not a readable archive"},
+      {"only names an update does not install",
+       MakeZip({{"docs/", {}, ZipEntry::Folder}, {"docs/a_settings.db3", db}, {"lang.ini", "[common]\n"}}),
+       {},
+       "holds no file"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -244,4 +248,60 @@ TEST(Staging, DatabasesMustOpenAndHoldTheirTables) {
   QString why;
   EXPECT_FALSE(DatabaseLooksValid(other, &why));
   EXPECT_TRUE(why.contains("software")) << why.toStdString();
+}
+
+// The staged version file is what every later start-up reads: it must be
+// there, carry both versions, and name the database version offered.
+TEST(Staging, TheVersionFileMustCarryTheOfferedVersions) {
+  const QByteArray db = GoodDatabase("2024-06-01");
+  struct Row {
+    const char* what;
+    std::vector<ZipEntry> entries;
+    const char* reason;  // "" = accepted
+  } rows[] = {
+      {"both versions, the offered one",
+       {{"a_settings.db3", db}, {"version_control.xml", VersionXml("V4.0.4", "2024-06-01")}},
+       ""},
+      {"no version file", {{"a_settings.db3", db}}, "holds no version_control.xml"},
+      {"no Software element", {{"version_control.xml", VersionXml("", "2024-06-01")}}, "lacks"},
+      {"no Database version",
+       {{"version_control.xml", "<v><Software><Version>V4.0.4</Version></Software><Database/></v>"}},
+       "lacks"},
+      {"an older database version",
+       {{"a_settings.db3", db}, {"version_control.xml", VersionXml("V4.0.4", "2023-01-01")}},
+       "not the 2024-06-01 offered"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    QTemporaryDir data;
+    Staging staging(data.path());
+    const QString zipPath = staging.downloadPath("_dbupdate.zip");
+    ASSERT_TRUE(WriteFile(zipPath, MakeZip(r.entries)));
+    ASSERT_EQ(staging.unpack(zipPath), "");
+    const QString why = staging.check("2024-06-01");
+    if (*r.reason)
+      EXPECT_TRUE(why.contains(QLatin1String(r.reason))) << why.toStdString();
+    else
+      EXPECT_EQ(why, "");
+  }
+}
+
+// The start-up tidies only what no running program holds: a second
+// program's staging folder (there is no single-instance guard) stays.
+TEST(Staging, StartUpRemovesOnlyAbandonedStagingFolders) {
+  QTemporaryDir data;
+  ASSERT_TRUE(WriteFile(data.filePath("a_settings.db3"), "installed"));
+  Staging running(data.path());
+  ASSERT_TRUE(running.isValid());
+  ASSERT_TRUE(QDir(data.path()).mkpath(".update-staging-dead01/new"));
+  ASSERT_TRUE(WriteFile(data.filePath(".update-staging-dead01/new/a_settings.db3"), "half unpacked"));
+  RecoverInterruptedInstalls(data.path());
+  const auto tree = SnapshotTree(data.path());
+  EXPECT_FALSE(tree.contains(".update-staging-dead01/"));
+  EXPECT_EQ(tree.value("a_settings.db3"), "installed");
+  // The running program's folder, with its lock.
+  int held = 0;
+  for (const QString& name : tree.keys())
+    held += name.startsWith(".update-staging-") && name.endsWith("/lock");
+  EXPECT_EQ(held, 1);
 }

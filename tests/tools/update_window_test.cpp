@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -20,11 +21,13 @@
 #include "LocalHttpServer.h"
 #include "UpdateFixtures.h"
 #include "app/IniFile.h"
+#include "app/TerminationSignals.h"
 #include "sim/ParamDbBuilder.h"
 #include "sim/PersonaWindow.h"
 #include "tools/TfrmUpdate.h"
 #include "tools/UpdateHttp.h"
 #include "tools/UpdateSignature.h"
+#include "tools/UpdateStaging.h"
 
 namespace {
 
@@ -147,7 +150,7 @@ TEST_F(UpdateWindowTest, InstalledVersionsComeFromTheLocalFile) {
 // the version file itself.
 TEST_F(UpdateWindowTest, VersionDecisionTable) {
   enum Expect { Nothing, Notice, Offer };
-  enum Fault { Fine, Down, NotFound, BadSignature, Stall, NoSignature };
+  enum Fault { Fine, Down, NotFound, BadSignature, Stall, NoSignature, Trickle };
   struct Row {
     const char* installed;
     const char* latest;
@@ -167,7 +170,10 @@ TEST_F(UpdateWindowTest, VersionDecisionTable) {
       {"V4.0.4", "V4.0.5", BadSignature, false, Nothing},
       {"V4.0.4", "V4.0.5", NoSignature, false, Nothing},
       {"V4.0.4", "V4.0.5", Stall, false, Nothing},
+      // Never silent for long, never done: the overall deadline ends it.
+      {"V4.0.4", "V4.0.5", Trickle, false, Nothing},
   };
+  update::UpdateHttp::SetDeadlinesForTests(1000, 1500);
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.installed) + " / " + r.latest + " fault " + std::to_string(r.fault) +
                  (r.silent ? " silent" : " menu"));
@@ -183,6 +189,13 @@ TEST_F(UpdateWindowTest, VersionDecisionTable) {
     if (r.fault == BadSignature) server.serve(QString(kVersionPath) + ".sig", signer.sign("other bytes"));
     if (r.fault == NoSignature) server.remove(QString(kVersionPath) + ".sig");
     if (r.fault == Stall) server.route(kVersionPath).stall = true;
+    if (r.fault == Trickle) {
+      // Padded, so the whole file takes far longer than the deadline.
+      server.route(kVersionPath).body.replace("</Versions>", QByteArray(4000, ' ') + "</Versions>");
+      server.route(QString(kVersionPath) + ".sig").body = signer.sign(server.route(kVersionPath).body);
+      server.route(kVersionPath).trickleBytes = 10;
+      server.route(kVersionPath).trickleMs = 100;
+    }
     if (r.fault == Down) server.stop();
     answerDialog(CancelIt);
     w->Update1Click(r.silent ? static_cast<QObject*>(w.get()) : w->Update1);
@@ -208,6 +221,7 @@ TEST_F(UpdateWindowTest, VersionDecisionTable) {
       ASSERT_TRUE(server.start());
     }
   }
+  update::UpdateHttp::SetDeadlinesForTests(0, 0);
 }
 
 // The database check: its own element, address and texts; results reported
@@ -310,10 +324,12 @@ TEST_F(UpdateWindowTest, DatabaseUpdateEndToEnd) {
   const QByteArray dbBytes = ReadFile(newDb);
   const QByteArray listBytes = ReadFile(QDir(build.path()).filePath("sample_version_control.ini"));
   const QByteArray versions = VersionXml("V4.0.4", "2024-06-01");
-  publish("/db/update.zip", MakeZip({{"sample_settings.db3", dbBytes},
-                                     {"sample_version_control.ini", listBytes},
-                                     {"version_control.xml", versions}}));
-  publishVersions(VersionXml("V4.0.4", "2024-06-01", {}, server.url("/db/update.zip")));
+  const QByteArray zip = MakeZip({{"sample_settings.db3", dbBytes},
+                                  {"sample_version_control.ini", listBytes},
+                                  {"version_control.xml", versions}});
+  publish("/db/update.zip", zip);
+  publishVersions(
+      VersionXml("V4.0.4", "2024-06-01", {}, server.url("/db/update.zip"), {}, {}, Sha256Hex(zip)));
 
   bool linkDuring = true;
   answerDialog([&](TfrmUpdate* u) {
@@ -346,45 +362,179 @@ TEST_F(UpdateWindowTest, DatabaseUpdateEndToEnd) {
 
   // English caption: the date rearranged, no "(MM-DD-YY)".
   w->English1->trigger();
-  publishVersions(VersionXml("V4.0.4", "2024-06-02", {}, server.url("/db/update2.zip")));
-  publish("/db/update2.zip", MakeZip({{"version_control.xml", VersionXml("V4.0.4", "2024-06-02")}}));
+  const QByteArray zip2 = MakeZip({{"version_control.xml", VersionXml("V4.0.4", "2024-06-02")}});
+  publishVersions(
+      VersionXml("V4.0.4", "2024-06-02", {}, server.url("/db/update2.zip"), {}, {}, Sha256Hex(zip2)));
+  publish("/db/update2.zip", zip2);
   answerDialog([&](TfrmUpdate* u) { return installIt(u); });
   w->DBUpdateClick(w->DBUpdate);
   EXPECT_EQ(w->windowTitle(),
             w->LangIni->readString("common", "engTitle", QString()) + " V4.0.4      Database: 06-02-2024");
 }
 
+// With the key the build was configured with and nothing set at run time
+// (CI builds the tests with the fixtures' key): the database is offered,
+// downloaded, verified and installed.
+TEST_F(UpdateWindowTest, DatabaseUpdateWithTheCompiledInKey) {
+  update::SetUpdatePublicKey(nullptr);
+  if (update::UpdatePublicKey() != BuildTestPublicKey())
+    GTEST_SKIP() << "this build was configured without the test update key";
+  open();
+  QTemporaryDir build;
+  const QByteArray db = ReadFile(
+      ParamDbBuilder().dbVersion("2024-06-01").splash("BOAT_ESC").write(build.path(), kSamplePrefix));
+  const QByteArray versions = VersionXml("V4.0.4", "2024-06-01");
+  const QByteArray zip = MakeZip({{"sample_settings.db3", db}, {"version_control.xml", versions}});
+  auto publishSigned = [this](const QString& path, const QByteArray& bytes) {
+    server.serve(path, bytes);
+    server.serve(path + ".sig", SignWithBuildTestKey(bytes));
+  };
+  publishSigned("/db/a.zip", zip);
+  publishSigned(kVersionPath,
+                VersionXml("V4.0.4", "2024-06-01", {}, server.url("/db/a.zip"), {}, {}, Sha256Hex(zip)));
+  answerDialog([&](TfrmUpdate* u) { return installIt(u); });
+  w->DBUpdateClick(w->DBUpdate);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(failure, "");
+  EXPECT_TRUE(flags.downloaded);
+  EXPECT_EQ(prompts.last("dialog").text, text("upgrade_succ"));
+  EXPECT_EQ(w->DatabaseVersion, "2024-06-01");
+  EXPECT_EQ(ReadFile(dir.filePath("sample_settings.db3")), db);
+  EXPECT_EQ(ReadFile(dir.filePath("version_control.xml")), versions);
+}
+
+// An install stopped after each of its steps, as a kill would stop it,
+// leaves after the next start-up either the old pair of database and
+// version file or the new pair, and no staging folder.
+TEST_F(UpdateWindowTest, InterruptedInstallLeavesTheOldOrTheNewPair) {
+  QTemporaryDir build;
+  const QByteArray newDb = ReadFile(
+      ParamDbBuilder().dbVersion("2024-06-01").splash("BOAT_ESC").write(build.path(), kSamplePrefix));
+  const QByteArray newXml = VersionXml("V4.0.4", "2024-06-01");
+  const QByteArray zip = MakeZip({{"sample_settings.db3", newDb}, {"version_control.xml", newXml}});
+  bool sawOld = false, sawNew = false, completed = false;
+  for (int step = 0; step < 20 && !completed; ++step) {
+    SCOPED_TRACE("stopped after step " + std::to_string(step));
+    QFile::remove(dir.filePath("sample_settings.db3"));
+    ASSERT_FALSE(SampleDatabase().write(dir.path(), kSamplePrefix).isEmpty());
+    const QByteArray oldDb = ReadFile(dir.filePath("sample_settings.db3"));
+    open();
+    const QByteArray oldXml = ReadFile(dir.filePath("version_control.xml"));
+    publish("/a.zip", zip);
+    publishVersions(VersionXml("V4.0.4", "2024-06-01", {}, server.url("/a.zip"), {}, {}, Sha256Hex(zip)));
+    flags = {};
+    update::StopInstallAfterStepForTests(step);
+    answerDialog([&](TfrmUpdate* u) { return installIt(u); });
+    w->DBUpdateClick(w->DBUpdate);
+    update::StopInstallAfterStepForTests(-1);
+    completed = flags.downloaded;
+
+    w.reset();  // a fresh start-up on the same folder
+    w = std::make_unique<TfrmInterface>(env());
+    w->Timer1->stop();
+    const auto tree = SnapshotTree(dir.path());
+    QStringList left;
+    for (const QString& name : tree.keys())
+      if (name.startsWith(".update-")) left << name;
+    EXPECT_EQ(left.join(' ').toStdString(), "");
+    const QByteArray db = tree.value("sample_settings.db3"), xml = tree.value("version_control.xml");
+    const bool isOld = db == oldDb && xml == oldXml && w->DatabaseVersion == "2024-05-20";
+    const bool isNew = db == newDb && xml == newXml && w->DatabaseVersion == "2024-06-01";
+    EXPECT_TRUE(isOld || isNew);
+    sawOld |= isOld;
+    sawNew |= isNew;
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_TRUE(sawOld);
+  EXPECT_TRUE(sawNew);
+}
+
+// A termination signal while the database offer is open, or while its
+// download runs, ends the check without a message and without waiting for
+// anybody; the window then closes as on its close box.
+TEST_F(UpdateWindowTest, TerminationSignalEndsTheCheckQuietly) {
+  struct Row {
+    const char* what;
+    bool downloading;
+  } rows[] = {{"offer open", false}, {"download running", true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    open();
+    const QByteArray zip = MakeZip({{"version_control.xml", VersionXml("V4.0.4", "2024-06-01")}});
+    publish("/a.zip", zip);
+    server.route("/a.zip").trickleBytes = 4;
+    server.route("/a.zip").trickleMs = 100;
+    publishVersions(VersionXml("V4.0.4", "2024-06-01", {}, server.url("/a.zip"), {}, {}, Sha256Hex(zip)));
+    w->AutoUpdate = false;
+    w->show();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    prompts.calls.clear();
+    answerDialog([&](TfrmUpdate* u) {
+      if (r.downloading) QTimer::singleShot(0, u, [u] { u->btnInstallClick(); });
+      QTimer::singleShot(r.downloading ? 300 : 0, w.get(), [this] { CloseForSignal(w.get()); });
+      return u->exec();
+    });
+    // From an event loop, as a menu click runs it.
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+      w->DBUpdateClick(w->DBUpdate);
+      loop.quit();
+    });
+    loop.exec();
+    EXPECT_EQ(prompts.calls.size(), 1u);  // the offer, nothing after it
+    EXPECT_EQ(w->eMessage->toPlainText(), "");
+    EXPECT_TRUE(WaitFor([&] { return !w->isVisible(); }, 5000));
+  }
+}
+
 // Every way a database download can go wrong leaves the data folder as it
-// was, reports the failure, and keeps the dialog open with its buttons off.
+// was, reports the failure, and keeps the dialog open with its buttons off:
+// hostile or broken packages, a package that is not the one offered
+// (rollback), a download that installs nothing, and slow or oversized ones.
 TEST_F(UpdateWindowTest, FailedDatabaseDownloadsChangeNothing) {
   ASSERT_FALSE(SampleDatabase().write(dir.path(), kSamplePrefix).isEmpty());
   const QByteArray goodDb = ReadFile(dir.filePath("sample_settings.db3"));
   const QByteArray goodZip = MakeZip({{"sample_settings.db3", goodDb + QByteArray()},
                                       {"version_control.xml", VersionXml("V4.0.4", "2024-06-01")}});
+  // Last year's package, validly signed when it was published.
+  QTemporaryDir lastYear;
+  const QByteArray oldDb =
+      ReadFile(ParamDbBuilder().dbVersion("2023-01-01").write(lastYear.path(), kSamplePrefix));
+  const QByteArray oldZip =
+      MakeZip({{"sample_settings.db3", oldDb}, {"version_control.xml", VersionXml("V4.0.4", "2023-01-01")}});
   const QByteArray second(2048, 'x');
+  // Serves bytes signed under a path.
+  auto put = [](LocalHttpServer& s, const TestSigner& k, const QString& path, const QByteArray& bytes) {
+    s.serve(path, bytes);
+    s.serve(path + ".sig", k.sign(bytes));
+  };
+  using Bodies = QList<QByteArray>;
   struct Row {
     const char* what;
-    std::function<void(LocalHttpServer&, const TestSigner&)> setup;
+    // Serves the files; returns the bytes the offer names by digest, one
+    // per address (none: the offer names no digests).
+    std::function<Bodies(LocalHttpServer&, const TestSigner&)> setup;
     QString urls;  // relative to the server
   } rows[] = {
       {"bad signature",
        [&](LocalHttpServer& s, const TestSigner& k) {
          s.serve("/a.zip", goodZip);
          s.serve("/a.zip.sig", k.sign(goodZip + "x"));
+         return Bodies{goodZip};
        },
        "/a.zip"},
       {"zip slip",
        [&](LocalHttpServer& s, const TestSigner& k) {
          const QByteArray z = MakeZip({{"version_control.xml", "<x/>"}, {"../../evil_settings.db3", goodDb}});
-         s.serve("/a.zip", z);
-         s.serve("/a.zip.sig", k.sign(z));
+         put(s, k, "/a.zip", z);
+         return Bodies{z};
        },
        "/a.zip"},
       {"symbolic link",
        [&](LocalHttpServer& s, const TestSigner& k) {
          const QByteArray z = MakeZip({{"sample_settings.db3", "/etc/passwd", ZipEntry::Symlink}});
-         s.serve("/a.zip", z);
-         s.serve("/a.zip.sig", k.sign(z));
+         put(s, k, "/a.zip", z);
+         return Bodies{z};
        },
        "/a.zip"},
       {"corrupt second entry",
@@ -393,49 +543,114 @@ TEST_F(UpdateWindowTest, FailedDatabaseDownloadsChangeNothing) {
              CorruptEntry(MakeZip({{"version_control.xml", VersionXml("V4.0.4", "2024-06-01")},
                                    {"x_version_control.ini", second}}),
                           second);
-         s.serve("/a.zip", z);
-         s.serve("/a.zip.sig", k.sign(z));
+         put(s, k, "/a.zip", z);
+         return Bodies{z};
        },
        "/a.zip"},
       {"database that does not open",
        [&](LocalHttpServer& s, const TestSigner& k) {
-         const QByteArray z = MakeZip({{"sample_settings.db3", "not a database"}});
-         s.serve("/a.zip", z);
-         s.serve("/a.zip.sig", k.sign(z));
+         const QByteArray z = MakeZip({{"sample_settings.db3", "not a database"},
+                                       {"version_control.xml", VersionXml("V4.0.4", "2024-06-01")}});
+         put(s, k, "/a.zip", z);
+         return Bodies{z};
        },
        "/a.zip"},
       {"second address truncated",
        [&](LocalHttpServer& s, const TestSigner& k) {
-         s.serve("/a.zip", goodZip);
-         s.serve("/a.zip.sig", k.sign(goodZip));
-         s.serve("/b.zip", goodZip);
-         s.serve("/b.zip.sig", k.sign(goodZip));
+         put(s, k, "/a.zip", goodZip);
+         put(s, k, "/b.zip", goodZip);
          s.route("/b.zip").truncateAt = 100;
+         return Bodies{goodZip, goodZip};
        },
        "/a.zip|/b.zip"},
       {"second address stalls",
        [&](LocalHttpServer& s, const TestSigner& k) {
-         s.serve("/a.zip", goodZip);
-         s.serve("/a.zip.sig", k.sign(goodZip));
+         put(s, k, "/a.zip", goodZip);
          s.serve("/b.zip", goodZip);
          s.route("/b.zip").stall = true;
+         return Bodies{goodZip, goodZip};
        },
        "/a.zip|/b.zip"},
       {"second signature missing",
        [&](LocalHttpServer& s, const TestSigner& k) {
-         s.serve("/a.zip", goodZip);
-         s.serve("/a.zip.sig", k.sign(goodZip));
+         put(s, k, "/a.zip", goodZip);
          s.serve("/b.zip", goodZip);
+         return Bodies{goodZip, goodZip};
        },
        "/a.zip|/b.zip"},
-      {"file name \"..\"", [&](LocalHttpServer& s, const TestSigner&) { s.serve("/..", goodZip); }, "/.."},
+      {"file name \"..\"",
+       [&](LocalHttpServer& s, const TestSigner&) {
+         s.serve("/..", goodZip);
+         return Bodies{goodZip};
+       },
+       "/.."},
+      // Rollback: a validly signed package that is not the one offered.
+      {"last year's package at the offered address",
+       [&](LocalHttpServer& s, const TestSigner& k) {
+         put(s, k, "/a.zip", oldZip);
+         return Bodies{goodZip};
+       },
+       "/a.zip"},
+      {"offer without digests",
+       [&](LocalHttpServer& s, const TestSigner& k) {
+         put(s, k, "/a.zip", oldZip);
+         return Bodies{};
+       },
+       "/a.zip"},
+      {"package whose version file is not the offered version",
+       [&](LocalHttpServer& s, const TestSigner& k) {
+         put(s, k, "/a.zip", oldZip);
+         return Bodies{oldZip};
+       },
+       "/a.zip"},
+      {"version file without the Version elements",
+       [&](LocalHttpServer& s, const TestSigner& k) {
+         const QByteArray z =
+             MakeZip({{"sample_settings.db3", goodDb},
+                      {"version_control.xml", "<Versions><Database><Url>x</Url></Database></Versions>"}});
+         put(s, k, "/a.zip", z);
+         return Bodies{z};
+       },
+       "/a.zip"},
+      // Nothing would be installed.
       {"not a package",
        [&](LocalHttpServer& s, const TestSigner& k) {
-         s.serve("/lang.ini", "[common]\nhijacked=1\n");
-         s.serve("/lang.ini.sig", k.sign("[common]\nhijacked=1\n"));
+         put(s, k, "/lang.ini", "[common]\nhijacked=1\n");
+         return Bodies{"[common]\nhijacked=1\n"};
        },
        "/lang.ini"},
+      {"address in upper case",
+       [&](LocalHttpServer& s, const TestSigner& k) {
+         put(s, k, "/a.ZIP", goodZip);
+         return Bodies{goodZip};
+       },
+       "/a.ZIP"},
+      {"package of skipped names only",
+       [&](LocalHttpServer& s, const TestSigner& k) {
+         const QByteArray z = MakeZip({{"docs/readme.txt", "hello"}, {"lang.ini", "[common]\n"}});
+         put(s, k, "/a.zip", z);
+         return Bodies{z};
+       },
+       "/a.zip"},
+      // Larger than its HEAD said: stopped at the announced size.
+      {"body larger than announced",
+       [&](LocalHttpServer& s, const TestSigner& k) {
+         put(s, k, "/a.zip", goodZip);
+         s.route("/a.zip").headLength = 100;
+         return Bodies{goodZip};
+       },
+       "/a.zip"},
+      // Sends a byte now and then, never silent for long: the deadline ends it.
+      {"package trickles",
+       [&](LocalHttpServer& s, const TestSigner& k) {
+         put(s, k, "/a.zip", goodZip);
+         s.route("/a.zip").trickleBytes = 16;
+         s.route("/a.zip").trickleMs = 100;
+         return Bodies{goodZip};
+       },
+       "/a.zip"},
   };
+  update::UpdateHttp::SetDeadlinesForTests(1000, 1500);
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     open();
@@ -444,25 +659,26 @@ TEST_F(UpdateWindowTest, FailedDatabaseDownloadsChangeNothing) {
     failure.clear();
     QString urls;
     for (const QString& u : r.urls.split('|')) urls += (urls.isEmpty() ? "" : "|") + server.url(u);
-    publishVersions(VersionXml("V4.0.4", "2024-06-01", {}, urls));
-    r.setup(server, signer);
+    const Bodies offered = r.setup(server, signer);
+    QStringList digests;
+    for (const QByteArray& b : offered) digests << Sha256Hex(b);
+    publishVersions(VersionXml("V4.0.4", "2024-06-01", {}, urls, {}, {}, digests.join('|')));
     // A stalled body has no size: the button is forced on to try anyway.
     const auto before = SnapshotTree(dir.path());
     answerDialog([&](TfrmUpdate* u) { return installIt(u); });
     w->DBUpdateClick(w->DBUpdate);
     ASSERT_EQ(shown.size(), 1u);
-    const bool notPackage = QString(r.what) == "not a package";
-    if (!notPackage) {
-      EXPECT_NE(failure, "");
-      EXPECT_FALSE(installButtonsAfter);
-      EXPECT_FALSE(flags.downloaded);
-      EXPECT_EQ(prompts.last("dialog").text, text("Upgrade_fail"));
-    }
+    EXPECT_NE(failure, "");
+    EXPECT_FALSE(installButtonsAfter);
+    EXPECT_FALSE(flags.downloaded);
+    EXPECT_EQ(prompts.last("dialog").text, text("Upgrade_fail"));
     EXPECT_EQ(SnapshotTree(dir.path()), before);
+    EXPECT_EQ(w->DatabaseVersion, "2024-05-20");
     // Switched off for the download and left off after a failure.
-    EXPECT_EQ(w->LinkOpen, notPackage);
+    EXPECT_FALSE(w->LinkOpen);
     for (const QString& u : r.urls.split('|')) server.remove(u), server.remove(u + ".sig");
   }
+  update::UpdateHttp::SetDeadlinesForTests(0, 0);
 }
 
 TEST_F(UpdateWindowTest, ProgramUpdateStartsOnlyAVerifiedInstaller) {
@@ -477,7 +693,8 @@ TEST_F(UpdateWindowTest, ProgramUpdateStartsOnlyAVerifiedInstaller) {
     open();
     shown.clear();
     failure.clear();
-    publishVersions(VersionXml("V4.0.5", "2024-05-20", server.url("/pkg/setup.run")));
+    publishVersions(
+        VersionXml("V4.0.5", "2024-05-20", server.url("/pkg/setup.run"), {}, {}, Sha256Hex(installer)));
     server.serve("/pkg/setup.run", installer);
     server.serve("/pkg/setup.run.sig", signer.sign(r.goodSignature ? installer : installer + "#"));
     int closes = 0;
@@ -523,9 +740,11 @@ TEST_F(UpdateWindowTest, StartedSetupProgramEndsTheStartUp) {
     open();
     shown.clear();
     flags = {};
-    publishVersions(VersionXml("V4.0.5", "2024-06-01", server.url("/pkg/setup.run"), server.url("/db.zip")));
+    const QByteArray zip = MakeZip({{"version_control.xml", VersionXml("V4.0.4", "2024-06-01")}});
+    publishVersions(VersionXml("V4.0.5", "2024-06-01", server.url("/pkg/setup.run"), server.url("/db.zip"),
+                               {}, Sha256Hex(installer), Sha256Hex(zip)));
     publish("/pkg/setup.run", installer);
-    publish("/db.zip", MakeZip({{"version_control.xml", VersionXml("V4.0.4", "2024-06-01")}}));
+    publish("/db.zip", zip);
     // Shown first without the checks, so the activations that showing posts
     // have run; then the first activation again, checks included.
     w->AutoUpdate = false;
@@ -586,12 +805,45 @@ TEST_F(UpdateWindowTest, DownloadsStopAtTheirLimit) {
   }
 }
 
+// A server that sends a few bytes now and then is never silent: the
+// transfer ends at its deadline, or at once when the program closes.
+TEST_F(UpdateWindowTest, TricklingTransfersEndByDeadlineOrClose) {
+  update::UpdateHttp::SetDeadlinesForTests(800, 1200);
+  server.serve("/slow", QByteArray(4000, 's'));
+  server.route("/slow").trickleBytes = 10;
+  server.route("/slow").trickleMs = 100;
+  struct Row {
+    const char* what;
+    bool download;
+    bool closing;
+    const char* error;
+  } rows[] = {
+      {"small transfer", false, false, "not done within 800 ms"},
+      {"download", true, false, "not done within 1200 ms"},
+      {"small transfer while closing", false, true, "cancelled"},
+      {"download while closing", true, true, "cancelled"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    update::UpdateHttp http;
+    bool closing = false;
+    http.setCancelWhen([&] { return closing; });
+    if (r.closing) QTimer::singleShot(200, &http, [&] { closing = true; });
+    const QUrl url(server.url("/slow"));
+    const update::HttpResult got =
+        r.download ? http.download(url, dir.filePath("slow"), 4000, nullptr) : http.get(url);
+    EXPECT_FALSE(got.ok);
+    EXPECT_EQ(got.error, QString::fromUtf8(r.error));
+  }
+  update::UpdateHttp::SetDeadlinesForTests(0, 0);
+}
+
 // Clicks and menu checks that arrive while the network is waited on start
 // nothing new.
 TEST_F(UpdateWindowTest, NothingStartsTwice) {
   open();
-  publishVersions(VersionXml("V4.0.4", "2024-06-01", {}, server.url("/a.zip")));
   const QByteArray zip = MakeZip({{"version_control.xml", VersionXml("V4.0.4", "2024-06-01")}});
+  publishVersions(VersionXml("V4.0.4", "2024-06-01", {}, server.url("/a.zip"), {}, {}, Sha256Hex(zip)));
   publish("/a.zip", zip);
   bool enabledDuring = true;
   answerDialog([&](TfrmUpdate* u) {
@@ -614,7 +866,7 @@ TEST_F(UpdateWindowTest, NothingStartsTwice) {
 
   // After a failed download the poll offers another attempt.
   server.route("/a.zip.sig").body = "bad";
-  publishVersions(VersionXml("V4.0.4", "2024-06-02", {}, server.url("/a.zip")));
+  publishVersions(VersionXml("V4.0.4", "2024-06-02", {}, server.url("/a.zip"), {}, {}, Sha256Hex(zip)));
   answerDialog([&](TfrmUpdate* u) {
     u->show();
     installIt(u);
