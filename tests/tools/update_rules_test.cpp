@@ -94,6 +94,31 @@ TEST(DownloadNames, TypeAndFileOfAnAddress) {
   EXPECT_EQ(VersionFileUrl("  "), QString());
 }
 
+// The digests bind each address of an offer to one file: one well-formed
+// digest per address, or none at all.
+TEST(DownloadNames, OneDigestPerAddress) {
+  const QString a(64, 'a'), b = QString(63, 'B') + 'C';
+  const QString two = "http://h/a.zip|http://h/b.zip";
+  struct Row {
+    const char* what;
+    std::optional<QString> sha;
+    QString urls;
+    std::optional<QStringList> digests;
+  } rows[] = {
+      {"one per address, any case", a + " | " + b, two, QStringList{a, b.toLower()}},
+      {"missing", std::nullopt, two, std::nullopt},
+      {"empty", QString(), two, std::nullopt},
+      {"one short", a, two, std::nullopt},
+      {"one too many", a + "|" + a + "|" + a, two, std::nullopt},
+      {"not hex", QString(64, 'g') + "|" + a, two, std::nullopt},
+      {"too short", a.left(63) + "|" + a, two, std::nullopt},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(OfferDigests(r.sha, r.urls), r.digests);
+  }
+}
+
 TEST(InstalledCaption, EnglishRearrangesTheDateWithoutTheHint) {
   EXPECT_EQ(InstalledCaption(false, "T", "V4.0.4", "2019-05-21"), "T V4.0.4      Database: 05-21-2019");
   EXPECT_EQ(InstalledCaption(true, "T", "V4.0.4", "2019-05-21"), "T V4.0.4      Database: 2019-05-21");

@@ -684,10 +684,16 @@ TEST_F(UpdateWindowTest, FailedDatabaseDownloadsChangeNothing) {
 TEST_F(UpdateWindowTest, ProgramUpdateStartsOnlyAVerifiedInstaller) {
   const QString marker = dir.filePath("installer-ran");
   const QByteArray installer = "#!/bin/sh\necho started > '" + QFile::encodeName(marker) + "'\n";
+  // Last year's installer, validly signed when it was published.
+  const QByteArray older = "#!/bin/sh\necho older > '" + QFile::encodeName(marker) + "'\n";
   struct Row {
     const char* what;
     bool goodSignature;
-  } rows[] = {{"bad signature", false}, {"verified", true}};
+    bool olderServed;
+    const char* reason;
+  } rows[] = {{"bad signature", false, false, "signature"},
+              {"older signed installer at the offered address", true, true, "not the file"},
+              {"verified", true, false, ""}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     open();
@@ -695,8 +701,10 @@ TEST_F(UpdateWindowTest, ProgramUpdateStartsOnlyAVerifiedInstaller) {
     failure.clear();
     publishVersions(
         VersionXml("V4.0.5", "2024-05-20", server.url("/pkg/setup.run"), {}, {}, Sha256Hex(installer)));
-    server.serve("/pkg/setup.run", installer);
-    server.serve("/pkg/setup.run.sig", signer.sign(r.goodSignature ? installer : installer + "#"));
+    const QByteArray served = r.olderServed ? older : installer;
+    server.serve("/pkg/setup.run", served);
+    server.serve("/pkg/setup.run.sig", signer.sign(r.goodSignature ? served : served + "#"));
+    const bool started = *r.reason == 0;
     int closes = 0;
     struct CloseCounter : QObject {
       int* n;
@@ -710,14 +718,14 @@ TEST_F(UpdateWindowTest, ProgramUpdateStartsOnlyAVerifiedInstaller) {
     answerDialog([&](TfrmUpdate* u) { return installIt(u); });
     w->Update1Click(w->Update1);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(flags.started, r.goodSignature);
-    EXPECT_EQ(closes, r.goodSignature ? 1 : 0);
-    if (r.goodSignature) {
+    EXPECT_EQ(flags.started, started);
+    EXPECT_EQ(closes, started ? 1 : 0);
+    if (started) {
       EXPECT_EQ(failure, "");
       EXPECT_TRUE(WaitFor([&] { return QFile::exists(marker); }, 10000));
       EXPECT_EQ(ReadFile(dir.filePath("_setup.run")), installer);
     } else {
-      EXPECT_TRUE(failure.contains("signature")) << failure.toStdString();
+      EXPECT_TRUE(failure.contains(QLatin1String(r.reason))) << failure.toStdString();
       EXPECT_FALSE(installButtonsAfter);
       EXPECT_FALSE(QFile::exists(dir.filePath("_setup.run")));
       EXPECT_FALSE(QFile::exists(marker));
