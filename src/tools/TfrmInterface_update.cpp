@@ -169,8 +169,8 @@ void TfrmInterface::RunUpdateCheck(bool database, bool silent) {
     offer->JvMemo1->setPlainText(notesText);
     offer->FailText = text("Upgrade_fail", "升级失败,请重新升级!");
     // The bar's maximum is the size of all addresses together; a size that
-    // cannot be read keeps the download button off.
-    // Each size also caps its download.
+    // cannot be read keeps the download button off. Each size also caps
+    // its own download.
     qint64 total = 0;
     const QStringList addresses = update::SplitAddresses(download);
     QList<qint64> sizes(addresses.size(), -1);
