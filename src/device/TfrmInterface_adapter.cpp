@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <cstring>
 
 #include "app/Clock.h"
 #include "app/Lamp.h"
@@ -226,6 +227,11 @@ void TfrmInterface::ResetDeviceState() {
 void TfrmInterface::InterruptDeviceOperation() {
   ++DeviceEpoch;
   Busy = false;  // ends a running transfer at its next check
+  // The channel registers kept for a write came from the module as it was;
+  // after a reset another module, or another ESC, may be behind the link.
+  std::memset(ChannelKeep, 0, sizeof ChannelKeep);
+  ChannelRotation = 0;
+  if (btnWrite) btnWrite->setEnabled(false);
 }
 
 void TfrmInterface::WaitMs(unsigned ms) {

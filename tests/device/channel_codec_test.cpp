@@ -126,7 +126,7 @@ TEST(ChannelCodec, ReadReplyIsTakenOnlyWhenWholeAndRight) {
   }
 }
 
-TEST(ChannelCodec, WriteReplyNeedsSlaveFunctionAndCrc) {
+TEST(ChannelCodec, WriteReplyNeedsSlaveFunctionEchoAndCrc) {
   Bytes ok{kSlave, kWriteMultiple, 0x00, 0x00, 0x00, 0x04};
   AppendModbusCrc(ok);
   std::array<uint8_t, kReplySize> r{};
@@ -138,6 +138,16 @@ TEST(ChannelCodec, WriteReplyNeedsSlaveFunctionAndCrc) {
     auto bad = r;
     bad[byte] ^= 0x01;
     EXPECT_FALSE(WriteReplyOk(bad.data()));
+  }
+  // An echo of another start address or register count, with its CRC right.
+  for (size_t byte : {2u, 3u, 4u, 5u}) {
+    SCOPED_TRACE(byte);
+    Bytes other(ok.begin(), ok.begin() + 6);
+    other[byte] ^= 0x01;
+    AppendModbusCrc(other);
+    std::array<uint8_t, kReplySize> o{};
+    std::copy(other.begin(), other.end(), o.begin());
+    EXPECT_FALSE(WriteReplyOk(o.data()));
   }
   Bytes exception{kSlave, 0x90, 0x04};
   AppendModbusCrc(exception);

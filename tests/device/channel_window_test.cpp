@@ -490,7 +490,7 @@ TEST_F(ChannelPageTest, ColourAndRotationReadAndWrittenBack) {
   } rows[] = {
       {0x64, 0, true, true, false, true, false, 0x64, 0},
       {0xA0, 1, true, false, true, false, true, 0xA4, 1},
-      {0x04, 2, false, false, false, false, false, 0x04, 1},
+      {0x04, 2, false, false, false, false, false, 0x04, 2},
       {0x24, 0, true, false, false, true, false, 0x24, 0},
       {0x84, 1, false, false, true, false, true, 0x84, 1},
   };
@@ -520,6 +520,39 @@ TEST_F(ChannelPageTest, ColourAndRotationReadAndWrittenBack) {
               (std::array<uint16_t, 4>{row.writtenColour, 0xBEEF, 0x0102, row.writtenRotation}));
     EXPECT_TRUE(w->isEnabled());
     EXPECT_FALSE(w->Busy);
+  }
+}
+
+// A write without an edit sends back the rotation byte the ESC gave,
+// whatever it is; a direction the user picks replaces it.
+TEST_F(ChannelPageTest, RotationIsKeptUnlessTheUserPicksADirection) {
+  for (int value = 0; value <= 0xFF; ++value) {
+    SCOPED_TRACE(value);
+    module.registers(1) = {0x00A4, 0x1357, 0x2468, static_cast<uint16_t>(value)};
+    w->btnReadClick();
+    ASSERT_TRUE(w->btnWrite->isEnabled());
+    w->btnWriteClick();
+    ASSERT_EQ(logged(), channelLine(w->rbChannel1, "setting_succ"));
+    ASSERT_EQ(module.registers(1),
+              (std::array<uint16_t, 4>{0x00A4, 0x1357, 0x2468, static_cast<uint16_t>(value)}));
+  }
+  struct Row {
+    uint8_t read;
+    QRadioButton* TfrmInterface::*picked;
+    uint16_t written;
+  } rows[] = {
+      {2, &TfrmInterface::rbCW, 0},
+      {0xFF, &TfrmInterface::rbCCW, 1},
+      {1, &TfrmInterface::rbCW, 0},
+      {0, &TfrmInterface::rbCCW, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.read);
+    module.registers(1) = {0x0004, 0x1357, 0x2468, row.read};
+    w->btnReadClick();
+    (w.get()->*row.picked)->click();
+    w->btnWriteClick();
+    EXPECT_EQ(module.registers(1)[3], row.written);
   }
 }
 
@@ -689,6 +722,11 @@ TEST_F(ChannelResetTest, AResetDuringTheChannelSelectEndsTheOperation) {
     api.unplug(second);
     dev->clearFaults();
     open(row.op == Op::Upgrade ? &TfrmInterface::VORTELIN2Click : &TfrmInterface::VORTELIN5Click);
+    if (row.op == Op::Write) {
+      // Only a channel just read can be written.
+      w->btnReadClick();
+      ASSERT_TRUE(w->btnWrite->isEnabled());
+    }
 
     std::vector<QString> upgraded;
     if (row.op == Op::Upgrade) {
@@ -757,5 +795,71 @@ TEST_F(ChannelResetTest, AResetDuringTheChannelSelectEndsTheOperation) {
         EXPECT_FALSE(w->DeviceIdentified);
         break;
     }
+  }
+}
+
+// Registers read from module A are never written to module B: any reset of
+// the device state after a read (A pulled with B left, B arriving, another
+// device kind chosen) disables the write until the next read.
+TEST_F(ChannelResetTest, AResetAfterTheReadDisablesTheWriteUntilTheNextRead) {
+  enum class Reset { UnplugLeavingOther, Arrival, KindChosen };
+  struct Row {
+    const char* name;
+    Reset reset;
+  } rows[] = {
+      {"A pulled, B left", Reset::UnplugLeavingOther},
+      {"B arrives", Reset::Arrival},
+      {"mode chosen again", Reset::KindChosen},
+  };
+  const std::string first = "/dev/hidraw1", second = "/dev/hidraw2";
+  module.setChannel(1, PersonaKind::Standard);
+  other.setChannel(1, PersonaKind::Standard);
+  dev = &api.addAdapter(first);
+  module.attach(*dev);
+  other.attach(api.addAdapter(second));
+  const std::array<uint16_t, 4> a{0x0064, 0xAAAA, 0xBBBB, 0x0000}, b{0x0084, 0x1357, 0x2468, 0x0001};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    api.plug(first);
+    api.unplug(second);
+    module.registers(1) = a;
+    other.registers(1) = b;
+    open(&TfrmInterface::VORTELIN5Click);
+    w->btnReadClick();
+    ASSERT_TRUE(w->btnWrite->isEnabled());
+    ASSERT_TRUE(w->rbCW->isChecked());
+
+    switch (row.reset) {
+      case Reset::UnplugLeavingOther:
+        api.plug(second);
+        api.unplug(first);
+        w->DeviceRemoved(QString::fromStdString(first));
+        break;
+      case Reset::Arrival:
+        api.plug(second);
+        w->DeviceArrived(QString::fromStdString(second));
+        break;
+      case Reset::KindChosen:
+        w->VORTELIN5Click();
+        break;
+    }
+    other.setMode(module.mode());
+    EXPECT_FALSE(w->btnWrite->isEnabled());
+    // Even a write that gets past the button sends nothing.
+    const int requests = module.modbusRequests(1) + other.modbusRequests(1);
+    w->btnWriteClick();
+    EXPECT_EQ(firstLine(w->sMessage), w->rbChannel1->text() + ": " + text("setting_fail"));
+    EXPECT_EQ(module.modbusRequests(1) + other.modbusRequests(1), requests);
+    EXPECT_EQ(module.registers(1), a);
+    EXPECT_EQ(other.registers(1), b);
+
+    // A read of the module now open enables the write again, with its own
+    // registers.
+    w->btnReadClick();
+    ASSERT_TRUE(w->btnWrite->isEnabled());
+    w->btnWriteClick();
+    EXPECT_EQ(firstLine(w->sMessage), w->rbChannel1->text() + ": " + text("setting_succ"));
+    EXPECT_EQ(row.reset == Reset::KindChosen ? module.registers(1) : other.registers(1),
+              row.reset == Reset::KindChosen ? a : b);
   }
 }
