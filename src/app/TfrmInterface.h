@@ -483,6 +483,8 @@ class TfrmInterface : public QMainWindow {
   void ShowFirmwarePage(NavItem* item);
   // Device-kind menu (TfrmInterface_kind.cpp): what the eight handlers do.
   void ChooseDeviceKind(KindEntry entry, QAction* action);
+  // The entry whose layout the window shows.
+  KindEntry LayoutKind = KindEntry::ESCSpeedController1;
   // Settings read, write and factory default (TfrmInterface_settings.cpp)
   QString ReadSettings();
   QString WriteSettings();

@@ -199,6 +199,8 @@ void TfrmInterface::ReopenAdapter() {
     OutReportLength = 0;
   }
   ReadAttempts = 0;
+  // A read fault during a scan hid the scan button; the module is back.
+  if (DeviceHandle && btnScan) btnScan->show();
   if (Timer1) Timer1->start();
 }
 

@@ -82,6 +82,11 @@ void SimDevice::clearLog() {
   refused_ = 0;
 }
 
+void SimDevice::dropInput() {
+  inbox_.clear();
+  readFaultPending_ = false;
+}
+
 void SimDevice::resetLink() {
   inbox_.clear();
   out_ = Outgoing{};
@@ -476,5 +481,7 @@ std::unique_ptr<HidDevice> SimHidApi::openPath(const std::string& path) {
   ++opens;
   Entry* e = find(path);
   if (failOpen || !e || !e->device || !e->device->plugged()) return nullptr;
+  // Reports queued for an earlier handle are not read through a new one.
+  e->device->dropInput();
   return std::make_unique<SimHidDevice>(e->device.get());
 }
