@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 #include "app/IniFile.h"
 #include "app/Lamp.h"
@@ -387,6 +388,44 @@ TEST_F(UpgradeWindowTest, LcdProgramBoxRetryEnds) {
   EXPECT_EQ(persona->identifies - again, 1);
   EXPECT_EQ(lastReport(), failure("Hash1 Error."));
   expectSettled();
+}
+
+// The box never accepts the last chunk of an image: only its coming back
+// after part 2 tells that the image arrived whole. A last chunk dropped,
+// answered with a repeat request, or the adapter pulled there, is no
+// success.
+TEST_F(UpgradeWindowTest, LcdProgramBoxSucceedsOnlyWhenItComesBack) {
+  const QString box = "PROGRAMECARD", hw = "QEVHarLINKV1.0";
+  const QByteArray image1 = TestImage(40, 1), image2 = TestImage(20, 2);  // part 2: chunks 0 and 1
+  ParamDbBuilder db;
+  db.software(box, hw, "2.0");
+  addPackage(db, box, hw, "2.1", image1, image2);
+  db.batch(box, hw, {{"2.0"}, {"2.1"}});
+  ASSERT_FALSE(db.write(dir.path(), "t").isEmpty());
+  struct Row {
+    const char* name;
+    std::optional<SimFaultKind> fault;  // at the last chunk of part 2
+    bool succeeds;
+  } rows[] = {
+      {"whole image", std::nullopt, true},
+      {"last chunk dropped", SimFaultKind::Silence, false},
+      {"last chunk answered with a repeat request", SimFaultKind::RepeatReply, false},
+      {"adapter pulled at the last chunk", SimFaultKind::Unplug, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    connectPersona(PersonaKind::LcdProgramBox, &TfrmInterface::LCDProgramCard1Click);
+    fw->newFirmware = "2.1";
+    if (r.fault) dev->addFault({*r.fault, CmdFirmwarePart2, 1});
+    prompts.calls.clear();
+    choose("2.1");
+    w->btnUpgrade->click();
+    ASSERT_EQ(prompts.count("dialog"), 1);
+    EXPECT_EQ(lastReport(), r.succeeds ? text("upgrade_succ") : failure("Error."));
+    EXPECT_EQ(fw->images2.size(), r.succeeds ? 1u : 0u);
+    EXPECT_FALSE(w->eMessage->toPlainText().contains(text("upgrade_succ")) && !r.succeeds);
+    expectSettled();
+  }
 }
 
 // A controller name that is no valid UTF-8 still finds its rows: the

@@ -227,6 +227,11 @@ void SimDevice::handleFrame(const Frame& f, DeviceKind kind) {
     if (f[body] != (crc & 0xFF) || f[body + 1] != (crc >> 8) || f[body + 2] != kind.tail) return;
   }
   if (takeFault(SimFaultKind::Silence, code, -1)) return;
+  // The box, which never accepts the last chunk of an image, keeps waiting
+  // for the rest of one that stopped short and answers no handshake.
+  if (code == CmdHandshake && kind.head == KindLcdProgramBox.head && in_.active && !in_.complete &&
+      (in_.code == CmdFirmwarePart1 || in_.code == CmdFirmwarePart2))
+    return;
   if (takeFault(SimFaultKind::ReadFault, code, -1)) readFaultPending_ = true;
   if (takeFault(SimFaultKind::Arrival, code, -1) && onArrival) onArrival();
   if (takeFault(SimFaultKind::Unplug, code, -1)) {
