@@ -530,9 +530,13 @@ TEST_F(UpgradeWindowTest, ChannelFlowReportsIntoTheLogAndLeavesBusyToItsCaller) 
 // The sample database holds real packages under the shipped key settings.
 TEST_F(UpgradeWindowTest, SampleDatabaseUpgradesTheSampleDevices) {
   ASSERT_FALSE(SampleDatabase(keys).write(dir.path(), kSamplePrefix).isEmpty());
-  for (const PersonaKind kind : {PersonaKind::Standard, PersonaKind::CarLarge}) {
+  for (const PersonaKind kind : {PersonaKind::Standard, PersonaKind::CarLarge, PersonaKind::V4,
+                                 PersonaKind::AirplaneTableA, PersonaKind::AirplaneTableB}) {
     SCOPED_TRACE(PersonaName(kind));
     connectPersona(kind);
+    const int items = w->ItemCount, tabs = w->TabCount;
+    const bool writable = w->btnUpdate->isEnabled();
+    ASSERT_GT(items, 1);
     const QString newer = w->cbFirmware->itemText(0);
     fw->newFirmware = newer;
     choose(newer);
@@ -546,5 +550,10 @@ TEST_F(UpgradeWindowTest, SampleDatabaseUpgradesTheSampleDevices) {
     EXPECT_EQ(masked ? XorWholeBlocks(fw->images2[0], mask) : fw->images2[0], images.image2);
     w->Timer1Timer();
     EXPECT_EQ(w->eFirmware->text(), newer);
+    // The new version lands on the same profile: the pages and Write stay.
+    settle();
+    EXPECT_EQ(w->ItemCount, items);
+    EXPECT_EQ(w->TabCount, tabs);
+    EXPECT_EQ(w->btnUpdate->isEnabled(), writable);
   }
 }
