@@ -446,6 +446,7 @@ class TfrmInterface : public QMainWindow {
   std::function<bool(const QString& label)> ChannelUpgradeHook;
   // Channel page (TfrmInterface_channel.cpp)
   uint8_t ChannelKeep[4] = {};  // registers 1 and 2 of the last good read
+  uint8_t ChannelRotation = 0;  // register 3's low byte as read
   bool SendChannelRequest(int length, const uint8_t* request);
   bool ReadChannelReply(uint8_t* buffer, int timeoutMs);
   void LogChannelMessage(const QString& text);
@@ -482,6 +483,8 @@ class TfrmInterface : public QMainWindow {
   void ShowFirmwarePage(NavItem* item);
   // Device-kind menu (TfrmInterface_kind.cpp): what the eight handlers do.
   void ChooseDeviceKind(KindEntry entry, QAction* action);
+  // The entry whose layout the window shows.
+  KindEntry LayoutKind = KindEntry::ESCSpeedController1;
   // Settings read, write and factory default (TfrmInterface_settings.cpp)
   QString ReadSettings();
   QString WriteSettings();

@@ -16,6 +16,7 @@ bool BlockTransfer::SendBlock(uint8_t code, const uint8_t* block, unsigned postD
   int attempts = 0;
   int index = 0;
   bool result = false;
+  lastChunkAccepted_ = false;
   uint64_t attemptStart = clock.tickMs();
   length = std::max(length, 0);
   for (;;) {
@@ -55,6 +56,7 @@ bool BlockTransfer::SendBlock(uint8_t code, const uint8_t* block, unsigned postD
     }
     if (lastChunk) {
       result = true;
+      lastChunkAccepted_ = true;
       break;
     }
     attempts = 0;

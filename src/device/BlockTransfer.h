@@ -35,6 +35,10 @@ class BlockTransfer {
   // after success. Needs Busy and DeviceIdentified; a failure clears
   // DeviceIdentified.
   bool SendBlock(uint8_t code, const uint8_t* block, unsigned postDelayMs, int length);
+  // The device accepted the last chunk of the last SendBlock. The LCD
+  // program box never does: its SendBlock succeeds once the chunk is
+  // written, and only the box coming back tells that the block arrived.
+  bool lastChunkAccepted() const { return lastChunkAccepted_; }
   // Asks for a block with code and collects it into out (kReceiveBuffer
   // bytes). waitFirst waits for an accept of the command before the chunks.
   bool ReceiveBlock(uint8_t code, uint8_t* out, bool waitFirst);
@@ -51,6 +55,7 @@ class BlockTransfer {
   TransferUi defaultUi_;
   TransferUi* ui_;
   std::vector<uint8_t> buffer_;
+  bool lastChunkAccepted_ = false;
 };
 
 // One 12-byte record of CmdRecorderData, big-endian on the wire.

@@ -66,13 +66,16 @@ std::optional<ChannelRegisters> ParseReadReply(const uint8_t* reply) {
   r.green = (colour & kColourGreen) != 0;
   r.blue = (colour & kColourBlue) != 0;
   std::memcpy(r.keep.data(), reply + 5, 4);
+  r.rotationByte = reply[10];
   r.rotation = RotationOf(reply[10]);
   return r;
 }
 
 bool WriteReplyOk(const uint8_t* reply) {
-  // slave, function, start, count, CRC
-  return reply[0] == kSlave && reply[1] == kWriteMultiple && ModbusCrcOk(reply, 8);
+  // slave, function, start, count, CRC: an echo of another start or count
+  // confirms another write.
+  return reply[0] == kSlave && reply[1] == kWriteMultiple && reply[2] == 0x00 && reply[3] == 0x00 &&
+         reply[4] == 0x00 && reply[5] == kRegisterCount && ModbusCrcOk(reply, 8);
 }
 
 Bytes RawOutputReport(const uint8_t* request, size_t length, size_t reportLength) {

@@ -61,6 +61,7 @@ struct ChannelRegisters {
   bool green = false;
   bool blue = false;
   Rotation rotation = Rotation::Unknown;
+  uint8_t rotationByte = 0;  // as read: written back unless a direction is picked
   Keep keep{};
 };
 
@@ -69,7 +70,8 @@ struct ChannelRegisters {
 // exception or a garbled reply must never reach the registers written back.
 std::optional<ChannelRegisters> ParseReadReply(const uint8_t* reply);
 // A write reply (kReplySize bytes) that confirms the write: slave 1,
-// function 16 and a right CRC.
+// function 16, the start address and register count of the request, and a
+// right CRC.
 bool WriteReplyOk(const uint8_t* reply);
 
 // The raw output report: RawReportId, the request, zeroes up to

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "device/Frames.h"
 
@@ -22,7 +23,31 @@ int FirstPresentChannel(const uint8_t present[8]);
 // A lang.ini text of section common under a literal key, with its default.
 using CommonText = std::function<QString(const QString& key, const QString& def)>;
 
+// Why a checked channel was not upgraded.
+enum class ChannelSkip {
+  NotSelected,  // the module never accepted the select
+  NoAnswer,     // nothing identified itself behind the channel
+  OtherDevice,  // another controller or hardware than the chosen firmware's
+  NotReached,   // the upgrade stopped before it (the adapter lost, a reset)
+};
+struct SkippedChannel {
+  QString caption;  // the channel's check box
+  ChannelSkip reason = ChannelSkip::NotSelected;
+  QString device;  // OtherDevice: controller and hardware found
+};
+
 // The summary of a multi-channel upgrade in the chosen language: the
 // "nothing updated" text when no channel succeeded, else the counts of
-// updated and failed channels between their texts.
-QString ChannelUpgradeSummary(int succeeded, int failed, bool chinese, const CommonText& text);
+// updated and failed channels between their texts; then the skipped
+// channels with their reasons. The texts' edge blanks do not matter: the
+// lang.ini reader trims them, so the words are separated here.
+QString ChannelUpgradeSummary(int succeeded, int failed, bool chinese, const CommonText& text,
+                              const std::vector<SkippedChannel>& skipped = {});
+
+// The log line while a channel of the multi-channel upgrade is worked on
+// (after the channel's caption and ": ").
+QString ChannelWorkingText(bool chinese, const CommonText& text);
+
+// The log line when the device behind the chosen channel stopped answering
+// and the module is addressed again.
+QString ChannelNoAnswerText(bool chinese, const CommonText& text);

@@ -55,6 +55,13 @@ bool FirmwareUpgrade::HandshakeWindow() {
   return false;
 }
 
+bool FirmwareUpgrade::CameBack() {
+  link_.Pump();
+  if (!link_.adapterListed() || !link_.device()) return false;
+  const bool answered = link_.SendCommand(CmdHandshake) && link_.WaitAck(AckHandshake) == AckOk;
+  return answered && link_.deviceIdentified() && link_.busy();
+}
+
 QString FirmwareUpgrade::FetchPackage(const FirmwareUpgradeRequest& r, QByteArray* version,
                                       QByteArray* package) {
   paramdb::Database db;
@@ -161,6 +168,10 @@ QString FirmwareUpgrade::Transfer(const QByteArray& image1, const QByteArray& im
     // A reset of the device state while the last chunk was answered (or
     // during the post-delay) cancelled the upgrade: it is no success.
     if (!link_.deviceIdentified() || !link_.busy()) return error;
+    if (!transfer_.lastChunkAccepted() && !CameBack()) {
+      qCWarning(lcUpgrade) << "the device did not come back after image 2; its end may not have arrived";
+      return QStringLiteral("Error.");
+    }
     return QString();
   }
   return error;

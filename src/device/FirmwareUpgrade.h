@@ -59,6 +59,9 @@ class FirmwareUpgrade {
  private:
   // Handshakes for up to kHandshakeWindowMs until one is answered.
   bool HandshakeWindow();
+  // After an image whose last chunk the device did not accept: the adapter
+  // is still there and the device answers one handshake.
+  bool CameBack();
   // The package row; "" or the error text.
   QString FetchPackage(const FirmwareUpgradeRequest& request, QByteArray* version, QByteArray* package);
   QString Transfer(const QByteArray& image1, const QByteArray& image2);

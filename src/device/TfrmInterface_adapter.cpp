@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <cstring>
 
 #include "app/Clock.h"
 #include "app/Lamp.h"
@@ -198,6 +199,8 @@ void TfrmInterface::ReopenAdapter() {
     OutReportLength = 0;
   }
   ReadAttempts = 0;
+  // A read fault during a scan hid the scan button; the module is back.
+  if (DeviceHandle && btnScan) btnScan->show();
   if (Timer1) Timer1->start();
 }
 
@@ -226,6 +229,11 @@ void TfrmInterface::ResetDeviceState() {
 void TfrmInterface::InterruptDeviceOperation() {
   ++DeviceEpoch;
   Busy = false;  // ends a running transfer at its next check
+  // The channel registers kept for a write came from the module as it was;
+  // after a reset another module, or another ESC, may be behind the link.
+  std::memset(ChannelKeep, 0, sizeof ChannelKeep);
+  ChannelRotation = 0;
+  if (btnWrite) btnWrite->setEnabled(false);
 }
 
 void TfrmInterface::WaitMs(unsigned ms) {

@@ -110,6 +110,7 @@ void TfrmInterface::btnReadClick() {
       const std::optional<channel::ChannelRegisters> r = channel::ParseReadReply(reply);
       if (r && !operation.interrupted()) {
         std::memcpy(ChannelKeep, r->keep.data(), sizeof ChannelKeep);
+        ChannelRotation = r->rotationByte;
         cbRed->setChecked(r->red);
         cbGreen->setChecked(r->green);
         cbBlue->setChecked(r->blue);
@@ -131,10 +132,20 @@ void TfrmInterface::btnReadClick() {
 void TfrmInterface::btnWriteClick() {
   QString result =
       LangIni->readString(kCommon, LangKey(QStringLiteral("setting_fail")), QStringLiteral("Save fail"));
+  // The kept registers belong to the channel last read on the module now
+  // open; a reset or another channel since then disabled the write, and
+  // sending them would overwrite another ESC.
+  if (!btnWrite->isEnabledTo(this)) {
+    qCInfo(lcChannel) << "write refused: no register read of this channel on this module";
+    LogChannelMessage(result);
+    return;
+  }
   {
     ChannelOperation operation(*this);
     const uint8_t colour = channel::ColourByte(cbRed->isChecked(), cbGreen->isChecked(), cbBlue->isChecked());
-    const uint8_t rotation = rbCW->isChecked() ? 0 : 1;
+    // A rotation the buttons cannot show goes back as it was read until
+    // the user picks a direction.
+    const uint8_t rotation = rbCW->isChecked() ? 0 : rbCCW->isChecked() ? 1 : ChannelRotation;
     channel::Keep keep{};
     std::memcpy(keep.data(), ChannelKeep, keep.size());
     const channel::Bytes request = channel::WriteRequest(colour, rotation, keep);

@@ -17,9 +17,11 @@ void TfrmInterface::ChooseDeviceKind(KindEntry entry, QAction* action) {
   const KindChoice choice = KindChoiceOf(entry);
   if (ChannelScan) btnScanClick();
   if (action) action->setChecked(true);
-  // The test is on the head byte: a flow that already addresses the device
-  // with this kind's bytes counts as this kind.
-  if (choice.stopsWhenHeadIsSame && DeviceHead == choice.head) return;
+  // A flow that already addresses the device with this kind's bytes counts
+  // as this kind, but only while the window shows this kind's layout: a
+  // channel scan leaves the ESC's bytes behind in the module's layout.
+  if (choice.stopsWhenHeadIsSame && DeviceHead == choice.head && LayoutKind == entry) return;
+  LayoutKind = entry;
   if (choice.switchesTimerOn && !Timer1->isActive()) Timer1->start();
   if (action) Label1->setText(action->iconText());
   ListBox1->setItemIndex(choice.listBoxEntry);

@@ -20,6 +20,7 @@
 #include "app/NavList.h"
 #include "app/TfrmInterface.h"
 #include "app/TfrmProgress.h"
+#include "device/ChannelScan.h"
 #include "device/DeviceKind.h"
 #include "device/Frames.h"
 #include "device/HandlerScope.h"
@@ -89,6 +90,7 @@ void TfrmInterface::PollDevice() {
   bool done = false;
   bool windowDisabled = false;
   bool timerStopped = false;
+  bool backToModule = false;
 
   // Handshake: up to twenty rounds, each at least 150 ms after the last.
   bool answered = false;
@@ -112,11 +114,15 @@ void TfrmInterface::PollDevice() {
       answered = true;
     } else if (round == kHandshakeRounds) {
       // The device stopped answering: drop it and start over with the
-      // adapter as if it had just been plugged in.
+      // adapter as if it had just been plugged in. In the channel module's
+      // modes that device may be the one behind a chosen channel; the
+      // module itself answers its own bytes, so it is addressed again
+      // rather than a silent channel for good.
       DeviceIdentified = false;
-      if (VORTELIN1->isChecked() && DeviceHead == KindEsc.head) {
+      if (IsChannelModuleMode(CheckedKind()) && DeviceHead != KindChannelModule.head) {
         DeviceHead = KindChannelModule.head;
         DeviceTail = KindChannelModule.tail;
+        backToModule = true;
       }
       CloseAdapter();
       AdapterPath.clear();
@@ -239,6 +245,15 @@ end:
   InitialRead = false;
   Busy = false;
   Connecting = false;
+  // Said after the end step, which empties the logs of a lost device.
+  if (backToModule) {
+    qCInfo(lcPoll) << "the device behind the channel did not answer; addressing the channel module";
+    ReportMessage(ChannelNoAnswerText(ChineseChosen(),
+                                      [this](const QString& key, const QString& def) {
+                                        return LangIni->readString(QStringLiteral("common"), key, def);
+                                      }),
+                  0);
+  }
 }
 
 QString TfrmInterface::ReadDeviceInfo(int mode) {
@@ -249,11 +264,17 @@ QString TfrmInterface::ReadDeviceInfo(int mode) {
     error = QStringLiteral("Get Information Fail.");
   } else {
     const IdentReply reply = ParseIdentReply(buffer.data());
-    ApplyIdentBlocks(reply, StatusBlock, IdBlock, DisplayVersion);
-    if (mode == 1 || (reply.controller == ControllerName && reply.hardware == HardwareVersion))
-      error.clear();
-    else
+    if (mode == 0 && (reply.controller != ControllerName || reply.hardware != HardwareVersion)) {
+      // Another device answers the confirmation: the identity stays the one
+      // the caller confirmed against, so a later step (the next channel of
+      // a multi-channel upgrade) is not judged by the stranger's.
+      qCInfo(lcPoll) << "confirming identification found" << reply.controller << reply.hardware;
       DeviceIdentified = false;
+      unsetCursor();
+      return error;
+    }
+    error.clear();
+    ApplyIdentBlocks(reply, StatusBlock, IdBlock, DisplayVersion);
     ControllerName = reply.controller;
     HardwareVersion = reply.hardware;
     ControllerNameBytes = reply.controllerBytes;

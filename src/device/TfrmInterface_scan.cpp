@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "app/Clock.h"
 #include "app/IniFile.h"
@@ -20,6 +21,7 @@
 #include "device/ChannelScan.h"
 #include "device/Frames.h"
 #include "device/HandlerScope.h"
+#include "device/Identification.h"
 #include "device/Link.h"
 
 Q_LOGGING_CATEGORY(lcScan, "escdesk.scan")
@@ -49,6 +51,27 @@ std::array<QCheckBox*, 8> ChannelBoxes(const TfrmInterface& w) {
 void SetFrameKind(TfrmInterface& w, DeviceKind kind) {
   w.DeviceHead = kind.head;
   w.DeviceTail = kind.tail;
+}
+
+// What a channel's own identification changes of the device the window
+// shows (controller and hardware stay the same).
+struct ShownIdentity {
+  QString firmware, display;
+  std::array<uint8_t, 16> status{}, id{};
+};
+
+ShownIdentity SaveShownIdentity(const TfrmInterface& w) {
+  ShownIdentity s{w.FirmwareVersion, w.DisplayVersion, {}, {}};
+  std::copy(std::begin(w.StatusBlock), std::end(w.StatusBlock), s.status.begin());
+  std::copy(std::begin(w.IdBlock), std::end(w.IdBlock), s.id.begin());
+  return s;
+}
+
+void RestoreShownIdentity(TfrmInterface& w, const ShownIdentity& s) {
+  w.FirmwareVersion = s.firmware;
+  w.DisplayVersion = s.display;
+  std::copy(s.status.begin(), s.status.end(), std::begin(w.StatusBlock));
+  std::copy(s.id.begin(), s.id.end(), std::begin(w.IdBlock));
 }
 
 }  // namespace
@@ -139,11 +162,25 @@ void TfrmInterface::btnUpgrade2Click() {
   setEnabled(false);
   int succeeded = 0;
   int failed = 0;
+  std::vector<SkippedChannel> skipped;
+  const bool chinese = ChineseChosen();
+  const CommonText text = [this](const QString& key, const QString& def) {
+    return LangIni->readString(kCommon, key, def);
+  };
   const ScanMode mode = ModeOf(CheckedKind());
   const auto listed = [this] { return DevListBox && DevListBox->count() > 0; };
   const auto handshake = [this] {
     if (SendCommand(CmdHandshake)) WaitAck(AckHandshake);
   };
+  // The version list offered was built for the device the scan chose. Each
+  // channel is judged by the device found behind it: the same controller
+  // and hardware are upgraded from their own version with their own ID
+  // block; anything else is skipped. The window goes on showing the chosen
+  // device afterwards.
+  const ShownIdentity shown = SaveShownIdentity(*this);
+  const QString controller = ControllerName;
+  const QString hardware = HardwareVersion;
+  bool stopped = false;
   const std::array<QCheckBox*, 8> boxes = ChannelBoxes(*this);
   for (int k = 1; k <= 8; ++k) {
     QCheckBox* box = boxes[static_cast<size_t>(k - 1)];
@@ -151,7 +188,14 @@ void TfrmInterface::btnUpgrade2Click() {
     // A reset (the adapter lost, another one arrived) has cleared the device
     // state; going on would mark a device identified that is no longer
     // the one this upgrade began with.
-    if (!listed() || scope.interrupted()) break;
+    stopped = stopped || !listed() || scope.interrupted();
+    if (stopped) {
+      skipped.push_back({box->text(), ChannelSkip::NotReached, {}});
+      continue;
+    }
+    // The selects and the transfer keep the window disabled for long: the
+    // log says which channel is being worked on.
+    ReportMessage(box->text() + QStringLiteral(": ") + ChannelWorkingText(chinese, text), 0);
     SetFrameKind(*this, ModuleKindOf(mode));
     Busy = true;
     DeviceIdentified = true;
@@ -159,27 +203,49 @@ void TfrmInterface::btnUpgrade2Click() {
     handshake();
     WaitAck(AckHandshake);
     const bool accepted = SelectChannel(WindowLink(), k, channel::kSelectAttempts);
-    if (!listed() || scope.interrupted()) break;
-    if (accepted) {
-      SetFrameKind(*this, ChannelDeviceKindOf(mode));
-      Busy = false;
-      if (RunChannelUpgrade(box->text()))
-        ++succeeded;
-      else
-        ++failed;
-    } else {
+    stopped = !listed() || scope.interrupted();
+    if (stopped) {
+      skipped.push_back({box->text(), ChannelSkip::NotReached, {}});
+      continue;
+    }
+    if (!accepted) {
       qCInfo(lcScan) << "channel" << k << "skipped: the select was not accepted";
+      skipped.push_back({box->text(), ChannelSkip::NotSelected, {}});
+    } else {
+      SetFrameKind(*this, ChannelDeviceKindOf(mode));
+      std::vector<uint8_t> reply(kReceiveBuffer, 0);
+      const bool answered = ReceiveBlock(CmdIdentify, reply.data(), false);
+      stopped = !listed() || scope.interrupted();
+      if (stopped) {
+        skipped.push_back({box->text(), ChannelSkip::NotReached, {}});
+        continue;
+      }
+      const IdentReply found = ParseIdentReply(reply.data());
+      if (!answered) {
+        qCInfo(lcScan) << "channel" << k << "skipped: no identification";
+        skipped.push_back({box->text(), ChannelSkip::NoAnswer, {}});
+      } else if (found.controller != controller || found.hardware != hardware) {
+        qCInfo(lcScan) << "channel" << k << "skipped: holds" << found.controller << found.hardware;
+        skipped.push_back(
+            {box->text(), ChannelSkip::OtherDevice, found.controller + QLatin1Char(' ') + found.hardware});
+      } else {
+        FirmwareVersion = found.firmware;
+        ApplyIdentBlocks(found, StatusBlock, IdBlock, DisplayVersion);
+        Busy = false;
+        if (RunChannelUpgrade(box->text()))
+          ++succeeded;
+        else
+          ++failed;
+        if (!scope.interrupted()) RestoreShownIdentity(*this, shown);
+      }
     }
     handshake();
     handshake();
   }
+  if (!scope.interrupted()) RestoreShownIdentity(*this, shown);
   SetFrameKind(*this, KindChannelModule);
   Busy = false;
-  ReportMessage(ChannelUpgradeSummary(succeeded, failed, ChineseChosen(),
-                                      [this](const QString& key, const QString& def) {
-                                        return LangIni->readString(kCommon, key, def);
-                                      }),
-                0);
+  ReportMessage(ChannelUpgradeSummary(succeeded, failed, chinese, text, skipped), 0);
   Timer1->start();
   setEnabled(true);
 }

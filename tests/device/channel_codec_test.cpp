@@ -126,7 +126,7 @@ TEST(ChannelCodec, ReadReplyIsTakenOnlyWhenWholeAndRight) {
   }
 }
 
-TEST(ChannelCodec, WriteReplyNeedsSlaveFunctionAndCrc) {
+TEST(ChannelCodec, WriteReplyNeedsSlaveFunctionEchoAndCrc) {
   Bytes ok{kSlave, kWriteMultiple, 0x00, 0x00, 0x00, 0x04};
   AppendModbusCrc(ok);
   std::array<uint8_t, kReplySize> r{};
@@ -138,6 +138,16 @@ TEST(ChannelCodec, WriteReplyNeedsSlaveFunctionAndCrc) {
     auto bad = r;
     bad[byte] ^= 0x01;
     EXPECT_FALSE(WriteReplyOk(bad.data()));
+  }
+  // An echo of another start address or register count, with its CRC right.
+  for (size_t byte : {2u, 3u, 4u, 5u}) {
+    SCOPED_TRACE(byte);
+    Bytes other(ok.begin(), ok.begin() + 6);
+    other[byte] ^= 0x01;
+    AppendModbusCrc(other);
+    std::array<uint8_t, kReplySize> o{};
+    std::copy(other.begin(), other.end(), o.begin());
+    EXPECT_FALSE(WriteReplyOk(o.data()));
   }
   Bytes exception{kSlave, 0x90, 0x04};
   AppendModbusCrc(exception);
@@ -179,13 +189,15 @@ TEST(ChannelCodec, RawReports) {
 
 TEST(ChannelScanTexts, SummaryWithTheBuiltInTexts) {
   const CommonText builtIn = [](const QString&, const QString& def) { return def; };
+  // The lang.ini reader hands texts over without their edge blanks.
+  const CommonText trimmed = [](const QString&, const QString& def) { return def.trimmed(); };
   struct Row {
     int succeeded, failed;
     bool chinese;
     const char* expected;
   } rows[] = {
-      {1, 1, false, "Update the firmware successfully 1channels, Update the firmware failed 1channels"},
-      {3, 0, false, "Update the firmware successfully 3channels, Update the firmware failed 0channels"},
+      {1, 1, false, "Update the firmware successfully 1 channels, Update the firmware failed 1 channels"},
+      {3, 0, false, "Update the firmware successfully 3 channels, Update the firmware failed 0 channels"},
       {0, 2, false, "No update any channel"},
       {0, 0, false, "No update any channel"},
       {1, 1, true, "1个通道更新固件完成，1个通道更新固件失败"},
@@ -195,7 +207,27 @@ TEST(ChannelScanTexts, SummaryWithTheBuiltInTexts) {
     SCOPED_TRACE(row.expected);
     EXPECT_EQ(ChannelUpgradeSummary(row.succeeded, row.failed, row.chinese, builtIn),
               QString::fromUtf8(row.expected));
+    // Words stay apart when the texts come without their edge blanks.
+    EXPECT_EQ(ChannelUpgradeSummary(row.succeeded, row.failed, row.chinese, trimmed),
+              QString::fromUtf8(row.expected));
   }
+
+  // Skipped channels follow, named with their reasons.
+  const std::vector<SkippedChannel> skipped = {{"channel 4", ChannelSkip::OtherDevice, "Calvoren_V4 CV4-HW1"},
+                                               {"channel 6", ChannelSkip::NotSelected, {}},
+                                               {"channel 7", ChannelSkip::NoAnswer, {}},
+                                               {"channel 8", ChannelSkip::NotReached, {}}};
+  EXPECT_EQ(ChannelUpgradeSummary(1, 0, false, trimmed, skipped),
+            "Update the firmware successfully 1 channels, Update the firmware failed 0 channels. Skipped: "
+            "channel 4 (another device: Calvoren_V4 CV4-HW1), channel 6 (could not be selected), channel 7 "
+            "(no answer), channel 8 (not reached).");
+  EXPECT_EQ(ChannelUpgradeSummary(0, 0, false, builtIn, {skipped[1]}),
+            "No update any channel. Skipped: channel 6 (could not be selected).");
+  EXPECT_EQ(
+      ChannelUpgradeSummary(1, 0, true, trimmed, skipped),
+      QString::fromUtf8("1个通道更新固件完成，0个通道更新固件失败。跳过：channel 4（其他设备：Calvoren_V4 "
+                        "CV4-HW1），channel 6（无法选择），channel 7（无应答），channel 8（未执行）。"));
+
   // The keys are read as they stand, without a language prefix added.
   QStringList keys;
   const CommonText record = [&keys](const QString& key, const QString& def) {

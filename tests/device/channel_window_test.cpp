@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -26,6 +27,7 @@
 #include <optional>
 
 #include "app/IniFile.h"
+#include "app/NavList.h"
 #include "app/TfrmInterface.h"
 #include "device/ChannelCodec.h"
 #include "device/Crc.h"
@@ -245,6 +247,112 @@ TEST_F(ChannelWindowTest, LosingTheAdapterDuringTheStopSelectEndsTheStop) {
   EXPECT_TRUE(w->btnScan->isEnabled());
 }
 
+// A read fault while the channels are polled (the adapter pulled, most
+// often) hides the scan button; it comes back with the module.
+TEST_F(ChannelWindowTest, ScanButtonComesBackWhenTheModuleIsOpenedAgain) {
+  module.setChannel(2, PersonaKind::Standard);
+  struct Row {
+    const char* name;
+    SimFaultKind fault;
+    bool reopenedAtOnce;  // the adapter is still there for the arrival pass
+  } rows[] = {
+      {"read fault", SimFaultKind::ReadFault, true},
+      {"adapter pulled", SimFaultKind::Unplug, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (dev) dev->setPlugged(true);
+    open(&TfrmInterface::VORTELIN2Click);
+    w->btnScanClick();
+    dev->addFault({row.fault, CmdChannelPoll, -1, 1});
+    tick();
+    EXPECT_FALSE(w->ChannelScan);
+    if (!row.reopenedAtOnce) {
+      EXPECT_EQ(w->DevListBox->count(), 0);
+      EXPECT_TRUE(w->btnScan->isHidden()) << "no module to scan";
+      dev->setPlugged(true);
+      w->HidCtlDeviceArrival();
+    }
+    ASSERT_NE(w->DeviceHandle, nullptr);
+    EXPECT_FALSE(w->btnScan->isHidden());
+    tick();
+    EXPECT_TRUE(w->DeviceIdentified);
+    scan();
+    EXPECT_EQ(module.selected(), 2);
+  }
+}
+
+// Whatever the scan left in the head byte, choosing another kind shows
+// that kind's layout and identifies anew.
+TEST_F(ChannelWindowTest, ChoosingTheEscAfterOrDuringAScanShowsTheEscLayout) {
+  module.setChannel(3, PersonaKind::Standard);
+  struct Row {
+    const ModeRow& mode;
+    bool during;
+  } rows[] = {
+      {kModes[0], false}, {kModes[0], true}, {kModes[2], false}, {kModes[2], true}, {kModes[1], false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.mode.name << (row.during ? " during" : " after"));
+    open(row.mode.menuClick);
+    w->btnScanClick();
+    tick();
+    if (!row.during) {
+      w->btnScanClick();
+      tick();
+      ASSERT_EQ(w->ControllerName, module.esc(3)->controller());
+    }
+    w->ESCSpeedController1Click();
+    EXPECT_FALSE(w->ChannelScan);
+    EXPECT_TRUE(w->ESCSpeedController1->isChecked());
+    EXPECT_EQ(w->Label1->text(), w->ESCSpeedController1->iconText());
+    EXPECT_FALSE(w->GroupBox2->isHidden());
+    EXPECT_FALSE(w->btnConnect->isHidden());
+    for (QAction* a : {w->Export1, w->Import1, w->Print1}) EXPECT_TRUE(a->isEnabled());
+    EXPECT_EQ(w->ListBox1->itemIndex(), 0);
+    EXPECT_EQ(w->DeviceHead, KindEsc.head);
+    EXPECT_TRUE(w->KindChanged);
+    EXPECT_FALSE(w->DeviceIdentified);
+    EXPECT_TRUE(w->ControllerName.isEmpty());
+
+    // Chosen again, the ESC keeps what it has.
+    w->KindChanged = false;
+    w->ESCSpeedController1Click();
+    EXPECT_FALSE(w->KindChanged);
+  }
+}
+
+// A device behind the chosen channel that never answers does not hold the
+// module: after one poll's unanswered handshakes the module is addressed
+// again, the log says so, and the next tick identifies the module.
+TEST_F(ChannelWindowTest, SilentEscBehindTheChosenChannelFallsBackToTheModule) {
+  module.setChannel(3, PersonaKind::Standard);
+  module.silenceEsc(3);
+  for (const ModeRow& mode : kModes) {
+    SCOPED_TRACE(mode.name);
+    open(mode.menuClick);
+    scan();
+    ASSERT_EQ(module.selected(), 3);
+    ASSERT_EQ(w->DeviceHead, mode.deviceHead);
+    module.heard.clear();
+    tick();
+    EXPECT_EQ(heard(CmdHandshake).size(), 20u);
+    EXPECT_FALSE(w->DeviceIdentified);
+    EXPECT_EQ(w->DeviceHead, KindChannelModule.head);
+    EXPECT_EQ(w->DeviceTail, KindChannelModule.tail);
+    EXPECT_EQ(firstLine(w->vgmMessage),
+              common(w->ChineseChosen() ? "chsChannelNoAnswer" : "engChannelNoAnswer",
+                     QString::fromUtf8(w->ChineseChosen() ? "所选通道的设备没有应答，已改为连接通道模块。"
+                                                          : "The device behind the chosen channel does "
+                                                            "not answer; back to the channel module.")));
+
+    module.heard.clear();
+    tick();
+    EXPECT_TRUE(w->DeviceIdentified);
+    EXPECT_EQ(w->ControllerName, module.module().controller());
+    EXPECT_LE(heard(CmdHandshake).size(), 2u);
+  }
+}
+
 // ---------------------------------------------------------------- upgrade
 
 TEST_F(ChannelWindowTest, UpgradeGoesChannelByChannelWithTheModesFrameBytes) {
@@ -311,26 +419,71 @@ TEST_F(ChannelWindowTest, UpgradeSummaryInBothLanguages) {
   module.setChannel(6, PersonaKind::Standard);
   module.refuseSelect(6);
   open(&TfrmInterface::VORTELIN2Click);
+  scan();
+  tick();
+  ASSERT_EQ(w->ControllerName, module.esc(2)->controller());
   struct Row {
     bool chinese;
     bool channel2Succeeds;
-  } rows[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+    const char* counts;   // the shipped texts; the lang.ini reader trims their blanks
+    const char* skipped;  // then the channel that could not be selected
+  } rows[] = {
+      {true, true, "1个通道更新固件完成，1个通道更新固件失败", "。跳过：%1（无法选择）。"},
+      {true, false, "没有更新任何通道", "。跳过：%1（无法选择）。"},
+      {false, true, "Firmware updated on 1 channels, Firmware update failed on 1 channels",
+       ". Skipped: %1 (could not be selected)."},
+      {false, false, "No channel was updated.", " Skipped: %1 (could not be selected)."},
+  };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << (row.chinese ? "Chinese" : "English") << row.channel2Succeeds);
     if (w->Chinese1->isChecked() != row.chinese) (row.chinese ? w->Chinese1 : w->English1)->trigger();
     for (int k : {2, 4, 6}) boxes()[k - 1]->setChecked(true);
     w->ChannelUpgradeHook = [&](const QString&) { return row.channel2Succeeds && module.selected() == 2; };
     w->btnUpgrade2Click();
-    QString expected;
-    if (!row.channel2Succeeds)
-      expected = common(row.chinese ? "chsChannelUF" : "engChannelUF");
-    else if (row.chinese)
-      expected = "1" + common("chsChannelFinish") + "1" + common("chsChannelFail");
-    else
-      expected = common("engChannelFinish") + "1channels, " + common("engChannelFail") + "1channels";
-    ASSERT_FALSE(expected.isEmpty());
-    EXPECT_EQ(firstLine(w->vgmMessage), expected);
+    EXPECT_EQ(firstLine(w->vgmMessage),
+              QString::fromUtf8(row.counts) + QString::fromUtf8(row.skipped).arg(w->cbChannel6->text()));
   }
+}
+
+// Each checked channel is judged by the device found behind it: another
+// model on one channel is skipped and named, and the channels after it
+// are upgraded as their own identity allows.
+TEST_F(ChannelWindowTest, UpgradeSkipsAChannelWithAnotherModelAndGoesOn) {
+  module.setChannel(2, PersonaKind::Standard);
+  module.setChannel(4, PersonaKind::V4);
+  module.setChannel(6, PersonaKind::Standard);
+  module.setChannel(7, PersonaKind::Standard);
+  module.silenceEsc(7);
+  open(&TfrmInterface::VORTELIN2Click);
+  w->English1->trigger();
+  scan();
+  tick();
+  ASSERT_EQ(w->ControllerName, "BOAT_ESC");
+  for (int k : {2, 4, 6, 7}) ASSERT_TRUE(boxes()[k - 1]->isChecked());
+  std::vector<std::pair<int, QString>> calls;  // channel selected, firmware version seen
+  w->ChannelUpgradeHook = [&](const QString&) {
+    calls.push_back({module.selected(), w->FirmwareVersion});
+    return true;
+  };
+  module.esc(6)->setFirmware("1.6");
+  w->btnUpgrade2Click();
+
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], (std::pair<int, QString>{2, "1.5"}));
+  EXPECT_EQ(calls[1], (std::pair<int, QString>{6, "1.6"}));
+  EXPECT_EQ(firstLine(w->vgmMessage),
+            "Firmware updated on 2 channels, Firmware update failed on 0 channels. Skipped: " +
+                w->cbChannel4->text() + " (another device: Calvoren_V4 CV4-HW1), " + w->cbChannel7->text() +
+                " (no answer).");
+  EXPECT_EQ(prompts.count("dialog"), 0);
+  // The window goes on showing the device the scan chose.
+  EXPECT_EQ(w->ControllerName, "BOAT_ESC");
+  EXPECT_EQ(w->FirmwareVersion, "1.5");
+  // While a channel is worked on, the log says which.
+  for (int k : {2, 4, 6, 7})
+    EXPECT_TRUE(
+        w->vgmMessage->toPlainText().contains(boxes()[k - 1]->text() + ": Working on this channel..."))
+        << k;
 }
 
 namespace {
@@ -440,11 +593,14 @@ TEST_F(ChannelUpgradeTest, CheckedChannelsGetTheBuiltImagesInTurn) {
     // nothing in a dialog.
     const QStringList log = w->vgmMessage->toPlainText().split('\n');
     const QString summary =
-        row.chinese ? "1" + common("chsChannelFinish") + "1" + common("chsChannelFail")
-                    : common("engChannelFinish") + "1channels, " + common("engChannelFail") + "1channels";
-    ASSERT_GE(log.size(), 3);
+        row.chinese ? QString::fromUtf8("1个通道更新固件完成，1个通道更新固件失败。跳过：") +
+                          w->cbChannel6->text() + QString::fromUtf8("（无法选择）。")
+                    : "Firmware updated on 1 channels, Firmware update failed on 1 channels. Skipped: " +
+                          w->cbChannel6->text() + " (could not be selected).";
+    ASSERT_GE(log.size(), 4);
     EXPECT_EQ(log[0], summary);
-    EXPECT_EQ(log[1], w->cbChannel4->text() + ": " + w->ResultText("upgrade_fail") + "(Return Error.)");
+    EXPECT_TRUE(log[1].startsWith(w->cbChannel6->text() + ": ")) << "channel 6 was being worked on";
+    EXPECT_EQ(log[2], w->cbChannel4->text() + ": " + w->ResultText("upgrade_fail") + "(Return Error.)");
     EXPECT_TRUE(log.contains(w->cbChannel2->text() + ": " + w->ResultText("upgrade_succ")));
     EXPECT_EQ(prompts.count("dialog"), 0);
 
@@ -454,6 +610,42 @@ TEST_F(ChannelUpgradeTest, CheckedChannelsGetTheBuiltImagesInTurn) {
     EXPECT_TRUE(w->isEnabled());
     EXPECT_TRUE(w->Timer1->isActive());
   }
+}
+
+// Channels 2 and 6 hold the chosen model, channel 4 another: the BOAT_ESC
+// firmware reaches 2 and 6, channel 4 is skipped without a dialog.
+TEST_F(ChannelUpgradeTest, AnotherModelOnAnEarlierChannelSpoilsNoLaterOne) {
+  module.setChannel(4, PersonaKind::V4);
+  layStages();
+  for (int k : {2, 6}) stages[k]->newFirmware = "1.6";
+  open(&TfrmInterface::VORTELIN2Click);
+  w->English1->trigger();
+  scan();
+  tick();
+  ASSERT_EQ(w->ControllerName, "BOAT_ESC");
+  w->scbFirmware->setCurrentIndex(w->scbFirmware->findText("1.6"));
+  for (int k : {2, 4, 6}) ASSERT_TRUE(boxes()[k - 1]->isChecked());
+  prompts.calls.clear();
+
+  w->btnUpgrade2Click();
+
+  for (int k : {2, 6}) {
+    SCOPED_TRACE(k);
+    ASSERT_EQ(stages[k]->images2.size(), 1u);
+    EXPECT_EQ(stages[k]->images2[0], image2);
+    EXPECT_TRUE(
+        w->vgmMessage->toPlainText().contains(boxes()[k - 1]->text() + ": " + w->ResultText("upgrade_succ")));
+  }
+  EXPECT_TRUE(stages[4]->images1.empty());
+  EXPECT_EQ(prompts.count("dialog"), 0);
+  EXPECT_EQ(firstLine(w->vgmMessage),
+            "Firmware updated on 2 channels, Firmware update failed on 0 channels. "
+            "Skipped: " +
+                w->cbChannel4->text() + " (another device: Calvoren_V4 CV4-HW1).");
+  EXPECT_EQ(w->ControllerName, "BOAT_ESC");
+  EXPECT_EQ(w->HardwareVersion, "BT-200");
+  EXPECT_FALSE(w->Busy);
+  EXPECT_TRUE(w->isEnabled());
 }
 
 // ---------------------------------------------------------------- channel page
@@ -490,7 +682,7 @@ TEST_F(ChannelPageTest, ColourAndRotationReadAndWrittenBack) {
   } rows[] = {
       {0x64, 0, true, true, false, true, false, 0x64, 0},
       {0xA0, 1, true, false, true, false, true, 0xA4, 1},
-      {0x04, 2, false, false, false, false, false, 0x04, 1},
+      {0x04, 2, false, false, false, false, false, 0x04, 2},
       {0x24, 0, true, false, false, true, false, 0x24, 0},
       {0x84, 1, false, false, true, false, true, 0x84, 1},
   };
@@ -520,6 +712,39 @@ TEST_F(ChannelPageTest, ColourAndRotationReadAndWrittenBack) {
               (std::array<uint16_t, 4>{row.writtenColour, 0xBEEF, 0x0102, row.writtenRotation}));
     EXPECT_TRUE(w->isEnabled());
     EXPECT_FALSE(w->Busy);
+  }
+}
+
+// A write without an edit sends back the rotation byte the ESC gave,
+// whatever it is; a direction the user picks replaces it.
+TEST_F(ChannelPageTest, RotationIsKeptUnlessTheUserPicksADirection) {
+  for (int value = 0; value <= 0xFF; ++value) {
+    SCOPED_TRACE(value);
+    module.registers(1) = {0x00A4, 0x1357, 0x2468, static_cast<uint16_t>(value)};
+    w->btnReadClick();
+    ASSERT_TRUE(w->btnWrite->isEnabled());
+    w->btnWriteClick();
+    ASSERT_EQ(logged(), channelLine(w->rbChannel1, "setting_succ"));
+    ASSERT_EQ(module.registers(1),
+              (std::array<uint16_t, 4>{0x00A4, 0x1357, 0x2468, static_cast<uint16_t>(value)}));
+  }
+  struct Row {
+    uint8_t read;
+    QRadioButton* TfrmInterface::*picked;
+    uint16_t written;
+  } rows[] = {
+      {2, &TfrmInterface::rbCW, 0},
+      {0xFF, &TfrmInterface::rbCCW, 1},
+      {1, &TfrmInterface::rbCW, 0},
+      {0, &TfrmInterface::rbCCW, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.read);
+    module.registers(1) = {0x0004, 0x1357, 0x2468, row.read};
+    w->btnReadClick();
+    (w.get()->*row.picked)->click();
+    w->btnWriteClick();
+    EXPECT_EQ(module.registers(1)[3], row.written);
   }
 }
 
@@ -689,6 +914,11 @@ TEST_F(ChannelResetTest, AResetDuringTheChannelSelectEndsTheOperation) {
     api.unplug(second);
     dev->clearFaults();
     open(row.op == Op::Upgrade ? &TfrmInterface::VORTELIN2Click : &TfrmInterface::VORTELIN5Click);
+    if (row.op == Op::Write) {
+      // Only a channel just read can be written.
+      w->btnReadClick();
+      ASSERT_TRUE(w->btnWrite->isEnabled());
+    }
 
     std::vector<QString> upgraded;
     if (row.op == Op::Upgrade) {
@@ -757,5 +987,71 @@ TEST_F(ChannelResetTest, AResetDuringTheChannelSelectEndsTheOperation) {
         EXPECT_FALSE(w->DeviceIdentified);
         break;
     }
+  }
+}
+
+// Registers read from module A are never written to module B: any reset of
+// the device state after a read (A pulled with B left, B arriving, another
+// device kind chosen) disables the write until the next read.
+TEST_F(ChannelResetTest, AResetAfterTheReadDisablesTheWriteUntilTheNextRead) {
+  enum class Reset { UnplugLeavingOther, Arrival, KindChosen };
+  struct Row {
+    const char* name;
+    Reset reset;
+  } rows[] = {
+      {"A pulled, B left", Reset::UnplugLeavingOther},
+      {"B arrives", Reset::Arrival},
+      {"mode chosen again", Reset::KindChosen},
+  };
+  const std::string first = "/dev/hidraw1", second = "/dev/hidraw2";
+  module.setChannel(1, PersonaKind::Standard);
+  other.setChannel(1, PersonaKind::Standard);
+  dev = &api.addAdapter(first);
+  module.attach(*dev);
+  other.attach(api.addAdapter(second));
+  const std::array<uint16_t, 4> a{0x0064, 0xAAAA, 0xBBBB, 0x0000}, b{0x0084, 0x1357, 0x2468, 0x0001};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    api.plug(first);
+    api.unplug(second);
+    module.registers(1) = a;
+    other.registers(1) = b;
+    open(&TfrmInterface::VORTELIN5Click);
+    w->btnReadClick();
+    ASSERT_TRUE(w->btnWrite->isEnabled());
+    ASSERT_TRUE(w->rbCW->isChecked());
+
+    switch (row.reset) {
+      case Reset::UnplugLeavingOther:
+        api.plug(second);
+        api.unplug(first);
+        w->DeviceRemoved(QString::fromStdString(first));
+        break;
+      case Reset::Arrival:
+        api.plug(second);
+        w->DeviceArrived(QString::fromStdString(second));
+        break;
+      case Reset::KindChosen:
+        w->VORTELIN5Click();
+        break;
+    }
+    other.setMode(module.mode());
+    EXPECT_FALSE(w->btnWrite->isEnabled());
+    // Even a write that gets past the button sends nothing.
+    const int requests = module.modbusRequests(1) + other.modbusRequests(1);
+    w->btnWriteClick();
+    EXPECT_EQ(firstLine(w->sMessage), w->rbChannel1->text() + ": " + text("setting_fail"));
+    EXPECT_EQ(module.modbusRequests(1) + other.modbusRequests(1), requests);
+    EXPECT_EQ(module.registers(1), a);
+    EXPECT_EQ(other.registers(1), b);
+
+    // A read of the module now open enables the write again, with its own
+    // registers.
+    w->btnReadClick();
+    ASSERT_TRUE(w->btnWrite->isEnabled());
+    w->btnWriteClick();
+    EXPECT_EQ(firstLine(w->sMessage), w->rbChannel1->text() + ": " + text("setting_succ"));
+    EXPECT_EQ(row.reset == Reset::KindChosen ? module.registers(1) : other.registers(1),
+              row.reset == Reset::KindChosen ? a : b);
   }
 }

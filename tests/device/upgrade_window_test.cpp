@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 #include "app/IniFile.h"
 #include "app/Lamp.h"
@@ -389,6 +390,44 @@ TEST_F(UpgradeWindowTest, LcdProgramBoxRetryEnds) {
   expectSettled();
 }
 
+// The box never accepts the last chunk of an image: only its coming back
+// after part 2 tells that the image arrived whole. A last chunk dropped,
+// answered with a repeat request, or the adapter pulled there, is no
+// success.
+TEST_F(UpgradeWindowTest, LcdProgramBoxSucceedsOnlyWhenItComesBack) {
+  const QString box = "PROGRAMECARD", hw = "QEVHarLINKV1.0";
+  const QByteArray image1 = TestImage(40, 1), image2 = TestImage(20, 2);  // part 2: chunks 0 and 1
+  ParamDbBuilder db;
+  db.software(box, hw, "2.0");
+  addPackage(db, box, hw, "2.1", image1, image2);
+  db.batch(box, hw, {{"2.0"}, {"2.1"}});
+  ASSERT_FALSE(db.write(dir.path(), "t").isEmpty());
+  struct Row {
+    const char* name;
+    std::optional<SimFaultKind> fault;  // at the last chunk of part 2
+    bool succeeds;
+  } rows[] = {
+      {"whole image", std::nullopt, true},
+      {"last chunk dropped", SimFaultKind::Silence, false},
+      {"last chunk answered with a repeat request", SimFaultKind::RepeatReply, false},
+      {"adapter pulled at the last chunk", SimFaultKind::Unplug, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    connectPersona(PersonaKind::LcdProgramBox, &TfrmInterface::LCDProgramCard1Click);
+    fw->newFirmware = "2.1";
+    if (r.fault) dev->addFault({*r.fault, CmdFirmwarePart2, 1});
+    prompts.calls.clear();
+    choose("2.1");
+    w->btnUpgrade->click();
+    ASSERT_EQ(prompts.count("dialog"), 1);
+    EXPECT_EQ(lastReport(), r.succeeds ? text("upgrade_succ") : failure("Error."));
+    EXPECT_EQ(fw->images2.size(), r.succeeds ? 1u : 0u);
+    EXPECT_FALSE(w->eMessage->toPlainText().contains(text("upgrade_succ")) && !r.succeeds);
+    expectSettled();
+  }
+}
+
 // A controller name that is no valid UTF-8 still finds its rows: the
 // queries get the bytes the device sent.
 TEST_F(UpgradeWindowTest, IdentityBytesAsSentFindTheirRows) {
@@ -491,9 +530,13 @@ TEST_F(UpgradeWindowTest, ChannelFlowReportsIntoTheLogAndLeavesBusyToItsCaller) 
 // The sample database holds real packages under the shipped key settings.
 TEST_F(UpgradeWindowTest, SampleDatabaseUpgradesTheSampleDevices) {
   ASSERT_FALSE(SampleDatabase(keys).write(dir.path(), kSamplePrefix).isEmpty());
-  for (const PersonaKind kind : {PersonaKind::Standard, PersonaKind::CarLarge}) {
+  for (const PersonaKind kind : {PersonaKind::Standard, PersonaKind::CarLarge, PersonaKind::V4,
+                                 PersonaKind::AirplaneTableA, PersonaKind::AirplaneTableB}) {
     SCOPED_TRACE(PersonaName(kind));
     connectPersona(kind);
+    const int items = w->ItemCount, tabs = w->TabCount;
+    const bool writable = w->btnUpdate->isEnabled();
+    ASSERT_GT(items, 1);
     const QString newer = w->cbFirmware->itemText(0);
     fw->newFirmware = newer;
     choose(newer);
@@ -507,5 +550,10 @@ TEST_F(UpgradeWindowTest, SampleDatabaseUpgradesTheSampleDevices) {
     EXPECT_EQ(masked ? XorWholeBlocks(fw->images2[0], mask) : fw->images2[0], images.image2);
     w->Timer1Timer();
     EXPECT_EQ(w->eFirmware->text(), newer);
+    // The new version lands on the same profile: the pages and Write stay.
+    settle();
+    EXPECT_EQ(w->ItemCount, items);
+    EXPECT_EQ(w->TabCount, tabs);
+    EXPECT_EQ(w->btnUpdate->isEnabled(), writable);
   }
 }

@@ -83,7 +83,7 @@ class CurveEditorsWindow : public PersonaWindowTest<Persona> {
     ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
     QByteArray text = shipped.readAll();
     // The first section of a name wins: the shipped one steps aside.
-    text.replace("[CAR_ESC VQ45-SD-01 3.1.0]", "[CAR_ESC VQ45-SD-01 3.1.0 shipped]");
+    text.replace("[CAR_ESC VQ45-SD-01 3.1]", "[CAR_ESC VQ45-SD-01 3.1 shipped]");
     QFile own(dir.filePath("lang.ini"));
     ASSERT_TRUE(own.open(QIODevice::WriteOnly));
     own.write(text + "\r\n" + TestProfile(curveMode));

@@ -333,7 +333,7 @@ TEST_F(PagesWindow, WorkerLoadsTheIdentityItWasStartedFor) {
 TEST_F(PagesWindow, DemonstrationShowsPagesAndZeroReadouts) {
   open();
   w->Demo1->setChecked(true);
-  w->LoadDeviceProfile("CAR_ESC VQ45-SD-01 3.1.0");
+  w->LoadDeviceProfile("CAR_ESC VQ45-SD-01 3.1");
   w->BuildParameterPages();
   EXPECT_EQ(w->ListBox1->count(), 1 + 4 + 1);  // about, four pages, firmware
   EXPECT_EQ(w->ListBox1->item(5), w->ListBoxItem8);

@@ -9,6 +9,7 @@
 #include "app/Utils.h"
 #include "params/PagePlan.h"
 #include "params/Profile.h"
+#include "sim/ParamDbBuilder.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ struct Identity {
 const Identity kIdentities[] = {
     {"AIRPLANE", "AP-H1", "1.02", "AIRPLANE AP"},  // hardware prefix before the name alone
     {"AIRPLANE_PID_V2", "AP-H2", "2.10", "AIRPLANE_PID_V2 AP-H2 2.1"},  // firmware prefix
-    {"CAR_ESC", "VQ45-SD-01", "3.1.0", "CAR_ESC VQ45-SD-01 3.1.0"},     // full identity before a prefix
+    {"CAR_ESC", "VQ45-SD-01", "3.1.0", "CAR_ESC VQ45-SD-01 3.1"},       // firmware prefix before hardware
     {"Calvoren_V4", "CV4-HW1", "4.2", "Calvoren_V4"},                   // controller name alone
     {"BOAT_ESC", "BT-200", "1.5", "BOAT_ESC BT-200 1."},                // two-character firmware prefix
     {"MOTOR_CHECKER", "MC-1", "1.0", "MOTOR_CHECKER MC"},               // two-character hardware prefix
@@ -42,6 +43,19 @@ TEST(SampleProfiles, EachDeviceResolvesToItsSection) {
     ReadProfile(ini, s, p);
     EXPECT_GT(p.tabCount, 0) << id.controller;
     EXPECT_GT(p.itemCount, 0) << id.controller;
+  }
+}
+
+// An upgrade of a sample device in the sample database lands on the profile
+// it had: a section named with the whole firmware version would leave the
+// new version with a poorer one.
+TEST(SampleProfiles, EverySampleUpgradeKeepsItsProfile) {
+  const IniFile ini = ShippedIni();
+  for (const SampleIdentity& id : SampleIdentities()) {
+    SCOPED_TRACE(id.controller);
+    const ProfileSections before = ChooseProfileSections(ini, "", id.controller, id.hardware, id.current);
+    const ProfileSections after = ChooseProfileSections(ini, "", id.controller, id.hardware, id.newer);
+    EXPECT_EQ(before.chosen() ? *before.chosen() : QString(), after.chosen() ? *after.chosen() : QString());
   }
 }
 

@@ -35,6 +35,8 @@ class Persona : public SimDeviceModel {
   const QString& controller() const { return controller_; }
   const QString& hardware() const { return hardware_; }
   const QString& firmware() const { return firmware_; }
+  // The version the next identification reports.
+  void setFirmware(const QString& version) { firmware_ = version; }
   // The text the device shows instead of its firmware (channel module only).
   const QString& displayVersion() const { return display_; }
   const std::array<uint8_t, 16>& blockA() const { return blockA_; }

@@ -82,6 +82,11 @@ void SimDevice::clearLog() {
   refused_ = 0;
 }
 
+void SimDevice::dropInput() {
+  inbox_.clear();
+  readFaultPending_ = false;
+}
+
 void SimDevice::resetLink() {
   inbox_.clear();
   out_ = Outgoing{};
@@ -222,6 +227,11 @@ void SimDevice::handleFrame(const Frame& f, DeviceKind kind) {
     if (f[body] != (crc & 0xFF) || f[body + 1] != (crc >> 8) || f[body + 2] != kind.tail) return;
   }
   if (takeFault(SimFaultKind::Silence, code, -1)) return;
+  // The box, which never accepts the last chunk of an image, keeps waiting
+  // for the rest of one that stopped short and answers no handshake.
+  if (code == CmdHandshake && kind.head == KindLcdProgramBox.head && in_.active && !in_.complete &&
+      (in_.code == CmdFirmwarePart1 || in_.code == CmdFirmwarePart2))
+    return;
   if (takeFault(SimFaultKind::ReadFault, code, -1)) readFaultPending_ = true;
   if (takeFault(SimFaultKind::Arrival, code, -1) && onArrival) onArrival();
   if (takeFault(SimFaultKind::Unplug, code, -1)) {
@@ -476,5 +486,7 @@ std::unique_ptr<HidDevice> SimHidApi::openPath(const std::string& path) {
   ++opens;
   Entry* e = find(path);
   if (failOpen || !e || !e->device || !e->device->plugged()) return nullptr;
+  // Reports queued for an earlier handle are not read through a new one.
+  e->device->dropInput();
   return std::make_unique<SimHidDevice>(e->device.get());
 }

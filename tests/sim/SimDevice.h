@@ -118,6 +118,8 @@ class SimDevice {
   void clearLog();
   // Drops pending input reports and any transfer in progress.
   void resetLink();
+  // Drops pending input reports only (a new handle opened on the adapter).
+  void dropInput();
 
   // Input report bytes for a frame: the report id of the shortest frame
   // length that holds it, the frame, zeroes, and the frame's last byte (the
