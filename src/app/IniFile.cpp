@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/RegularFile.h"
+
 namespace {
 
 const QByteArray kBom("\xEF\xBB\xBF", 3);
@@ -343,10 +345,10 @@ IniFile::IniFile(const QString& path) : path_(path) {
     problem_ = QStringLiteral("it is larger than 1 GB");
     return;
   }
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
+  // Never waits on a FIFO nor reads a device node.
+  QFile file;
+  if (OpenRegularFile(file, path, kMaxBytes, &problem_) != FileOpen::Opened) {
     source_ = Source::Unreadable;
-    problem_ = file.errorString();
     return;
   }
   const QByteArray bytes = ReadWhole(file);

@@ -484,6 +484,18 @@ TEST(IniFile, FilesThatAreNotUsedAreNeverSaved) {
   EXPECT_EQ(folder.source(), IniFile::Source::Unreadable);
   EXPECT_FALSE(folder.save());
 
+  // Nor a FIFO (the read would wait for a writer) or a device (it would
+  // never end): neither is opened for reading, nor written back.
+  const QString fifo = dir.filePath("fifo");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+    SCOPED_TRACE(path.toStdString());
+    IniFile special(path);
+    EXPECT_EQ(special.source(), IniFile::Source::Unreadable);
+    EXPECT_FALSE(special.problem().isEmpty());
+    EXPECT_FALSE(special.mayWriteBack());
+  }
+
   // No permission to read (root reads anything, so it is made a plain user
   // for the open).
   const QString locked = dir.filePath("locked");
