@@ -625,6 +625,10 @@ IniFile::Index& IniFile::indexForWrite(Section& s) {
 
 int IniFile::findSection(QStringView name) const {
   if (sectionSlots_.empty()) return -1;
+  // Names are stored trimmed; a name asked for with blanks round it (an
+  // identity with an empty part) is the same section.
+  while (!name.isEmpty() && name.front().unicode() <= 0x20) name = name.mid(1);
+  while (!name.isEmpty() && name.back().unicode() <= 0x20) name.chop(1);
   bool ascii = true;
   const quint32 h = FoldedHash(name, &ascii);
   const size_t mask = sectionSlots_.size() - 1;
