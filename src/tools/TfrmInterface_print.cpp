@@ -115,6 +115,7 @@ void TfrmInterface::PrepareSheet(TfrmInput& sheet, const QString& pdfPath) {
   sheet.lBattery->setText(text("export_battery", "BATTERY:"));
   sheet.btnOk->setText(text("btn_Ok", "Ok"));
   sheet.btnCancel->setText(text("btn_Cancel", "Cancel"));
+  sheet.FitTexts();
 }
 
 bool TfrmInterface::StoreSheetChoices(const TfrmInput& sheet) {
