@@ -1,6 +1,7 @@
 // The print through the real window: the set-up sheet, and the PDF read
 // back with poppler's tools (page size, texts, fonts, pictures).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QComboBox>
 #include <QFile>
@@ -240,4 +241,23 @@ TEST_F(PrintWindowTest, SheetTextsFitTheirPlace) {
     }
     EXPECT_EQ(sheet.eFinal->label->text(), english ? "FINAL DRIVE RATIO:" : QString::fromUtf8("终传动比："));
   }
+}
+
+// The logo is read only from a regular file: a FIFO under its name leaves
+// the built-in picture rather than hang the print.
+TEST_F(PrintWindowTest, LogoThatIsNoFileKeepsTheBuiltInPicture) {
+  open(PersonaKind::CarLarge, true);
+  TfrmInput plain(w.get());
+  const QImage builtIn = plain.Image1->pixmap().toImage();
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pdflogo.jpg")).constData(), 0600), 0);
+  TfrmInput sheet(w.get());
+  w->PrepareSheet(sheet, pdf());
+  EXPECT_EQ(sheet.Image1->pixmap().toImage(), builtIn);
+  QFile::remove(dir.filePath("pdflogo.jpg"));
+  QImage red(16, 16, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(dir.filePath("pdflogo.jpg"), "PNG"));
+  TfrmInput withLogo(w.get());
+  w->PrepareSheet(withLogo, pdf());
+  EXPECT_EQ(withLogo.Image1->pixmap().toImage().pixelColor(0, 0), QColor(Qt::red));
 }
