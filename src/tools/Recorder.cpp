@@ -52,8 +52,9 @@ RecorderData LoadRecorderFile(const QString& path) {
     case FileOpen::Missing:
       break;
     case FileOpen::Refused:
-      throw std::runtime_error(
-          QStringLiteral("Cannot read file \"%1\": %2").arg(QDir::toNativeSeparators(path), error).toStdString());
+      throw std::runtime_error(QStringLiteral("Cannot read file \"%1\": %2")
+                                   .arg(QDir::toNativeSeparators(path), error)
+                                   .toStdString());
   }
   return ReadRecorder(ini);
 }

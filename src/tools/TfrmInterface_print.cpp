@@ -83,11 +83,13 @@ void TfrmInterface::PrepareSheet(TfrmInput& sheet, const QString& pdfPath) {
     // A FIFO or device under the logo's name is not waited on.
     const FileOpen read = ReadRegularFile(logoPath, kPickedFileMaxBytes, &logoBytes, &logoError);
     QPixmap p;
-    if (read == FileOpen::Opened && !p.loadFromData(logoBytes)) logoError = QStringLiteral("it is no picture");
+    if (read == FileOpen::Opened && !p.loadFromData(logoBytes))
+      logoError = QStringLiteral("it is no picture");
     if (read == FileOpen::Opened && !p.isNull())
       sheet.Image1->setPixmap(p);
     else if (read != FileOpen::Missing)
-      qWarning().noquote() << "print: logo" << QDir::toNativeSeparators(logoPath) << "not shown:" << logoError;
+      qWarning().noquote() << "print: logo" << QDir::toNativeSeparators(logoPath)
+                           << "not shown:" << logoError;
   }
   sheet.eEvent->label->setText(text("export_event", "EVENT:"));
   sheet.eDriver->label->setText(text("export_driver", "DRIVER:"));

@@ -145,9 +145,12 @@ TEST_F(HelpFolderTest, OnlyRegularFilesOfASaneSizeAreRead) {
   // Nor does the browser load one as a page or a picture of a page.
   HelpBrowser browser;
   browser.setRoot(help);
-  EXPECT_FALSE(browser.loadResource(QTextDocument::HtmlResource, QUrl::fromLocalFile(help + "/pipe.html")).isValid());
-  EXPECT_FALSE(browser.loadResource(QTextDocument::ImageResource, QUrl::fromLocalFile(help + "/pipe.png")).isValid());
-  EXPECT_TRUE(browser.loadResource(QTextDocument::ImageResource, QUrl::fromLocalFile(help + "/a.png")).isValid());
+  EXPECT_FALSE(
+      browser.loadResource(QTextDocument::HtmlResource, QUrl::fromLocalFile(help + "/pipe.html")).isValid());
+  EXPECT_FALSE(
+      browser.loadResource(QTextDocument::ImageResource, QUrl::fromLocalFile(help + "/pipe.png")).isValid());
+  EXPECT_TRUE(
+      browser.loadResource(QTextDocument::ImageResource, QUrl::fromLocalFile(help + "/a.png")).isValid());
 }
 
 TEST(HelpIdentityText, OnlyPlainNames) {
