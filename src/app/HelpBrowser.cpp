@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "app/HelpContent.h"
+#include "app/RegularFile.h"
 
 HelpBrowser::HelpBrowser(QWidget* parent) : QTextBrowser(parent) {
   setOpenLinks(false);
@@ -23,6 +24,12 @@ QVariant HelpBrowser::loadResource(int type, const QUrl& name) {
   if (url.isRelative() && !source().isEmpty()) url = source().resolved(name);
   if (!allowed(url)) {
     qInfo() << "help browser: refused to load" << url.toString(QUrl::RemoveUserInfo);
+    return QVariant();
+  }
+  // The base class reads whatever the name is: never a FIFO or a device.
+  QString error;
+  if (CheckRegularFile(url.toLocalFile(), kPickedFileMaxBytes, &error) != FileOpen::Opened) {
+    qInfo() << "help browser: not loaded" << url.toString(QUrl::RemoveUserInfo) << error;
     return QVariant();
   }
   return QTextBrowser::loadResource(type, url);

@@ -1,10 +1,10 @@
 #include "app/HelpContent.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include "app/RegularFile.h"
 #include "app/Utils.h"
 
 namespace {
@@ -17,16 +17,8 @@ QString extensionOf(const QString& name) {
 
 // Reads a text file as UTF-8 lines; false with a reason when it can't.
 bool readLines(const QString& path, QStringList* lines, QString* error) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) {
-    *error = f.errorString();
-    return false;
-  }
-  const QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError) {
-    *error = f.errorString();
-    return false;
-  }
+  QByteArray bytes;
+  if (ReadRegularFile(path, kPickedFileMaxBytes, &bytes, error) != FileOpen::Opened) return false;
   QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = decode(bytes);
   if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
@@ -103,6 +95,13 @@ HelpContent PlanHelp(const QString& helpText, const QString& helpDir, const Help
     const QFileInfo info(path);
     if (!info.exists()) {
       content.text += QDir::toNativeSeparators(QDir::cleanPath(info.absoluteFilePath()));
+      continue;
+    }
+    // A FIFO or device in the folder would hang the window once read.
+    QString refusal;
+    if (CheckRegularFile(path, kPickedFileMaxBytes, &refusal) != FileOpen::Opened) {
+      content.problems << QStringLiteral("help file %1 is not read: %2").arg(name, refusal);
+      content.text += QStringLiteral("%1: %2\n").arg(name, refusal);
       continue;
     }
     switch (kind) {

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/RegularFile.h"
+
 namespace {
 
 const QByteArray kBom("\xEF\xBB\xBF", 3);
@@ -343,10 +345,10 @@ IniFile::IniFile(const QString& path) : path_(path) {
     problem_ = QStringLiteral("it is larger than 1 GB");
     return;
   }
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
+  // Never waits on a FIFO nor reads a device node.
+  QFile file;
+  if (OpenRegularFile(file, path, kMaxBytes, &problem_) != FileOpen::Opened) {
     source_ = Source::Unreadable;
-    problem_ = file.errorString();
     return;
   }
   const QByteArray bytes = ReadWhole(file);
@@ -623,6 +625,10 @@ IniFile::Index& IniFile::indexForWrite(Section& s) {
 
 int IniFile::findSection(QStringView name) const {
   if (sectionSlots_.empty()) return -1;
+  // Names are stored trimmed; a name asked for with blanks round it (an
+  // identity with an empty part) is the same section.
+  while (!name.isEmpty() && name.front().unicode() <= 0x20) name = name.mid(1);
+  while (!name.isEmpty() && name.back().unicode() <= 0x20) name.chop(1);
   bool ascii = true;
   const quint32 h = FoldedHash(name, &ascii);
   const size_t mask = sectionSlots_.size() - 1;

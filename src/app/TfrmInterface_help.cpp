@@ -1,4 +1,5 @@
 // The help column and the F1 help.
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include "app/HelpContent.h"
 #include "app/IniFile.h"
 #include "app/Prompts.h"
+#include "app/RegularFile.h"
 #include "app/TfrmInterface.h"
 #include "app/WindowWidgets.h"
 
@@ -60,12 +62,19 @@ void TfrmInterface::ShowHelp(int code) {
   if (!content.pictures.isEmpty()) {
     layout->setGeometry(14, 3, Panel2->width() - 17, Panel2->height() - 7);
     for (const QString& path : content.pictures) {
-      QImageReader reader(path);
-      const QImage image = reader.read();
+      QByteArray bytes;
+      QString error;
+      QImage image;
+      if (ReadRegularFile(path, kPickedFileMaxBytes, &bytes, &error) == FileOpen::Opened) {
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer);
+        image = reader.read();
+        if (image.isNull()) error = reader.errorString();
+      }
       if (image.isNull()) {
         // Shown in the column rather than in a box: a box would take the
         // focus and bring the same help back at once.
-        const QString problem = QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), reader.errorString());
+        const QString problem = QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), error);
         qWarning().noquote() << "help picture" << problem;
         shown += problem + QLatin1Char('\n');
         continue;

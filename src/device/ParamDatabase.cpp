@@ -2,9 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <QDebug>
 #include <QDir>
+#include <limits>
 
 #include "app/IniFile.h"
+#include "app/RegularFile.h"
 
 namespace paramdb {
 
@@ -30,6 +33,12 @@ bool EndsWithA(const QString& text) {
 bool Database::open(const QString& path) {
   close();
   if (path.isEmpty()) return false;
+  // SQLite would wait on a FIFO for ever and read a device node to no end.
+  QString error;
+  const FileOpen check = CheckRegularFile(path, std::numeric_limits<qint64>::max(), &error);
+  if (check == FileOpen::Refused)
+    qWarning().noquote() << "parameter database" << QDir::toNativeSeparators(path) << "not opened:" << error;
+  if (check != FileOpen::Opened) return false;
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
   if (rc != SQLITE_OK) {

@@ -1,14 +1,13 @@
 #include "tools/Recorder.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <stdexcept>
 
 #include "app/IniFile.h"
+#include "app/RegularFile.h"
 #include "tools/CalcText.h"
 
 namespace {
@@ -44,18 +43,18 @@ RecorderData ReadRecorder(const IniFile& ini) {
 
 RecorderData LoadRecorderFile(const QString& path) {
   IniFile ini;
-  if (QFileInfo::exists(path)) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-      throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
-                                   .arg(QDir::toNativeSeparators(path), file.errorString())
+  QByteArray bytes;
+  QString error;
+  switch (ReadRegularFile(path, kPickedFileMaxBytes, &bytes, &error)) {
+    case FileOpen::Opened:
+      ini.loadFromBytes(bytes);
+      break;
+    case FileOpen::Missing:
+      break;
+    case FileOpen::Refused:
+      throw std::runtime_error(QStringLiteral("Cannot read file \"%1\": %2")
+                                   .arg(QDir::toNativeSeparators(path), error)
                                    .toStdString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-      throw std::runtime_error(QStringLiteral("Cannot read file \"%1\". %2")
-                                   .arg(QDir::toNativeSeparators(path), file.errorString())
-                                   .toStdString());
-    ini.loadFromBytes(bytes);
   }
   return ReadRecorder(ini);
 }

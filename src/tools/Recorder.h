@@ -25,8 +25,9 @@ inline constexpr int kRecorderMaxRows = 100000;
 // Reads the section; every missing or unreadable value reads as its default
 // (count 1, RPM 0, voltage and current 0, statistics empty).
 RecorderData ReadRecorder(const IniFile& ini);
-// Reads a recorder file. A missing file reads as empty; a file that exists
-// but cannot be read throws std::runtime_error.
+// Reads a recorder file. A missing file reads as empty; anything else that
+// is not a regular file of a sane size, or cannot be read, throws
+// std::runtime_error saying why.
 RecorderData LoadRecorderFile(const QString& path);
 // The four cells of sample row r: number, RPM, voltage and current with two decimals.
 QStringList RecorderRowTexts(int row, const RecorderSample& sample);

@@ -22,6 +22,22 @@ bool IsHex(const QString& s) {
   return hex.match(s).hasMatch();
 }
 
+// A name on one line: a line break in it (a device's name is any 15 bytes)
+// would start an entry of its own in the ini part.
+QString OneLine(const QString& text) {
+  QString t = text;
+  for (QChar& c : t)
+    if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) c = QLatin1Char(' ');
+  return t;
+}
+
+// What an import reads back for a value the export wrote.
+QString AsReadBack(const QString& value) {
+  IniFile file;
+  file.loadFromBytes("[v]\r\nv=" + OneLine(value).toUtf8() + "\r\n");
+  return file.readString(QStringLiteral("v"), QStringLiteral("v"), QString());
+}
+
 }  // namespace
 
 QString SettingsSectionName(const QString& controller, const QString& hardware, const QString& firmware) {
@@ -75,8 +91,8 @@ QByteArray BuildSettingsFile(const ExportSnapshot& s, const ExportTexts& t, int 
         << t.bottom;
   if (s.siteEnabled) {
     lines << QLatin1Char('[') + t.mode + QLatin1Char(']') << s.modeText << QString()
-          << QLatin1Char('[') + t.name + QLatin1Char(']') << s.name;
-    entries << QStringLiteral("name=") + s.name;
+          << QLatin1Char('[') + t.name + QLatin1Char(']') << OneLine(s.name);
+    entries << QStringLiteral("name=") + OneLine(s.name);
   }
   lines << QString();
   for (const ExportedItem& it : s.items) {
@@ -87,16 +103,15 @@ QByteArray BuildSettingsFile(const ExportSnapshot& s, const ExportTexts& t, int 
     }
     lines << n + QStringLiteral(".[") + it.caption + QLatin1Char(']');
     if (it.hasCombo) {
-      lines << OptionRows(it.entries, it.selected, colWidth, colNumber);
-      entries << n + QLatin1Char('=') + QString::number(it.selected >= 0 ? it.selected + 1 : 0);
+      // A kept value has no entry of its own: no entry is marked.
+      lines << OptionRows(it.entries, it.keptEntry ? -1 : it.selected, colWidth, colNumber);
+      entries << n + QLatin1Char('=') + QString::number(ExportedChoice(it));
     }
     if (it.hasNumber) {
-      lines << QStringLiteral("Min:") + SettingsNumber(it.minimum) << QStringLiteral("Max:") + SettingsNumber(it.maximum)
-            << QStringLiteral("Val:") + SettingsNumber(it.value);
-      if (it.hasCombo)
-        entries << n + QStringLiteral("t=") + SettingsNumber(it.value);
-      else
-        entries << n + QLatin1Char('=') + SettingsNumber(it.value);
+      const QString value = SettingsNumber(ExportedNumber(it));
+      lines << QStringLiteral("Min:") + SettingsNumber(it.minimum)
+            << QStringLiteral("Max:") + SettingsNumber(it.maximum) << QStringLiteral("Val:") + value;
+      entries << n + (it.hasCombo ? QStringLiteral("t=") : QStringLiteral("=")) + value;
     }
     if (it.hasHex) entries << n + QStringLiteral("t=") + it.hex;
     lines << QString();
@@ -108,44 +123,92 @@ QByteArray BuildSettingsFile(const ExportSnapshot& s, const ExportTexts& t, int 
   return out;
 }
 
+int ExportedChoice(const ExportedItem& item) {
+  if (item.keptEntry) return *item.keptEntry + 1;
+  return item.selected >= 0 ? item.selected + 1 : 0;
+}
+
+double ExportedNumber(const ExportedItem& item) {
+  return item.keptNumber.value_or(item.value);
+}
+
+QString ItemLabel(const ExportedItem& item) {
+  return QString::number(item.index + 1) + QStringLiteral(".[") + item.caption + QLatin1Char(']');
+}
+
+QString SettingsFileProblem(const QByteArray& bytes) {
+  if (bytes.isEmpty()) return QStringLiteral("the file is empty");
+  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+    return QStringLiteral("the file is UTF-16 text; settings files are UTF-8 text");
+  const qsizetype nul = bytes.indexOf('\0');
+  if (nul >= 0) {
+    // UTF-16 without a byte-order mark: every other byte of ASCII text is 0.
+    if (bytes.size() >= 2 && (bytes[0] == '\0') != (bytes[1] == '\0'))
+      return QStringLiteral("the file is UTF-16 text; settings files are UTF-8 text");
+    return QStringLiteral("the file is not text (byte %1 is a NUL byte)").arg(nul);
+  }
+  return QString();
+}
+
+bool ImportMatches(const IniFile& file, const QString& section) {
+  return !file.readString(section, QStringLiteral("1"), QString()).isEmpty();
+}
+
+std::optional<QString> PlanNameImport(const IniFile& file, const QString& section, const QString& shownName) {
+  if (!file.hasKey(section, QStringLiteral("name"))) return std::nullopt;
+  const QString name = file.readString(section, QStringLiteral("name"), QString());
+  if (name == AsReadBack(shownName)) return std::nullopt;
+  return name;
+}
+
+ImportedItem PlanItemImport(const IniFile& file, const QString& section, const ExportedItem& it,
+                            int (*curveBytes)(int mode)) {
+  ImportedItem in;
+  in.index = it.index;
+  if (it.mode == kModeHidden || it.mode == kModeReadout) return in;
+  const QString n = QString::number(it.index + 1);
+  if (it.hasCombo) {
+    bool ok = false;
+    const int v = file.readString(section, n, QString()).trimmed().toInt(&ok);
+    // 0 (nothing chosen) or a number past the entries has no entry to
+    // show: unless it is the item's own value, the item keeps its choice
+    // rather than send an undefined one.
+    const bool unchanged = ok && v == ExportedChoice(it);
+    if (!unchanged && ok && v >= 1 && v <= it.entries.size())
+      in.selected = v - 1;
+    else if (!unchanged)
+      in.refused = true;
+  }
+  if (it.hasNumber) {
+    const QString key = it.hasCombo ? n + QLatin1Char('t') : n;
+    const auto v = ParseSettingsNumber(file.readString(section, key, QString()));
+    const bool unchanged = v && v == ParseSettingsNumber(SettingsNumber(ExportedNumber(it)));
+    if (!unchanged && v && *v >= it.minimum - 1e-9 && *v <= it.maximum + 1e-9)
+      in.number = *v;
+    else if (!unchanged)
+      in.refused = true;
+  }
+  if (it.hasHex) {
+    const QString hex = file.readString(section, n + QLatin1Char('t'), QString()).trimmed();
+    const bool unchanged = hex.compare(it.hex.trimmed(), Qt::CaseInsensitive) == 0;
+    if (!unchanged && hex.size() == 2 * curveBytes(it.mode) && IsHex(hex))
+      in.hex = hex.toUpper();
+    else if (!unchanged)
+      in.refused = true;
+  }
+  return in;
+}
+
 ImportPlan PlanSettingsImport(const IniFile& file, const QString& section, const ExportSnapshot& current,
                               int (*curveBytes)(int mode)) {
   ImportPlan plan;
-  if (file.readString(section, QStringLiteral("1"), QString()).isEmpty()) return plan;
+  if (!ImportMatches(file, section)) return plan;
   plan.matches = true;
-  if (current.siteEnabled) plan.name = file.readString(section, QStringLiteral("name"), current.name);
+  if (current.siteEnabled) plan.name = PlanNameImport(file, section, current.name);
   for (const ExportedItem& it : current.items) {
     if (it.mode == kModeHidden || it.mode == kModeReadout) continue;
-    const QString n = QString::number(it.index + 1);
-    ImportedItem in;
-    in.index = it.index;
-    bool refused = false;
-    if (it.hasCombo) {
-      bool ok = false;
-      const int v = file.readString(section, n, QString()).trimmed().toInt(&ok);
-      // 0 (nothing chosen) or a number past the entries has no entry to
-      // show: the item keeps its choice rather than send an undefined one.
-      if (ok && v >= 1 && v <= it.entries.size())
-        in.selected = v - 1;
-      else
-        refused = true;
-    }
-    if (it.hasNumber) {
-      const QString key = it.hasCombo ? n + QLatin1Char('t') : n;
-      const auto v = ParseSettingsNumber(file.readString(section, key, QString()));
-      if (v && *v >= it.minimum - 1e-9 && *v <= it.maximum + 1e-9)
-        in.number = *v;
-      else
-        refused = true;
-    }
-    if (it.hasHex) {
-      const QString hex = file.readString(section, n + QLatin1Char('t'), QString()).trimmed();
-      if (hex.size() == 2 * curveBytes(it.mode) && IsHex(hex))
-        in.hex = hex.toUpper();
-      else
-        refused = true;
-    }
-    if (refused) plan.refused << n + QStringLiteral(".[") + it.caption + QLatin1Char(']');
+    const ImportedItem in = PlanItemImport(file, section, it, curveBytes);
+    if (in.refused) plan.refused << ItemLabel(it);
     plan.items.push_back(in);
   }
   return plan;

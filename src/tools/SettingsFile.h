@@ -26,6 +26,12 @@ struct ExportedItem {
   // Curve hex text (3, 4, 8, 9, 11).
   bool hasHex = false;
   QString hex;
+  // The device's value where the widget only stands in for it (a kept
+  // value): the entry index it would have, which the list lacks, and the
+  // number the track bar or spin box cannot show. The file is the user's
+  // backup, so it carries these rather than the stand-ins.
+  std::optional<int> keptEntry;
+  std::optional<double> keptNumber;
 };
 
 struct ExportTexts {
@@ -66,25 +72,53 @@ QStringList OptionRows(const QStringList& entries, int selected, int colWidth, i
 QByteArray BuildSettingsFile(const ExportSnapshot& snapshot, const ExportTexts& texts, int colWidth,
                              int colNumber);
 
+// What the file carries for an item: the value of key n of a combo (its
+// entry number, 0 for none) and the number of a track bar or spin box.
+int ExportedChoice(const ExportedItem& item);
+double ExportedNumber(const ExportedItem& item);
+
+// Why bytes cannot be a settings file at all (empty, UTF-16, binary), in
+// words for the user; empty when they can.
+QString SettingsFileProblem(const QByteArray& bytes);
+
+// Whether the file holds the device's section with a key "1".
+bool ImportMatches(const IniFile& file, const QString& section);
+
+// The name to set from the file: nullopt when the file has none, or holds
+// exactly what the export writes for the name shown now.
+std::optional<QString> PlanNameImport(const IniFile& file, const QString& section, const QString& shownName);
+
 // What the import sets on one item. Unset fields leave that widget alone.
 struct ImportedItem {
   int index = 0;
   std::optional<int> selected;  // combo index
   std::optional<double> number;  // track bar or spin box value
   std::optional<QString> hex;    // curve text
+  bool refused = false;          // a value did not fit: the item keeps it
 };
+
+// One item against its widgets as they stand now. A value the file holds
+// that is what the export writes for the item now is left alone, so an
+// unchanged kept value keeps the device's bytes. Any other value is checked
+// against the item (entries, limits, curve length); one that does not fit
+// refuses the item, which keeps what it shows. curveBytes(mode) gives the
+// byte length of a curve of that mode.
+ImportedItem PlanItemImport(const IniFile& file, const QString& section, const ExportedItem& now,
+                            int (*curveBytes)(int mode));
 
 struct ImportPlan {
   bool matches = false;  // the file has the device's section with key "1"
   std::optional<QString> name;
   std::vector<ImportedItem> items;  // in walk order
-  // Item numbers (1-based) whose values in the file did not fit the item:
-  // they keep what they show.
+  // The refused items as "n.[caption]".
   QStringList refused;
 };
 
-// Matches the file's section for the identity and checks every value
-// against the item as it stands (entries, limits, curve length).
-// curveChars(mode) gives the hex length of a curve of that mode.
+// The whole import against one snapshot (PlanNameImport and PlanItemImport
+// for every item). The window plans item by item instead, as item rules
+// may change later items while earlier ones are set.
 ImportPlan PlanSettingsImport(const IniFile& file, const QString& section, const ExportSnapshot& current,
                               int (*curveBytes)(int mode));
+
+// "n.[caption]", as the readable part names an item.
+QString ItemLabel(const ExportedItem& item);

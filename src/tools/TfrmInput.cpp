@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 
 namespace {
 
@@ -51,6 +52,43 @@ QPixmap BuiltInLogo() {
   painter.setFont(f);
   painter.drawText(p.rect(), Qt::AlignCenter, QStringLiteral("escdesk"));
   return p;
+}
+
+// The smallest font a text of the sheet takes before it is elided (the
+// style may give the sheet's texts a size in points or in pixels).
+constexpr int kFloorPixelSize = 8;
+constexpr qreal kFloorPointSize = 6;
+
+// One step smaller; false at the floor.
+bool Smaller(QFont& font) {
+  if (font.pixelSize() > 0) {
+    if (font.pixelSize() <= kFloorPixelSize) return false;
+    font.setPixelSize(font.pixelSize() - 1);
+    return true;
+  }
+  if (font.pointSizeF() <= kFloorPointSize) return false;
+  font.setPointSizeF(std::max(kFloorPointSize, font.pointSizeF() - 0.5));
+  return true;
+}
+
+// A text of the sheet is never cut: like the parameter captions it takes a
+// smaller font, down to a floor, until it fits the widget's width (less
+// what the widget shows beside it), and only when even the floor is too
+// wide is it elided, with the whole text in its tooltip.
+template <typename Widget>
+void FitText(Widget* widget, int besideText) {
+  const QString text = widget->text();
+  if (text.isEmpty()) return;
+  QFont font = widget->font();
+  const int room = widget->width() - besideText - 2;
+  while (QFontMetrics(font).horizontalAdvance(text) > room && Smaller(font)) {
+  }
+  widget->setFont(font);
+  const QFontMetrics metrics(font);
+  if (metrics.horizontalAdvance(text) > room) {
+    widget->setText(metrics.elidedText(text, Qt::ElideRight, room));
+    widget->setToolTip(text);
+  }
 }
 
 }  // namespace
@@ -121,26 +159,19 @@ TfrmInput::TfrmInput(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::WindowTit
                          "ASPHALT", "CONCRETE", "CARPET",  "TECHNICAL", "MIXED", "FAST"};
   const int rows[] = {0, 2, 2, 26, 26, 26, 50, 50, 50, 74, 74, 74};
   const int cols[] = {0, 108, 188, 108, 188, 268, 108, 188, 268, 108, 188, 268};
-  QButtonGroup* groups[4];
-  for (auto*& g : groups) {
+  // One choice per group: a click on the checked button keeps it checked.
+  // A group starts with none checked; only Cancel clears one again.
+  for (auto*& g : Groups) {
     g = new QButtonGroup(this);
-    g->setExclusive(false);  // "none checked" is a state the sheet can be in
+    g->setExclusive(true);
   }
   for (int n = 1; n <= 11; ++n) {
     auto* b = new QRadioButton(r3);
     b->setObjectName(QStringLiteral("RadioButton%1").arg(n));
     b->setGeometry(cols[n], rows[n], 80, 22);
     b->setText(QLatin1String(texts[n]));
-    b->setAutoExclusive(false);
     RadioButton[n] = b;
-    const int group = n <= 2 ? 0 : n <= 5 ? 1 : n <= 8 ? 2 : 3;
-    groups[group]->addButton(b);
-    // One choice per group, like radio buttons, yet all may be cleared.
-    connect(b, &QRadioButton::toggled, this, [this, b, group, groups](bool on) {
-      if (!on) return;
-      for (QAbstractButton* other : groups[group]->buttons())
-        if (other != b) other->setChecked(false);
-    });
+    Groups[n <= 2 ? 0 : n <= 5 ? 1 : n <= 8 ? 2 : 3]->addButton(b);
   }
 
   QFrame* r4 = Outline("Rectangle4", Panel1, 360, 91, 384, 99);
@@ -157,12 +188,15 @@ TfrmInput::TfrmInput(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::WindowTit
   eRotor->setGeometry(108, 26, 272, 22);
   eRotor->setEditable(true);
   eRotor->lineEdit()->setReadOnly(true);
+  // What is typed stays in the box; Enter presses OK, as in every other box.
+  eRotor->setInsertPolicy(QComboBox::NoInsert);
   eBattery = Box("eBattery", r4, 108, 50, 272, 22);
   eEcs = new QComboBox(r4);
   eEcs->setObjectName("eEcs");
   eEcs->setGeometry(135, 74, 125, 22);
   eEcs->setEditable(true);
   eEcs->lineEdit()->setReadOnly(true);
+  eEcs->setInsertPolicy(QComboBox::NoInsert);
   eVersion = Box("eVersion", r4, 263, 74, 117, 22);
   for (QComboBox* c : {eRotor, eEcs})
     connect(c, &QComboBox::currentIndexChanged, this, [this, c] { ComboTextBoxChange(c); });
@@ -204,9 +238,26 @@ void TfrmInput::btnCancelClick() {
   for (LabelledBox* b : {eEvent, eDriver, eNation, eDate, eEndbell, eFinal}) b->box->clear();
   for (QLineEdit* e : {eVersion, eChassis, eTyres, eMotor, eBattery}) e->clear();
   eNote->clear();
-  for (int n = 1; n <= 11; ++n) RadioButton[n]->setChecked(false);
+  for (QButtonGroup* g : Groups) {
+    g->setExclusive(false);  // an exclusive group keeps its checked button
+    for (QAbstractButton* b : g->buttons()) b->setChecked(false);
+    g->setExclusive(true);
+  }
   TakeSheetImage();
   reject();
+}
+
+void TfrmInput::FitTexts() {
+  for (LabelledBox* b : {eDriver, eEvent, eNation, eDate, eFinal, eEndbell}) FitText(b->label, 0);
+  for (QLabel* l :
+       {lChassis, lTyres, lTrack, lTraction, lSurface, lType, lMotor, lRotor, lBattery, lEcs, lNote})
+    FitText(l, 0);
+  for (int n = 1; n <= 11; ++n) {
+    QRadioButton* b = RadioButton[n];
+    // The indicator and its spacing take what the hint holds beyond the text.
+    const int indicator = b->sizeHint().width() - QFontMetrics(b->font()).horizontalAdvance(b->text());
+    FitText(b, std::max(0, indicator - 2));
+  }
 }
 
 int TfrmInput::checkedIn(int first, int last) const {

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QImage>
 
+class QButtonGroup;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -39,11 +40,16 @@ class TfrmInput : public QDialog {
   QLabel* lNote;
   QPlainTextEdit* eNote;
   QRadioButton* RadioButton[12];  // 1..11 used, as named
+  QButtonGroup* Groups[4];        // track, traction, surface, type
   QPushButton *btnOk, *btnCancel;
 
   // The picture of Panel1 taken by OK or Cancel (null before).
   QImage SheetImage;
   void TakeSheetImage();
+
+  // Fits the labels and radio texts the print put in: a smaller font where
+  // a text is wider than its place, never a cut text.
+  void FitTexts();
 
   void ComboTextBoxChange(QComboBox* sender);
   void btnOkClick();

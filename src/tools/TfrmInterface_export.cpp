@@ -9,11 +9,16 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <map>
+#include <optional>
 
 #include "app/IniFile.h"
 #include "app/Prompts.h"
+#include "app/RegularFile.h"
 #include "app/TfrmInterface.h"
 #include "device/HandlerScope.h"
+#include "device/Identification.h"
+#include "params/BlockMapping.h"
 #include "params/ItemControls.h"
 #include "params/PagePlan.h"
 #include "params/Profile.h"
@@ -22,6 +27,74 @@
 namespace {
 
 const QString kCommon = QStringLiteral("common");
+
+// The device's values of the items, as the block that was shown holds them:
+// what a kept widget stands in for.
+struct DeviceValues {
+  std::map<int, int> entries;     // item -> the entry index the device's byte means
+  std::map<int, double> numbers;  // item -> the spin box or track bar value
+};
+
+DeviceValues DeviceValuesOf(const TfrmInterface& w) {
+  DeviceValues d;
+  const ShowPlan plan = PlanShowSettings(w.SettingsBlock, sizeof(w.SettingsBlock),
+                                         FamilyOf(w.ControllerName, w.HardwareVersion),
+                                         w.CurrentBlockLayout(), w.ControllerName, w.CurrentProfile());
+  for (const ItemShow& s : plan.items) {
+    if (s.combo) d.entries[s.index] = s.combo->current;
+    if (s.spin) d.numbers[s.index] = s.spin->value;
+    if (s.trackValue) d.numbers[s.index] = *s.trackValue;
+  }
+  return d;
+}
+
+// One item of the walk as its widgets stand; nullopt when they were not built.
+std::optional<ExportedItem> SnapshotItem(const TfrmInterface& w, const PlannedItem& planned,
+                                         const DeviceValues& device) {
+  ExportedItem it;
+  it.index = planned.index;
+  it.mode = planned.mode;
+  if (it.mode != kModeHidden && it.mode != kModeReadout) {
+    const QLabel* label = w.PageItems.caption(planned.index);
+    if (!label) return std::nullopt;
+    it.caption = label->text();
+  }
+  if (HasOptionCombo(it.mode)) {
+    const QComboBox* cb = w.PageItems.combo(planned.index);
+    if (!cb) return std::nullopt;
+    it.hasCombo = true;
+    for (int k = 0; k < cb->count(); ++k) it.entries << cb->itemText(k);
+    it.selected = cb->currentIndex();
+    if (IsKept(cb))
+      if (const auto v = device.entries.find(planned.index); v != device.entries.end())
+        it.keptEntry = v->second;
+  }
+  QWidget* e = w.PageItems.value(planned.index);
+  if (it.mode == kModeTrack5 || it.mode == kModeTrack6) {
+    auto* bar = qobject_cast<TrackBar*>(e);
+    if (!bar) return std::nullopt;
+    it.hasNumber = true;
+    it.minimum = bar->minimumValue();
+    it.maximum = bar->maximumValue();
+    it.value = bar->doubleValue();
+  } else if (it.mode == kModeCustomInt || it.mode == kModeCustomTenths) {
+    auto* spin = qobject_cast<QDoubleSpinBox*>(e);
+    if (!spin) return std::nullopt;
+    it.hasNumber = true;
+    it.minimum = spin->minimum();
+    it.maximum = spin->maximum();
+    it.value = spin->value();
+  } else if (IsCurveMode(it.mode)) {
+    auto* hex = qobject_cast<QLineEdit*>(e);
+    if (!hex) return std::nullopt;
+    it.hasHex = true;
+    it.hex = hex->text();
+  }
+  if (it.hasNumber && IsKept(e))
+    if (const auto v = device.numbers.find(planned.index); v != device.numbers.end())
+      it.keptNumber = v->second;
+  return it;
+}
 
 }  // namespace
 
@@ -35,48 +108,11 @@ ExportSnapshot TfrmInterface::SnapshotItems() const {
     if (const QComboBox* mode = PageItems.modeCombo()) s.modeText = mode->currentText();
     if (const QLineEdit* name = PageItems.nameBox()) s.name = name->text();
   }
+  const DeviceValues device = DeviceValuesOf(*this);
   const PagePlan plan = PlanPages(CurrentProfile(), ChineseChosen());
   for (const PlannedPage& page : plan.pages)
-    for (const PlannedItem& planned : page.items) {
-      ExportedItem it;
-      it.index = planned.index;
-      it.mode = planned.mode;
-      if (it.mode != kModeHidden && it.mode != kModeReadout) {
-        // An item whose widgets were not built is passed over.
-        const QLabel* label = PageItems.caption(planned.index);
-        if (!label) continue;
-        it.caption = label->text();
-      }
-      if (HasOptionCombo(it.mode)) {
-        const QComboBox* cb = PageItems.combo(planned.index);
-        if (!cb) continue;
-        it.hasCombo = true;
-        for (int k = 0; k < cb->count(); ++k) it.entries << cb->itemText(k);
-        it.selected = cb->currentIndex();
-      }
-      QWidget* e = PageItems.value(planned.index);
-      if (it.mode == kModeTrack5 || it.mode == kModeTrack6) {
-        auto* bar = qobject_cast<TrackBar*>(e);
-        if (!bar) continue;
-        it.hasNumber = true;
-        it.minimum = bar->minimumValue();
-        it.maximum = bar->maximumValue();
-        it.value = bar->doubleValue();
-      } else if (it.mode == kModeCustomInt || it.mode == kModeCustomTenths) {
-        auto* spin = qobject_cast<QDoubleSpinBox*>(e);
-        if (!spin) continue;
-        it.hasNumber = true;
-        it.minimum = spin->minimum();
-        it.maximum = spin->maximum();
-        it.value = spin->value();
-      } else if (IsCurveMode(it.mode)) {
-        auto* hex = qobject_cast<QLineEdit*>(e);
-        if (!hex) continue;
-        it.hasHex = true;
-        it.hex = hex->text();
-      }
-      s.items.push_back(it);
-    }
+    for (const PlannedItem& planned : page.items)
+      if (auto it = SnapshotItem(*this, planned, device)) s.items.push_back(std::move(*it));
   return s;
 }
 
@@ -126,53 +162,81 @@ void TfrmInterface::Import1Click() {
     qInfo("import: the device changed while the file was chosen; nothing imported");
     return;
   }
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) {
-    // Not a file of another version: say what is wrong with it.
-    qWarning().noquote() << "import:" << path << f.errorString();
-    ReportMessage(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), f.errorString()), 1);
-    return;
-  }
+  // Not a file of another version: say what is wrong with it.
+  auto refuse = [&](const QString& why) {
+    qWarning().noquote() << "import:" << path << why;
+    ReportMessage(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why), 1);
+  };
+  QByteArray bytes;
+  QString error;
+  if (ReadRegularFile(path, kPickedFileMaxBytes, &bytes, &error) != FileOpen::Opened) return refuse(error);
+  if (const QString problem = SettingsFileProblem(bytes); !problem.isEmpty()) return refuse(problem);
   IniFile file;
-  file.loadFromBytes(f.readAll());
-  const ExportSnapshot current = SnapshotItems();
-  const ImportPlan plan = PlanSettingsImport(
-      file, SettingsSectionName(ControllerName, HardwareVersion, FirmwareVersion), current, &CurveBytes);
-  if (!plan.matches) {
+  file.loadFromBytes(bytes);
+  const QString section = SettingsSectionName(ControllerName, HardwareVersion, FirmwareVersion);
+  if (!ImportMatches(file, section)) {
     ReportMessage(LangIni->readString(kCommon, LangKey(QStringLiteral("importerror")),
                                       QStringLiteral("can't import differ version's setting")),
                   1);
     return;
   }
-  // An imported value is the user's choice: a device value that a widget
-  // kept because it could not show it gives way to it.
-  if (plan.name)
-    if (QLineEdit* name = PageItems.nameBox()) {
-      name->setText(*plan.name);
-      ClearKept(name);
-    }
-  for (const ImportedItem& in : plan.items) {
-    // Widgets are looked up afresh: an item handler may have changed pages.
-    if (in.selected)
-      if (QComboBox* cb = PageItems.combo(in.index)) {
-        cb->setCurrentIndex(*in.selected);
-        ClearKept(cb);
+  // A value the file holds as the export writes it now is left alone, mark
+  // and all: an unchanged kept value keeps the device's bytes. Any other
+  // value is the user's choice and takes the mark away.
+  if (SiteEnabled)
+    if (QLineEdit* box = PageItems.nameBox())
+      if (std::optional<QString> name = PlanNameImport(file, section, box->text())) {
+        const DeviceFamily family = FamilyOf(ControllerName, HardwareVersion);
+        const bool trim = family != DeviceFamily::FamilyStandard;
+        const auto stored = EncodeModeName(*name, trim);
+        const QString written = DecodeModeName(stored.data());
+        if (family != DeviceFamily::FamilyAirplane &&
+            (trim ? IniTrimmed(*name) : *name).toUtf8().size() > kModeNameBytes) {
+          // The box shows what a write stores, not a name the device never gets.
+          ReportMessage(
+              QStringLiteral("The imported name \"%1\" is longer than the device's %2 bytes; \"%3\" "
+                             "is written.")
+                  .arg(*name)
+                  .arg(kModeNameBytes)
+                  .arg(written),
+              0);
+          name = written;
+        }
+        box->setText(*name);
+        ClearKept(box);
       }
-    QWidget* e = PageItems.value(in.index);
-    if (in.number) ClearKept(e);
-    if (in.number) {
-      if (auto* bar = qobject_cast<TrackBar*>(e))
-        bar->setDoubleValue(*in.number);
-      else if (auto* spin = qobject_cast<QDoubleSpinBox*>(e))
-        spin->setValue(*in.number);
+  QStringList refused;
+  const DeviceValues device = DeviceValuesOf(*this);
+  const PagePlan pages = PlanPages(CurrentProfile(), ChineseChosen());
+  for (const PlannedPage& page : pages.pages)
+    for (const PlannedItem& planned : page.items) {
+      // Each item as it stands now: the rule of an earlier item may have
+      // changed it, and the file's value then overrides the rule.
+      const std::optional<ExportedItem> now = SnapshotItem(*this, planned, device);
+      if (!now || now->mode == kModeHidden || now->mode == kModeReadout) continue;
+      const ImportedItem in = PlanItemImport(file, section, *now, &CurveBytes);
+      if (in.refused) refused << ItemLabel(*now);
+      if (in.selected)
+        if (QComboBox* cb = PageItems.combo(in.index)) {
+          cb->setCurrentIndex(*in.selected);
+          ClearKept(cb);
+        }
+      // Looked up afresh: an item handler may have changed pages.
+      QWidget* e = PageItems.value(in.index);
+      if (in.number) {
+        ClearKept(e);
+        if (auto* bar = qobject_cast<TrackBar*>(e))
+          bar->setDoubleValue(*in.number);
+        else if (auto* spin = qobject_cast<QDoubleSpinBox*>(e))
+          spin->setValue(*in.number);
+      }
+      if (in.hex)
+        if (auto* hex = qobject_cast<QLineEdit*>(e)) hex->setText(*in.hex);
     }
-    if (in.hex)
-      if (auto* hex = qobject_cast<QLineEdit*>(e)) hex->setText(*in.hex);
-  }
-  if (!plan.refused.isEmpty()) {
+  if (!refused.isEmpty()) {
     ReportMessage(LangIni->readString(kCommon, LangKey(QStringLiteral("importrefused")),
                                       QStringLiteral("These settings did not fit and keep their values: ")) +
-                      plan.refused.join(QStringLiteral(", ")),
+                      refused.join(QStringLiteral(", ")),
                   1);
   }
 }

@@ -24,6 +24,7 @@
 #include "app/IniFile.h"
 #include "app/NavList.h"
 #include "app/Prompts.h"
+#include "app/RegularFile.h"
 #include "app/TfrmInterface.h"
 #include "app/Utils.h"
 #include "device/HandlerScope.h"
@@ -76,9 +77,19 @@ void TfrmInterface::PrepareSheet(TfrmInput& sheet, const QString& pdfPath) {
   sheet.setWindowTitle(text("export_input", "Input"));
   const QString logo = LangIni->readString(kCommon, QStringLiteral("export_logo"), QStringLiteral("pdflogo.jpg"));
   const QString logoPath = QDir(Env.dataDir).filePath(logo);
-  if (!logo.isEmpty() && QFileInfo::exists(logoPath)) {
-    QPixmap p(logoPath);
-    if (!p.isNull()) sheet.Image1->setPixmap(p);
+  QByteArray logoBytes;
+  QString logoError;
+  if (!logo.isEmpty()) {
+    // A FIFO or device under the logo's name is not waited on.
+    const FileOpen read = ReadRegularFile(logoPath, kPickedFileMaxBytes, &logoBytes, &logoError);
+    QPixmap p;
+    if (read == FileOpen::Opened && !p.loadFromData(logoBytes))
+      logoError = QStringLiteral("it is no picture");
+    if (read == FileOpen::Opened && !p.isNull())
+      sheet.Image1->setPixmap(p);
+    else if (read != FileOpen::Missing)
+      qWarning().noquote() << "print: logo" << QDir::toNativeSeparators(logoPath)
+                           << "not shown:" << logoError;
   }
   sheet.eEvent->label->setText(text("export_event", "EVENT:"));
   sheet.eDriver->label->setText(text("export_driver", "DRIVER:"));
@@ -115,6 +126,7 @@ void TfrmInterface::PrepareSheet(TfrmInput& sheet, const QString& pdfPath) {
   sheet.lBattery->setText(text("export_battery", "BATTERY:"));
   sheet.btnOk->setText(text("btn_Ok", "Ok"));
   sheet.btnCancel->setText(text("btn_Cancel", "Cancel"));
+  sheet.FitTexts();
 }
 
 bool TfrmInterface::StoreSheetChoices(const TfrmInput& sheet) {

@@ -2,6 +2,8 @@
 // (pictures, pages, text files), the identity in page names, and a browser
 // that never leaves the help folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QDir>
@@ -16,6 +18,7 @@
 #include "app/HelpBrowser.h"
 #include "app/HelpContent.h"
 #include "app/IniFile.h"
+#include "app/RegularFile.h"
 #include "app/TfrmInterface.h"
 #include "app/WindowWidgets.h"
 #include "sim/ScriptedPrompts.h"
@@ -107,6 +110,47 @@ TEST_F(HelpFolderTest, FileListsGiveTextsPicturesAndPages) {
   EXPECT_EQ(PlanHelp("../secret.txt;;", help, boat).problems.size(), 1);
   EXPECT_EQ(PlanHelp("[E].htm;;", help, {"../x", "", ""}).problems.size(), 1);
   EXPECT_TRUE(PlanHelp("missing.png;;", help, boat).problems.isEmpty());
+}
+
+// A FIFO would hang the window once opened, a device never ends, a huge
+// file would freeze it: none is read, and the column says why.
+TEST_F(HelpFolderTest, OnlyRegularFilesOfASaneSizeAreRead) {
+  for (const char* name : {"pipe.txt", "pipe.png", "pipe.html"})
+    ASSERT_EQ(::mkfifo(QFile::encodeName(help + "/" + name).constData(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(help + "/zero.txt").constData()), 0);
+  QFile huge(help + "/huge.txt");
+  ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(huge.resize(kPickedFileMaxBytes + 1));  // sparse
+  huge.close();
+  const struct {
+    const char* help;
+    const char* text;
+  } rows[] = {
+      {"pipe.txt;;notes.txt;;", "pipe.txt: it is a named pipe (FIFO), not a file\nfirst line\nsecond line\n"},
+      {"pipe.png;;", "pipe.png: it is a named pipe (FIFO), not a file\n"},
+      {"pipe.html;;", "pipe.html: it is a named pipe (FIFO), not a file\n"},
+      {"huge.txt;;", "huge.txt: it holds 64.0 MiB (67108865 bytes); files over 64 MiB are not read\n"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.help);
+    const HelpContent c = PlanHelp(QString::fromUtf8(r.help), help, {"BOAT_ESC", "BT-200", "1.5"});
+    EXPECT_TRUE(c.pictures.isEmpty());
+    EXPECT_TRUE(c.page.isEmpty());
+    EXPECT_EQ(c.text, r.text);
+    EXPECT_EQ(c.problems.size(), 1);
+  }
+  // The link to a device lies outside the folder and is not followed either.
+  EXPECT_TRUE(PlanHelp("zero.txt;;", help, {}).text.isEmpty());
+
+  // Nor does the browser load one as a page or a picture of a page.
+  HelpBrowser browser;
+  browser.setRoot(help);
+  EXPECT_FALSE(
+      browser.loadResource(QTextDocument::HtmlResource, QUrl::fromLocalFile(help + "/pipe.html")).isValid());
+  EXPECT_FALSE(
+      browser.loadResource(QTextDocument::ImageResource, QUrl::fromLocalFile(help + "/pipe.png")).isValid());
+  EXPECT_TRUE(
+      browser.loadResource(QTextDocument::ImageResource, QUrl::fromLocalFile(help + "/a.png")).isValid());
 }
 
 TEST(HelpIdentityText, OnlyPlainNames) {
@@ -274,6 +318,14 @@ TEST_F(HelpWindowTest, UnreadablePictureIsSaidInTheColumn) {
   w->ShowHelp(2);
   EXPECT_TRUE(shown().startsWith("pictures:1 text:bad.png: ")) << shown().toStdString();
   EXPECT_EQ(prompts.count("message"), 0);
+}
+
+TEST_F(HelpWindowTest, FifoInTheHelpFolderIsSaidNotOpened) {
+  ASSERT_EQ(::mkfifo(QFile::encodeName(help + "/pipe.png").constData(), 0600), 0);
+  w->English1->setChecked(true);
+  w->ItemDefs[2].ehelp = "pipe.png;;motor.png;;";
+  w->ShowHelp(2);
+  EXPECT_EQ(shown(), "pictures:1 text:pipe.png: it is a named pipe (FIFO), not a file\n");
 }
 
 TEST_F(HelpWindowTest, F1OpensTheHelpDocumentOfTheLanguage) {

@@ -86,7 +86,12 @@ TEST(IniFile, SyntaxAndTextLookups) {
       {"common", "orphan", "<def>"},  // lines before the first section are dropped
       {"common", "just some words", "<def>"},
       {"spaced name", "k", "v"},
+      // Asked for with blanks round it (an identity with an empty part):
+      // the section as it is stored, trimmed.
+      {"Spaced Name  ", "k", "v"},
+      {" spaced name", "k", "v"},
       {"", "x", "in unnamed"},
+      {"  ", "x", "in unnamed"},
       {"", "[not a section", "<def>"},
       {"missing", "lang", "<def>"},
       {"last", "anything", "<def>"},
@@ -98,6 +103,8 @@ TEST(IniFile, SyntaxAndTextLookups) {
   EXPECT_TRUE(ini.hasKey("COMMON", "Empty"));
   EXPECT_FALSE(ini.hasKey("common", "other"));
   EXPECT_TRUE(ini.sectionExists("SPACED NAME"));
+  EXPECT_TRUE(ini.sectionExists("SPACED NAME "));
+  EXPECT_EQ(ini.keys("spaced name\t"), QStringList{"k"});
   EXPECT_FALSE(ini.sectionExists("missing"));
 
   // Comments, blanks and the orphan are gone; the keyless lines ("just some
@@ -483,6 +490,18 @@ TEST(IniFile, FilesThatAreNotUsedAreNeverSaved) {
   IniFile folder(dir.filePath("folder"));
   EXPECT_EQ(folder.source(), IniFile::Source::Unreadable);
   EXPECT_FALSE(folder.save());
+
+  // Nor a FIFO (the read would wait for a writer) or a device (it would
+  // never end): neither is opened for reading, nor written back.
+  const QString fifo = dir.filePath("fifo");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+    SCOPED_TRACE(path.toStdString());
+    IniFile special(path);
+    EXPECT_EQ(special.source(), IniFile::Source::Unreadable);
+    EXPECT_FALSE(special.problem().isEmpty());
+    EXPECT_FALSE(special.mayWriteBack());
+  }
 
   // No permission to read (root reads anything, so it is made a plain user
   // for the open).

@@ -2,6 +2,7 @@
 // wrapper, the database choice, the version list file and the firmware list
 // computed from them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -55,6 +56,17 @@ TEST(ParamDatabase, OpensExistingFilesOnlyAndNeverWrites) {
   EXPECT_FALSE(db.isOpen());
   EXPECT_FALSE(QFile::exists(dir.filePath("missing_settings.db3")));
   EXPECT_FALSE(db.open(QString()));
+  // A FIFO, a device or a folder under a database's name is refused at once
+  // (SQLite would wait on the FIFO for a writer).
+  const QString fifo = dir.filePath("fifo_settings.db3");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder_settings.db3"));
+  for (const QString& special : {fifo, dir.filePath("folder_settings.db3"), QStringLiteral("/dev/zero")}) {
+    EXPECT_FALSE(db.open(special)) << special.toStdString();
+    EXPECT_FALSE(db.isOpen());
+  }
+  QFile::remove(fifo);
+  QDir(dir.path()).rmdir("folder_settings.db3");
 
   const QString path = ParamDbBuilder()
                            .dbVersion("2024-01-02")

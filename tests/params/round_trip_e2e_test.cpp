@@ -139,8 +139,38 @@ class RoundTripTest : public PersonaWindowTest<ChosenDefaultPersona> {
     return out;
   }
 
+  void readMemory(const std::vector<uint8_t>& memory);
+  void expectDeviceBytes(const std::vector<uint8_t>& memory);
+
   std::mt19937 rng{20261216};
 };
+
+// Reads memory into the window as the device's running mode.
+void RoundTripTest::readMemory(const std::vector<uint8_t>& memory) {
+  if (persona->family() == DeviceFamily::FamilyAirplane) {
+    persona->restore = memory;
+    w->btnDefaultClick();
+  } else {
+    persona->block(persona->currentMode()) = memory;
+    w->btnConnectClick();  // off and on again: the next tick reads anew
+    w->btnConnectClick();
+    w->Timer1Timer();
+  }
+  settle();
+}
+
+// What a write sent against what the device held: only the profile's own
+// rules may have changed a byte.
+void RoundTripTest::expectDeviceBytes(const std::vector<uint8_t>& memory) {
+  const std::vector<uint8_t>& now = persona->block(persona->currentMode());
+  const auto ruled = ruledBytes(memory);
+  for (size_t k = 0; k < now.size(); ++k) {
+    if (now[k] == memory[k]) continue;
+    const auto rule = ruled.find(static_cast<int>(k));
+    EXPECT_TRUE(rule != ruled.end() && now[k] == rule->second)
+        << "byte " << k << ": device sent " << int(memory[k]) << ", the write sent " << int(now[k]);
+  }
+}
 
 TEST_F(RoundTripTest, WriteWithoutEditSendsBackTheDevicesBytesPerFamily) {
   const PersonaKind kinds[] = {PersonaKind::AirplaneTableA, PersonaKind::AirplaneTableB,
@@ -183,6 +213,36 @@ TEST_F(RoundTripTest, WriteWithoutEditSendsBackTheDevicesBytesPerFamily) {
         EXPECT_TRUE(rule != ruled.end() && now[k] == rule->second)
             << "byte " << k << ": device sent " << int(memory[k]) << ", the write sent " << int(now[k]);
       }
+    }
+  }
+}
+
+// The same memory through the user's backup: export, then import that file
+// and write. The file carries what the device holds, also where the widgets
+// only stand in for it, so the device gets its own bytes back.
+TEST_F(RoundTripTest, ExportImportWriteSendsBackTheDevicesBytesPerFamily) {
+  const PersonaKind kinds[] = {PersonaKind::AirplaneTableA, PersonaKind::AirplaneTableB,
+                               PersonaKind::CarLarge, PersonaKind::V4, PersonaKind::Standard};
+  const QString file = dir.filePath("backup.txt");
+  for (PersonaKind kind : kinds) {
+    SCOPED_TRACE(PersonaName(kind));
+    ASSERT_NO_FATAL_FAILURE(open(kind));
+    for (int round = 0; round < 20; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      const std::vector<uint8_t> memory = randomMemory(persona->block(persona->currentMode()));
+      readMemory(memory);
+      ASSERT_TRUE(w->DeviceIdentified);
+      ASSERT_FALSE(w->SoftwareTooOld);
+      prompts.calls.clear();
+      prompts.files = {file};
+      w->Export1Click();
+      prompts.files = {file};
+      w->Import1Click();
+      EXPECT_EQ(prompts.count("dialog"), 0) << prompts.last("dialog").text.toStdString();
+      w->btnUpdateClick();
+      ASSERT_EQ(prompts.last("dialog").text,
+                w->LangIni->readString("common", w->LangKey("setting_succ"), ""));
+      expectDeviceBytes(memory);
     }
   }
 }

@@ -146,9 +146,10 @@ TEST_F(DialogResetTest, UnreadableImportFileIsReportedAsSuch) {
   struct Row {
     const char* what;
     std::function<QString()> make;
+    const char* reason = nullptr;  // null: the system's reason
   } rows[] = {
       {"missing", [&] { return dir.filePath("gone.txt"); }},
-      {"a folder", [&] { return dir.path(); }},
+      {"a folder", [&] { return dir.path(); }, "it is a folder, not a file"},
       {"no read permission",
        [&] {
          QFile::setPermissions(file, QFileDevice::WriteOwner);
@@ -172,7 +173,7 @@ TEST_F(DialogResetTest, UnreadableImportFileIsReportedAsSuch) {
     EXPECT_NE(shown, mismatch);
     QFile f(path);
     f.open(QIODevice::ReadOnly);
-    EXPECT_TRUE(shown.contains(f.errorString())) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(r.reason ? QString(r.reason) : f.errorString())) << shown.toStdString();
   }
   QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

@@ -1,17 +1,25 @@
 // Export and import through the real window against the simulated devices:
 // what a write sends after an import is what the export saw.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QTimer>
+#include <functional>
 
 #include "app/IniFile.h"
+#include "app/RegularFile.h"
 #include "app/TfrmInfo.h"
 #include "app/TfrmInterface.h"
+#include "device/Frames.h"
 #include "params/ItemControls.h"
 #include "params/PagePlan.h"
 #include "params/Profile.h"
@@ -20,7 +28,23 @@
 
 namespace {
 
-class ExportWindowTest : public PersonaWindowTest<> {
+// Airplanes are read only after a factory default, which here restores the
+// memory the test chose.
+class RestoringPersona : public Persona {
+ public:
+  using Persona::Persona;
+  std::vector<uint8_t> restore;
+  std::optional<std::vector<frames::Frame>> command(uint8_t code, const frames::Frame& request) override {
+    if (code == frames::CmdFactoryDefault && !restore.empty()) {
+      block(currentMode()) = restore;
+      const frames::DeviceKind kind{request.front(), request.back()};
+      return std::vector<frames::Frame>{frames::ShortFrame(kind, frames::ReplyAccept)};
+    }
+    return Persona::command(code, request);
+  }
+};
+
+class ExportWindowTest : public PersonaWindowTest<RestoringPersona> {
  protected:
   void open(PersonaKind kind) {
     w.reset();
@@ -64,9 +88,223 @@ class ExportWindowTest : public PersonaWindowTest<> {
     return changed;
   }
   QString file() const { return dir.filePath("settings.txt"); }
+
+  // Puts memory in the device's running mode and has the window read it.
+  // Airplanes are read after a factory default, which here restores it.
+  void readMemory(const std::vector<uint8_t>& memory) {
+    if (persona->family() == DeviceFamily::FamilyAirplane) {
+      persona->restore = memory;
+      w->btnDefaultClick();
+      persona->restore.clear();
+    } else {
+      persona->block(persona->currentMode()) = memory;
+      w->btnConnectClick();  // off and on again: the next tick reads anew
+      w->btnConnectClick();
+      w->Timer1Timer();
+    }
+    settle();
+  }
+  std::vector<uint8_t> deviceWritten() const {
+    const BlockLayout l = persona->layout();
+    const auto& now = persona->block(persona->currentMode());
+    return std::vector<uint8_t>(now.begin() + l.BlockWriteStart,
+                                now.begin() + l.BlockWriteStart + l.BlockWriteLength);
+  }
+  void exportTo(const QString& path) {
+    prompts.files = {path};
+    w->Export1Click();
+  }
+  void importFrom(const QString& path) {
+    prompts.files = {path};
+    w->Import1Click();
+  }
 };
 
 }  // namespace
+
+// A value the widgets cannot show exactly is kept as the device's bytes;
+// the export carries that value (the file is the user's backup), and the
+// import of the same value keeps it: export -> import -> write gives the
+// device its own block back, byte for byte, in every layout family.
+TEST_F(ExportWindowTest, KeptValuesSurviveExportImportWrite) {
+  const struct Row {
+    const char* what;
+    PersonaKind kind;
+    std::function<void(std::vector<uint8_t>& b, const BlockLayout& l)> put;
+  } rows[] = {
+      {"option past the airplane table", PersonaKind::AirplaneTableA,
+       [](auto& b, const BlockLayout& l) { b[l.BlockValues + 0] = 3; }},
+      {"option past the airplane table", PersonaKind::AirplaneTableB,
+       [](auto& b, const BlockLayout& l) { b[l.BlockValues + 7] = 3; }},
+      {"drag brake past its list", PersonaKind::CarLarge,
+       [](auto& b, const BlockLayout& l) {
+         b[l.BlockMax + 1] = 3;
+         b[l.BlockValues + 1] = 4;
+       }},
+      {"brake force past the track bar", PersonaKind::CarLarge,
+       [](auto& b, const BlockLayout& l) { b[l.BlockValues + 9] = 150; }},
+      {"initial brake past the track bar", PersonaKind::CarLarge,
+       [](auto& b, const BlockLayout& l) { b[l.BlockValues + 10] = 12; }},
+      {"mode name that is no text", PersonaKind::CarLarge,
+       [](auto& b, const BlockLayout& l) { std::fill_n(b.begin() + l.BlockWriteStart + 1, 15, 0xFF); }},
+      {"mode name with blanks round it", PersonaKind::Standard,
+       [](auto& b, const BlockLayout& l) {
+         const char name[] = "  Race    \n  x ";
+         std::copy_n(name, 15, b.begin() + l.BlockWriteStart + 1);
+       }},
+      {"throttle response past the track bar", PersonaKind::V4,
+       [](auto& b, const BlockLayout& l) { b[l.BlockValues + 3] = 200; }},
+      {"mode the selector cannot show", PersonaKind::V4,
+       [](auto& b, const BlockLayout& l) { b[l.BlockWriteStart] = 9; }},
+      {"custom value past the device's limits", PersonaKind::Standard,
+       [](auto& b, const BlockLayout& l) {
+         b[l.BlockValues + 1] = 3;  // the custom entry
+         b[l.BlockValues + 16 + 2] = 0xFF;
+         b[l.BlockValues + 16 + 3] = 0xFF;
+       }},
+      {"option below the stored offset", PersonaKind::V4,
+       [](auto& b, const BlockLayout& l) { b[l.BlockValues + 0] = 0; }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(PersonaName(r.kind)) + ": " + r.what);
+    open(r.kind);
+    std::vector<uint8_t> memory = persona->block(persona->currentMode());
+    const BlockLayout l = persona->layout();
+    r.put(memory, l);
+    readMemory(memory);
+    ASSERT_TRUE(w->DeviceIdentified);
+    const std::vector<uint8_t> device(memory.begin() + l.BlockWriteStart,
+                                      memory.begin() + l.BlockWriteStart + l.BlockWriteLength);
+    // The value is one the widgets cannot show: a plain write keeps it.
+    ASSERT_EQ(collected(), device);
+
+    exportTo(file());
+    const int dialogs = prompts.count("dialog");
+    importFrom(file());
+    EXPECT_EQ(prompts.count("dialog"), dialogs) << prompts.last("dialog").text.toStdString();
+    w->btnUpdateClick();
+    EXPECT_EQ(prompts.last("dialog").text, w->ResultText("setting_succ"));
+    EXPECT_EQ(deviceWritten(), device);
+    // And a second export is the first one: the file is a stable backup.
+    exportTo(file() + ".again");
+    QFile a(file()), b(file() + ".again");
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+  }
+}
+
+// The section is named by the identity as it stands, blanks and all: the
+// demonstration (no hardware or firmware text) and a device whose firmware
+// text is empty import their own exports.
+TEST_F(ExportWindowTest, ExportOfAnEmptyIdentityPartImports) {
+  open(PersonaKind::CarLarge);
+  w->FirmwareVersion.clear();
+  exportTo(file());
+  const int dialogs = prompts.count("dialog");
+  importFrom(file());
+  EXPECT_EQ(prompts.count("dialog"), dialogs) << prompts.last("dialog").text.toStdString();
+
+  // The demonstration runs without a device.
+  w.reset();
+  unplugLast();
+  w = std::make_unique<TfrmInterface>(env());
+  w->Timer1->stop();
+  std::vector<QAction*> entries;
+  for (QAction* a : w->Version1->actions())
+    if (a->property("Tag").toInt() >= 3 && a->isVisible()) entries.push_back(a);
+  ASSERT_FALSE(entries.empty());
+  for (QAction* entry : entries) {
+    SCOPED_TRACE(entry->property("Hint").toString().toStdString());
+    entry->trigger();
+    settle();
+    ASSERT_TRUE(w->Demo1->isChecked());
+    if (w->TabCount < 1) continue;
+    exportTo(file());
+    const ExportSnapshot before = w->SnapshotItems();
+    const int shown = prompts.count("dialog");
+    importFrom(file());
+    EXPECT_EQ(prompts.count("dialog"), shown) << prompts.last("dialog").text.toStdString();
+    EXPECT_EQ(BuildSettingsFile(w->SnapshotItems(), ExportTexts(), 30, 3),
+              BuildSettingsFile(before, ExportTexts(), 30, 3));
+  }
+}
+
+// A file that is no settings file says why, not "another version".
+TEST_F(ExportWindowTest, ImportRefusesWhatIsNoSettingsFileWithItsReason) {
+  open(PersonaKind::Standard);
+  exportTo(file());
+  QFile f(file());
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray exported = f.readAll();
+  f.close();
+  auto write = [&](const char* name, const QByteArray& bytes) {
+    QFile out(dir.filePath(name));
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    return dir.filePath(name);
+  };
+  const QString text = QString::fromUtf8(exported);
+  QByteArray utf16("\xFF\xFE");
+  utf16 += QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+  QByteArray utf16NoMark(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+  const QString fifo = dir.filePath("fifo.txt");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString huge = write("huge.txt", exported);
+  ASSERT_TRUE(QFile(huge).resize(kPickedFileMaxBytes + 1));  // sparse
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder.txt"));
+  const struct {
+    QString path;
+    const char* reason;
+  } rows[] = {
+      {write("empty.txt", ""), "empty"},
+      {write("utf16.txt", utf16), "UTF-16"},
+      {write("utf16nomark.txt", utf16NoMark), "UTF-16"},
+      {write("binary.txt", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)), "not text"},
+      // Neither waits for a writer nor reads without end.
+      {fifo, "FIFO"},
+      {QStringLiteral("/dev/zero"), "device"},
+      {dir.filePath("folder.txt"), "folder"},
+      {huge, "67108865 bytes"},
+  };
+  changeEverything();
+  const std::vector<uint8_t> edited = collected();
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.path.toStdString());
+    const int dialogs = prompts.count("dialog");
+    importFrom(r.path);
+    ASSERT_EQ(prompts.count("dialog"), dialogs + 1);
+    const QString said = prompts.last("dialog").text;
+    EXPECT_TRUE(said.contains(r.reason)) << said.toStdString();
+    EXPECT_FALSE(said.contains(w->LangIni->readString("common", w->LangKey("importerror"), "?")));
+    EXPECT_EQ(collected(), edited);
+  }
+}
+
+// A name longer than the device's 15 bytes: the box shows what a write
+// stores, and the log says so.
+TEST_F(ExportWindowTest, ImportedLongNameShowsWhatIsWritten) {
+  for (PersonaKind kind : {PersonaKind::CarLarge, PersonaKind::Standard}) {
+    SCOPED_TRACE(PersonaName(kind));
+    open(kind);
+    exportTo(file());
+    IniFile ini(file());
+    const QString section =
+        SettingsSectionName(persona->controller(), persona->hardware(), persona->firmware());
+    const QString name = QString::fromUtf8("Weekend race 周末赛");  // 22 bytes
+    ini.writeString(section, "name", name);
+    ASSERT_TRUE(ini.save());
+    importFrom(file());
+    const QString written = QString::fromUtf8("Weekend race");  // a character is never cut in two
+    EXPECT_EQ(w->PageItems.nameBox()->text(), written);
+    EXPECT_TRUE(w->eMessage->toPlainText().contains(name)) << w->eMessage->toPlainText().toStdString();
+    EXPECT_TRUE(w->eMessage->toPlainText().contains("\"" + written + "\""));
+    w->btnUpdateClick();
+    const BlockLayout l = persona->layout();
+    const auto& now = persona->block(persona->currentMode());
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(now.data()) + l.BlockWriteStart + 1, 15),
+              QByteArray("Weekend race   "));
+  }
+}
 
 TEST_F(ExportWindowTest, ExportChangeImportWriteGivesTheExportedState) {
   for (PersonaKind kind : {PersonaKind::AirplaneTableA, PersonaKind::AirplaneTableB, PersonaKind::CarLarge,

@@ -4,6 +4,7 @@
 
 #include <QMap>
 
+#include "app/IniFile.h"
 #include "tools/PrintPlan.h"
 
 namespace {
@@ -122,4 +123,82 @@ TEST(PrintPlan, LayoutKeysMoveEverything) {
   EXPECT_EQ(Find(ops, "v")->font, PrintFont::Chinese);
   EXPECT_EQ(Find(ops, "v")->size, 20);
   EXPECT_EQ(Find(ops, "v")->y, 4508 - 5 - 900 - 150);
+}
+
+namespace {
+
+// A rectangle in the page's own coordinates (y downward from the top edge).
+struct Area {
+  int left, top, right, bottom;
+  bool overlaps(const Area& o) const {
+    return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+  }
+};
+
+Area AreaOf(const PrintOp& op) {
+  if (op.kind == PrintOp::Picture)
+    return {op.x, kPrintPageHeight - op.y - op.h, op.x + op.w, kPrintPageHeight - op.y};
+  // A caption reaches its size above the baseline; its width is estimated
+  // generously for the font.
+  const int width = static_cast<int>(op.text.size()) * op.size * (op.font == PrintFont::Chinese ? 1 : 7) /
+                    (op.font == PrintFont::Chinese ? 1 : 10);
+  return {op.x, kPrintPageHeight - op.y - op.size, op.x + width, kPrintPageHeight - op.y + op.size / 4};
+}
+
+QString Describe(const PrintOp& op) {
+  return op.kind == PrintOp::Picture ? op.name : "\"" + op.text + "\"";
+}
+
+}  // namespace
+
+// The layout keys shipped in lang.ini give a page people can read: for
+// every page count, a 256-point and a 64-point curve on every page, with
+// or without the set-up sheet, with the calculator, in either language,
+// nothing is drawn over anything else and everything lies on the page.
+// (Two 256-point curves of one page share their place by definition.)
+TEST(PrintPlan, ShippedLayoutKeysKeepEverythingApart) {
+  IniFile ini(QStringLiteral(ESCDESK_DATA_DIR "/lang.ini"));
+  ASSERT_EQ(ini.source(), IniFile::Source::Read);
+  ASSERT_TRUE(ini.hasKey("common", "export_tab1_y"));
+  for (const char* controller : {"CAR_ESC", "BOAT_ESC", "AIRPLANE_ESC"})
+    for (bool chinese : {false, true})
+      for (int pages = 1; pages <= 6; ++pages) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 pages %3")
+                         .arg(controller)
+                         .arg(pages)
+                         .arg(chinese ? "zh" : "en")
+                         .toStdString());
+        PrintInput in;
+        in.controller = controller;
+        in.chinese = chinese;
+        in.pageAreaWidth = 624;
+        in.pageAreaHeight = 524;
+        in.buttonStripHeight = 97;
+        in.title = chinese ? QString::fromUtf8("电调参数设置表") : QStringLiteral("ESC settings of the run");
+        in.version = chinese ? QString::fromUtf8("软件版本 V4.0.4") : QStringLiteral("escdesk V4.0.4");
+        in.calcCaption = chinese ? QString::fromUtf8("速度计算") : QStringLiteral("Speed Calculator");
+        for (int p = 1; p <= pages; ++p)
+          in.pages.push_back(PrintPage{
+              chinese ? QString::fromUtf8("基本设置") : QStringLiteral("Page caption"),
+              {PrintCurve{10 + p, 9, chinese ? QString::fromUtf8("转速曲线") : "RPM curve", 630, 450},
+               PrintCurve{20 + p, 11, chinese ? QString::fromUtf8("水冷泵曲线") : "Pump curve", 630, 450}}});
+        in.key = [&ini](const QString& key) -> std::optional<int> {
+          if (!ini.hasKey("common", key)) return std::nullopt;
+          return ini.readInteger("common", key, 0);
+        };
+        const std::vector<PrintOp> ops = PlanPrint(in);
+        for (size_t a = 0; a < ops.size(); ++a) {
+          const Area area = AreaOf(ops[a]);
+          EXPECT_TRUE(area.left >= 0 && area.top >= 0 && area.right <= kPrintPageWidth &&
+                      area.bottom <= kPrintPageHeight)
+              << Describe(ops[a]).toStdString() << " leaves the page";
+          for (size_t b = a + 1; b < ops.size(); ++b) {
+            // A caption sits on the upper edge of its own picture.
+            const bool own = ops[a].kind == PrintOp::Picture && ops[b].kind == PrintOp::Text && b == a + 1;
+            if (own) continue;
+            EXPECT_FALSE(area.overlaps(AreaOf(ops[b])))
+                << Describe(ops[a]).toStdString() << " and " << Describe(ops[b]).toStdString();
+          }
+        }
+      }
 }

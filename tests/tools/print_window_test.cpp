@@ -1,6 +1,7 @@
 // The print through the real window: the set-up sheet, and the PDF read
 // back with poppler's tools (page size, texts, fonts, pictures).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QComboBox>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 #include "app/IniFile.h"
@@ -149,4 +151,113 @@ TEST_F(PrintWindowTest, SheetTextsChoicesAndOther) {
   EXPECT_EQ(w->LangIni->readInteger("common", "export_track_index", -9), 1);
   EXPECT_EQ(w->LangIni->readInteger("common", "export_traction_index", -9), 1);
   EXPECT_EQ(w->LangIni->readInteger("common", "export_rotor_index", -9), 0);
+}
+
+// A click on the checked button of a group keeps it checked, a click on
+// another moves the choice: OK stores what the sheet shows.
+TEST_F(PrintWindowTest, SheetRadioGroupsAreExclusive) {
+  open(PersonaKind::CarLarge, true);
+  w->LangIni->writeString("common", "export_traction_index", "5");  // none checked
+  TfrmInput sheet(w.get());
+  w->PrepareSheet(sheet, pdf());
+  sheet.show();
+  const struct {
+    int click;
+    std::vector<int> checked;  // buttons checked afterwards
+  } clicks[] = {
+      {1, {1, 6, 9}},                        // INDOOR again: stays
+      {1, {1, 6, 9}},    {3, {1, 3, 6, 9}},  // LOW in a group with none checked
+      {3, {1, 3, 6, 9}},                     // LOW again
+      {5, {1, 5, 6, 9}},                     // HIGH takes LOW's place
+      {8, {1, 5, 8, 9}}, {8, {1, 5, 8, 9}},
+  };
+  for (const auto& c : clicks) {
+    SCOPED_TRACE(c.click);
+    QTest::mouseClick(sheet.RadioButton[c.click], Qt::LeftButton, {}, QPoint(8, 11));
+    std::vector<int> checked;
+    for (int n = 1; n <= 11; ++n)
+      if (sheet.RadioButton[n]->isChecked()) checked.push_back(n);
+    EXPECT_EQ(checked, c.checked);
+  }
+  sheet.btnOkClick();
+  ASSERT_TRUE(w->StoreSheetChoices(sheet));
+  EXPECT_EQ(w->LangIni->readInteger("common", "export_track_index", -9), 0);     // INDOOR
+  EXPECT_EQ(w->LangIni->readInteger("common", "export_traction_index", -9), 2);  // HIGH
+  EXPECT_EQ(w->LangIni->readInteger("common", "export_surface_index", -9), 2);   // CARPET
+  EXPECT_EQ(w->LangIni->readInteger("common", "export_type_index", -9), 0);      // TECHNICAL
+  // Cancel still clears every group.
+  sheet.btnCancelClick();
+  for (int n = 1; n <= 11; ++n) EXPECT_FALSE(sheet.RadioButton[n]->isChecked()) << n;
+}
+
+// Enter in the "Other" box keeps the typed text in the box and presses OK;
+// it adds no entry to the list.
+TEST_F(PrintWindowTest, EnterInTheOtherBoxOnlyPressesOk) {
+  open(PersonaKind::CarLarge, true);
+  TfrmInput sheet(w.get());
+  w->PrepareSheet(sheet, pdf());
+  sheet.show();
+  for (QComboBox* combo : {sheet.eRotor, sheet.eEcs}) {
+    SCOPED_TRACE(combo->objectName().toStdString());
+    sheet.show();  // OK closed it
+    sheet.setResult(0);
+    const int entries = combo->count();
+    combo->setCurrentIndex(entries - 1);  // "Other"
+    ASSERT_FALSE(combo->lineEdit()->isReadOnly());
+    combo->setFocus();
+    combo->lineEdit()->setText("my own");
+    QTest::keyClick(combo, Qt::Key_Return);
+    EXPECT_EQ(combo->count(), entries);
+    EXPECT_EQ(combo->currentIndex(), entries - 1);
+    EXPECT_EQ(combo->lineEdit()->text(), "my own");
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+  }
+}
+
+// English texts that are wider than their place take a smaller font (as
+// the parameter captions do) rather than being cut, in the dialog and so
+// in the PDF's header picture.
+TEST_F(PrintWindowTest, SheetTextsFitTheirPlace) {
+  for (bool english : {true, false}) {
+    SCOPED_TRACE(english ? "English" : "Chinese");
+    open(PersonaKind::CarLarge, english);
+    TfrmInput sheet(w.get());
+    w->PrepareSheet(sheet, pdf());
+    QList<QWidget*> texts;
+    for (QLabel* l : sheet.Panel1->findChildren<QLabel*>())
+      if (l != sheet.Image1) texts << l;
+    for (int n = 1; n <= 11; ++n) texts << sheet.RadioButton[n];
+    ASSERT_EQ(texts.size(), 28);
+    for (QWidget* t : texts) {
+      SCOPED_TRACE(t->objectName().toStdString());
+      if (auto* l = qobject_cast<QLabel*>(t)) {
+        EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->width());
+        EXPECT_FALSE(l->text().contains(QChar(0x2026)));  // the shipped texts fit whole
+      } else {
+        auto* b = qobject_cast<QRadioButton*>(t);
+        EXPECT_LE(b->sizeHint().width(), b->width());
+        EXPECT_FALSE(b->text().contains(QChar(0x2026)));
+      }
+    }
+    EXPECT_EQ(sheet.eFinal->label->text(), english ? "FINAL DRIVE RATIO:" : QString::fromUtf8("终传动比："));
+  }
+}
+
+// The logo is read only from a regular file: a FIFO under its name leaves
+// the built-in picture rather than hang the print.
+TEST_F(PrintWindowTest, LogoThatIsNoFileKeepsTheBuiltInPicture) {
+  open(PersonaKind::CarLarge, true);
+  TfrmInput plain(w.get());
+  const QImage builtIn = plain.Image1->pixmap().toImage();
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pdflogo.jpg")).constData(), 0600), 0);
+  TfrmInput sheet(w.get());
+  w->PrepareSheet(sheet, pdf());
+  EXPECT_EQ(sheet.Image1->pixmap().toImage(), builtIn);
+  QFile::remove(dir.filePath("pdflogo.jpg"));
+  QImage red(16, 16, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(dir.filePath("pdflogo.jpg"), "PNG"));
+  TfrmInput withLogo(w.get());
+  w->PrepareSheet(withLogo, pdf());
+  EXPECT_EQ(withLogo.Image1->pixmap().toImage().pixelColor(0, 0), QColor(Qt::red));
 }

@@ -2,6 +2,7 @@
 #include "tools/Recorder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 
 #include "app/IniFile.h"
+#include "app/RegularFile.h"
 #include "tools/ToolWindow.h"
 
 namespace {
@@ -146,15 +148,41 @@ TEST_F(RecorderPageTest, LoadingASecondFileReplacesTheFirst) {
   EXPECT_EQ(cell(w->StringGrid2, 1, 1), "");
 }
 
-TEST_F(RecorderPageTest, UnreadableFileKeepsTheGrids) {
+TEST_F(RecorderPageTest, UnreadableFileKeepsTheGridsAndSaysWhy) {
   open();
   load(writeFile("run.txt", "[setup]\ncount=2\nrpm1=900\nrpmavg=900\n"));
   ASSERT_TRUE(QDir(dir.path()).mkdir("folder.txt"));
-  prompts.files.push_back(dir.filePath("folder.txt"));
-  EXPECT_THROW(w->btnLoadClick(), std::runtime_error);
-  EXPECT_EQ(w->StringGrid1->rowCount(), 2);
-  EXPECT_EQ(gridRow(1), QStringList({"1", "900", "0.00", "0.00"}));
-  EXPECT_EQ(cell(w->StringGrid2, 1, 1), "900");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo.txt")).constData(), 0600), 0);
+  {
+    // Sparse: a size past the limit without the disk space.
+    QFile huge(dir.filePath("huge.txt"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(kPickedFileMaxBytes + 1));
+  }
+  const struct {
+    QString path;
+    const char* reason;
+  } rows[] = {
+      {dir.filePath("folder.txt"), "folder"},
+      // Neither waits for a writer nor reads without end.
+      {dir.filePath("fifo.txt"), "FIFO"},
+      {QStringLiteral("/dev/zero"), "device"},
+      // Refused with its size before anything is read.
+      {dir.filePath("huge.txt"), "67108865 bytes"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.path.toStdString());
+    prompts.files.push_back(r.path);
+    try {
+      w->btnLoadClick();
+      ADD_FAILURE() << "loaded";
+    } catch (const std::runtime_error& e) {
+      EXPECT_TRUE(QString::fromStdString(e.what()).contains(r.reason)) << e.what();
+    }
+    EXPECT_EQ(w->StringGrid1->rowCount(), 2);
+    EXPECT_EQ(gridRow(1), QStringList({"1", "900", "0.00", "0.00"}));
+    EXPECT_EQ(cell(w->StringGrid2, 1, 1), "900");
+  }
 }
 
 TEST_F(RecorderPageTest, ShippedSampleLoads) {

@@ -206,3 +206,70 @@ TEST(SettingsFileImport, ValuesThatDoNotFitKeepTheItem) {
   EXPECT_EQ(p.refused, QStringList({"1.[Battery type]", "11.[Beep volume]", "3.[Cutoff voltage]", "6.[Pump curve]"}));
   EXPECT_FALSE(plan("[BOAT_ESC BT-200 1.5]\r\n1=1\r\n6=1\r\n6t=" + QByteArray("zz").repeated(64)).items[3].hex);
 }
+
+// A kept item (the widget only stands in for the device's value): the file
+// carries the device's value, and an import of that same value leaves the
+// item alone, while any other value that fits replaces it.
+TEST(SettingsFileImport, KeptValuesTravelAsTheDevicesValues) {
+  ExportSnapshot s = GoldenSnapshot();
+  s.items[0].keptEntry = 6;  // the device's byte has no entry; 0 stands in
+  s.items[0].selected = 0;
+  s.items[1].keptNumber = 150;   // beyond the bar's 100
+  s.items[3].keptNumber = 12.5;  // beyond the box's 3.8
+  const QByteArray file = BuildSettingsFile(s, ExportTexts(), 10, 3);
+  EXPECT_TRUE(file.contains("\r\n1=7\r\n"));
+  EXPECT_TRUE(file.contains("\r\n11=150.0\r\n"));
+  EXPECT_TRUE(file.contains("\r\n3t=12.5\r\n"));
+  EXPECT_TRUE(file.contains("\r\nVal:150.0\r\n"));
+  EXPECT_TRUE(file.contains("\r\nLiPo(*)   NiMH      LiFe\r\n"));  // no entry is the device's
+
+  IniFile ini;
+  ini.loadFromBytes(file);
+  const QString section = "BOAT_ESC BT-200 1.5";
+  for (const ExportedItem& it : s.items) {
+    SCOPED_TRACE(it.index);
+    const ImportedItem in = PlanItemImport(ini, section, it, &CurveBytes);
+    EXPECT_FALSE(in.selected || in.number || in.hex || in.refused);
+  }
+  EXPECT_FALSE(PlanNameImport(ini, section, s.name));
+
+  IniFile edited;
+  edited.loadFromBytes(file);
+  edited.writeString(section, "1", "2");
+  edited.writeString(section, "11", "40");
+  edited.writeString(section, "name", "Other");
+  EXPECT_EQ(PlanItemImport(edited, section, s.items[0], &CurveBytes).selected, 1);
+  EXPECT_EQ(PlanItemImport(edited, section, s.items[1], &CurveBytes).number, 40.0);
+  EXPECT_EQ(PlanNameImport(edited, section, s.name), QString("Other"));
+
+  // A name on two lines (a device's name is any bytes) is written on one.
+  ExportSnapshot twoLines = s;
+  twoLines.name = "A\nB";
+  const QByteArray withBreak = BuildSettingsFile(twoLines, ExportTexts(), 10, 3);
+  EXPECT_TRUE(withBreak.contains("\r\nname=A B\r\n"));
+  IniFile again;
+  again.loadFromBytes(withBreak);
+  EXPECT_FALSE(PlanNameImport(again, section, twoLines.name));
+}
+
+TEST(SettingsFileImport, FilesThatAreNoSettingsFileSayWhy) {
+  const QString text = "[a]\r\n1=1\r\n";
+  const struct {
+    QByteArray bytes;
+    const char* reason;
+  } rows[] = {
+      {"", "empty"},
+      {QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2),
+       "UTF-16"},
+      {QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2), "UTF-16"},
+      {QByteArray("\x89PNG\r\n\x1a\n\0\0", 10), "byte 8"},
+      {"[a]\r\n1=1\r\n", ""},
+      {"\xEF\xBB\xBF[a]\r\n1=1\r\n", ""},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.reason);
+    const QString why = SettingsFileProblem(r.bytes);
+    EXPECT_EQ(why.isEmpty(), *r.reason == 0) << why.toStdString();
+    EXPECT_TRUE(why.contains(r.reason)) << why.toStdString();
+  }
+}
