@@ -39,21 +39,104 @@ bool SegmentMatches(const int* values, int a, int b) {
 }
 
 std::vector<int> ExtractControlPoints(const int* values, int end, int capacity) {
-  std::vector<int> points{0};
-  if (end <= 0) return points;
-  int start = 0;
-  while (start < end && static_cast<int>(points.size()) < capacity) {
-    int found = start + 1;  // a neighbour always reproduces (nothing lies between)
-    for (int e = end; e > start + 1; --e) {
-      if (SegmentMatches(values, start, e)) {
-        found = e;
-        break;
+  return ExtractControlPoints(end, capacity, [values](int a, int b) { return SegmentMatches(values, a, b); });
+}
+
+std::vector<int> ExtractControlPoints(int end, int capacity, const SegmentTest& matches) {
+  if (end <= 0) return {0};
+  // Taking the farthest matching end at each step is not the fewest: a
+  // rounded straight run can reach one index past the node it was drawn to,
+  // and the rest then needs more points. Count from the right instead.
+  // count[s] = points from s to end; next[s] = the point after s.
+  std::vector<int> count(static_cast<size_t>(end + 1), 0), next(static_cast<size_t>(end + 1), end);
+  count[static_cast<size_t>(end)] = 1;
+  for (int s = end - 1; s >= 0; --s) {
+    int best = -1;
+    for (int e = end; e > s; --e) {
+      const int c = count[static_cast<size_t>(e)] + 1;
+      if (best >= 0 && c >= count[static_cast<size_t>(s)]) continue;
+      // A neighbour always reproduces: nothing lies between.
+      if (e == s + 1 || matches(s, e)) {
+        best = e;
+        count[static_cast<size_t>(s)] = c;
+        next[static_cast<size_t>(s)] = e;
       }
     }
-    points.push_back(found);
-    start = found;
+  }
+  std::vector<int> points{0};
+  for (int p = 0; p != end && static_cast<int>(points.size()) < capacity;) {
+    p = next[static_cast<size_t>(p)];
+    points.push_back(p);
   }
   if (points.back() != end) points.back() = end;
+  return points;
+}
+
+namespace {
+int StoredByte(int v, int scale) {
+  return RoundEven(static_cast<long double>(v) / 256 * scale);
+}
+}  // namespace
+
+bool SegmentStoresAs(const std::vector<int>& bytes, int scale, int a, int va, int b, int vb) {
+  for (int j = a + 1; j < b; ++j)
+    if (StoredByte(SegmentValue(a, va, b, vb, j), scale) != bytes[static_cast<size_t>(j)]) return false;
+  return true;
+}
+
+std::vector<int> FitStoredCurve(const std::vector<int>& bytes, int scale, int* values) {
+  const int end = static_cast<int>(bytes.size()) - 1;
+  if (end < 0 || scale <= 0) return {0};
+  // The values each byte stands for, the loaded one (byte * 256 / scale)
+  // first and the others by their distance from it; the editor draws 0..256.
+  std::vector<std::vector<int>> choices(static_cast<size_t>(end + 1));
+  const int reach = 256 / scale;
+  for (int j = 0; j <= end; ++j) {
+    const int b = bytes[static_cast<size_t>(j)];
+    const int loaded = b * 256 / scale;
+    auto& c = choices[static_cast<size_t>(j)];
+    c.push_back(loaded);
+    for (int d = 1; d <= reach; ++d)
+      for (int v : {loaded - d, loaded + d})
+        if (v >= 0 && v <= 256 && StoredByte(v, scale) == b) c.push_back(v);
+  }
+  // count[j][i]: points from j (with its i-th value) to the end; then the
+  // point after it and that point's value. Fewest points first, then the
+  // farthest next point, then the value nearest the loaded one.
+  struct Step {
+    int count = 0, next = -1, nextChoice = 0;
+  };
+  std::vector<std::vector<Step>> best(static_cast<size_t>(end + 1));
+  for (int j = 0; j <= end; ++j) best[static_cast<size_t>(j)].resize(choices[static_cast<size_t>(j)].size());
+  for (Step& st : best[static_cast<size_t>(end)]) st.count = 1;
+  for (int s = end - 1; s >= 0; --s) {
+    for (size_t cs = 0; cs < choices[static_cast<size_t>(s)].size(); ++cs) {
+      Step& st = best[static_cast<size_t>(s)][cs];
+      const int vs = choices[static_cast<size_t>(s)][cs];
+      for (int e = end; e > s; --e) {
+        for (size_t ce = 0; ce < choices[static_cast<size_t>(e)].size(); ++ce) {
+          const int c = best[static_cast<size_t>(e)][ce].count + 1;
+          if (st.count > 0 && c >= st.count) continue;
+          if (!SegmentStoresAs(bytes, scale, s, vs, e, choices[static_cast<size_t>(e)][ce])) continue;
+          st = {c, e, static_cast<int>(ce)};
+        }
+      }
+    }
+  }
+  size_t choice = 0;
+  for (size_t c = 1; c < best[0].size(); ++c)
+    if (best[0][c].count < best[0][choice].count) choice = c;
+  std::vector<int> points{0};
+  values[0] = choices[0][choice];
+  for (int p = 0; p != end;) {
+    const Step& st = best[static_cast<size_t>(p)][choice];
+    const int e = st.next;
+    choice = static_cast<size_t>(st.nextChoice);
+    values[e] = choices[static_cast<size_t>(e)][choice];
+    FillSegment(values, p, e);
+    points.push_back(e);
+    p = e;
+  }
   return points;
 }
 
