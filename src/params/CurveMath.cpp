@@ -38,8 +38,54 @@ bool SegmentMatches(const int* values, int a, int b) {
   return true;
 }
 
+namespace {
+
+// To-nearest rounding for a run of checks (see NearestEven).
+class NearestRounding {
+ public:
+  NearestRounding() : saved_(std::fegetround()) {
+    if (saved_ != FE_TONEAREST) std::fesetround(FE_TONEAREST);
+  }
+  ~NearestRounding() {
+    if (saved_ != FE_TONEAREST) std::fesetround(saved_);
+  }
+  NearestRounding(const NearestRounding&) = delete;
+  NearestRounding& operator=(const NearestRounding&) = delete;
+
+ private:
+  int saved_;
+};
+
+// Whether the rounded line from (a, va) to (b, vb) gives a value within
+// lo[j]..hi[j] at every j between, as SegmentValue rounds it. Double is exact
+// here as extended precision is: (j - a) times a float slope needs at most
+// 32 significant bits, and the sum with a value below 2^10 at most 42.
+// Runs inside a NearestRounding.
+bool LineWithin(const int* lo, const int* hi, int a, int va, int b, int vb) {
+  if (va == vb) {
+    for (int j = a + 1; j < b; ++j)
+      if (vb < lo[j] || vb > hi[j]) return false;
+    return true;
+  }
+  const double slope = SegmentSlope(va, vb, a, b);
+  for (int j = a + 1; j < b; ++j) {
+    const double v = std::nearbyint(static_cast<double>(j - a) * slope + va);
+    if (v < lo[j] || v > hi[j]) return false;
+  }
+  return true;
+}
+
+int StoredByte(int v, int scale) {
+  return RoundEven(static_cast<long double>(v) / 256 * scale);
+}
+
+}  // namespace
+
 std::vector<int> ExtractControlPoints(const int* values, int end, int capacity) {
-  return ExtractControlPoints(end, capacity, [values](int a, int b) { return SegmentMatches(values, a, b); });
+  const NearestRounding nearest;
+  return ExtractControlPoints(end, capacity, [values](int a, int b) {
+    return LineWithin(values, values, a, values[a], b, values[b]);
+  });
 }
 
 std::vector<int> ExtractControlPoints(int end, int capacity, const SegmentTest& matches) {
@@ -72,34 +118,30 @@ std::vector<int> ExtractControlPoints(int end, int capacity, const SegmentTest& 
   return points;
 }
 
-namespace {
-int StoredByte(int v, int scale) {
-  return RoundEven(static_cast<long double>(v) / 256 * scale);
-}
-}  // namespace
-
-bool SegmentStoresAs(const std::vector<int>& bytes, int scale, int a, int va, int b, int vb) {
-  for (int j = a + 1; j < b; ++j)
-    if (StoredByte(SegmentValue(a, va, b, vb, j), scale) != bytes[static_cast<size_t>(j)]) return false;
-  return true;
-}
-
 std::vector<int> FitStoredCurve(const std::vector<int>& bytes, int scale, int* values) {
   const int end = static_cast<int>(bytes.size()) - 1;
   if (end < 0 || scale <= 0) return {0};
   // The values each byte stands for, the loaded one (byte * 256 / scale)
   // first and the others by their distance from it; the editor draws 0..256.
+  // lo[j]..hi[j]: every value that stores as byte j.
   std::vector<std::vector<int>> choices(static_cast<size_t>(end + 1));
+  std::vector<int> lo(static_cast<size_t>(end + 1)), hi(static_cast<size_t>(end + 1));
   const int reach = 256 / scale;
   for (int j = 0; j <= end; ++j) {
     const int b = bytes[static_cast<size_t>(j)];
     const int loaded = b * 256 / scale;
     auto& c = choices[static_cast<size_t>(j)];
     c.push_back(loaded);
+    lo[static_cast<size_t>(j)] = hi[static_cast<size_t>(j)] = loaded;
     for (int d = 1; d <= reach; ++d)
-      for (int v : {loaded - d, loaded + d})
-        if (v >= 0 && v <= 256 && StoredByte(v, scale) == b) c.push_back(v);
+      for (int v : {loaded - d, loaded + d}) {
+        if (StoredByte(v, scale) != b) continue;
+        lo[static_cast<size_t>(j)] = std::min(lo[static_cast<size_t>(j)], v);
+        hi[static_cast<size_t>(j)] = std::max(hi[static_cast<size_t>(j)], v);
+        if (v >= 0 && v <= 256) c.push_back(v);
+      }
   }
+  const NearestRounding nearest;
   // count[j][i]: points from j (with its i-th value) to the end; then the
   // point after it and that point's value. Fewest points first, then the
   // farthest next point, then the value nearest the loaded one.
@@ -117,7 +159,7 @@ std::vector<int> FitStoredCurve(const std::vector<int>& bytes, int scale, int* v
         for (size_t ce = 0; ce < choices[static_cast<size_t>(e)].size(); ++ce) {
           const int c = best[static_cast<size_t>(e)][ce].count + 1;
           if (st.count > 0 && c >= st.count) continue;
-          if (!SegmentStoresAs(bytes, scale, s, vs, e, choices[static_cast<size_t>(e)][ce])) continue;
+          if (!LineWithin(lo.data(), hi.data(), s, vs, e, choices[static_cast<size_t>(e)][ce])) continue;
           st = {c, e, static_cast<int>(ce)};
         }
       }

@@ -43,8 +43,6 @@ std::vector<int> ExtractControlPoints(int end, int capacity, const SegmentTest& 
 // with are one such choice, so a reopened curve never needs more. Writes
 // that curve to values[0 .. bytes.size() - 1] and returns the points.
 std::vector<int> FitStoredCurve(const std::vector<int>& bytes, int scale, int* values);
-// Whether the line between points a and b stores as the bytes between.
-bool SegmentStoresAs(const std::vector<int>& bytes, int scale, int a, int va, int b, int vb);
 
 // Segments of a loaded curve that the rounded straight line does not
 // reproduce: they keep their loaded values until an edit moves one of their
