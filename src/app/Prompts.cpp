@@ -53,6 +53,10 @@ void DialogPrompts::openExternal(const QUrl& url) {
   QDesktopServices::openUrl(url);
 }
 
+bool DialogPrompts::openDocument(const QUrl& url) {
+  return QDesktopServices::openUrl(url);
+}
+
 Prompts& DefaultPrompts() {
   static DialogPrompts prompts;
   return prompts;

@@ -28,6 +28,12 @@ class Prompts {
   virtual int execDialog(QDialog* dialog) = 0;
   // Hands a link or local document to the desktop (browser, viewer).
   virtual void openExternal(const QUrl& url) = 0;
+  // The same for a document the user asked for; false when the desktop has
+  // nothing that opens it, so the caller can say so.
+  virtual bool openDocument(const QUrl& url) {
+    openExternal(url);
+    return true;
+  }
 };
 
 // Real dialogs.
@@ -41,6 +47,7 @@ class DialogPrompts : public Prompts {
                        const QString& filter) override;
   int execDialog(QDialog* dialog) override;
   void openExternal(const QUrl& url) override;
+  bool openDocument(const QUrl& url) override;
 };
 
 // The process-wide real implementation.

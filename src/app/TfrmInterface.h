@@ -633,6 +633,8 @@ class TfrmInterface : public QMainWindow {
   void nbRPM3Change();
   // row 1 means the second row, 2 the third, anything else the first.
   void rpmChange(int row);
+  // The page's tips in the language just chosen.
+  void GovernorLanguageChanged();
   // Connects the pages' widgets to their handlers (called as each page is built).
   void WireRecorderPage();
   void WireSpeedCalcPage();

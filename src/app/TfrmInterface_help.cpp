@@ -107,5 +107,12 @@ void TfrmInterface::Help2Click() {
   // document was written for.
   const QString name = Chinese1->isChecked() ? QStringLiteral("help_gb.htm") : QStringLiteral("help.htm");
   const QString path = HelpFolder() + QLatin1Char('/') + name;
-  if (QFileInfo::exists(path)) Prompter().openExternal(QUrl::fromLocalFile(path));
+  if (!QFileInfo::exists(path)) return;
+  if (Prompter().openDocument(QUrl::fromLocalFile(path))) return;
+  // Nothing on the desktop opens HTML: say so rather than do nothing.
+  qWarning().noquote() << "no browser opened the help document" << path;
+  const QString text =
+      LangIni->readString(QStringLiteral("common"), LangKey(QStringLiteral("help_no_browser")),
+                          QStringLiteral("No web browser could open the help document:"));
+  ReportMessage(text + QLatin1Char(' ') + QDir::toNativeSeparators(path), 1);
 }

@@ -159,6 +159,8 @@ void TfrmInterface::ApplyLanguage() {
   if (LCDProgramCard1->isChecked() && !eController->text().isEmpty())
     eController->setText(withoutAccessKeys(LCDProgramCard1->text()));
 
+  GovernorLanguageChanged();
+
   // 13. Once, while no device entry exists.
   if (Version1->actions().size() < 3) {
     AppendDeviceEntries(sections);

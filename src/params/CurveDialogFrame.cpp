@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 #include "params/CurvePlot.h"
 
@@ -94,5 +95,9 @@ void CurveDialogFrame::SetTexts(std::array<QLabel*, 9>& labels, const QStringLis
 void CurveDialogFrame::placeTip(const QString& text, QPointF pos) {
   Tip->setText(text);
   Tip->adjustSize();
-  Tip->move(pos.toPoint());
+  // Near the right edge the tip stands left of the mouse; a text wider than
+  // that room (the percent tip) is kept inside the plot.
+  QPoint at = pos.toPoint();
+  at.setX(std::clamp(at.x(), 0, std::max(0, PlotGrid1->width() - Tip->width())));
+  Tip->move(at);
 }

@@ -54,6 +54,32 @@ QString Hex(const std::vector<uint8_t>& b) {
   return BytesToHex(b.data(), static_cast<int>(b.size()));
 }
 
+// Whether any value shown differs from what the editor first showed.
+bool Edited(const std::vector<int>& shown, const std::vector<double>& loaded) {
+  for (size_t k = 0; k < shown.size(); ++k)
+    if (shown[k] != loaded[k]) return true;
+  return false;
+}
+
+// The words of an edited RPM table: loading may have changed what a word
+// shows (the lock, the rising rule, the limits), so a word is kept only
+// where it shows the value on the page; the others are the page's values.
+// A kept word rounded up next to an equal value written anew would make the
+// table fall; the later entry then takes the earlier word, which shows the
+// same value.
+template <typename Keeps, typename Encode>
+void WriteShownWords(std::vector<uint8_t>& out, const std::vector<int>& shown, Keeps keeps, Encode encode) {
+  int previous = 0;
+  for (int k = 0; k < static_cast<int>(shown.size()); ++k) {
+    const int v = shown[static_cast<size_t>(k)];
+    const int original = Word(out, k);
+    int w = keeps(original, v) ? original : encode(v);
+    if (k > 0 && w < previous) w = previous;
+    PutWord(out, k, w);
+    previous = std::clamp(w, 0, 65535);
+  }
+}
+
 }  // namespace
 
 std::optional<std::vector<uint8_t>> DecodeCurveHex(const QString& hex, int bytes) {
@@ -143,6 +169,8 @@ void LoadCurveEditor(CurveModel256& m, CurveOpening& o) {
       int v = RoundEven(static_cast<long double>(r - o.low) / static_cast<long double>(o.yScale));
       if (k >= o.lockIndex - 1) v = 255;
       if (v < 0 || k == 0) v = 0;
+      // Above the highest RPM: the plot ends at 255.
+      v = std::min(v, 255);
       m.CurveValues[static_cast<size_t>(k)] = v;
       m.CurvePoints[static_cast<size_t>(k)] = k;
     }
@@ -166,9 +194,12 @@ void LoadCurveEditor(CurveModel64& m, CurveOpening& o) {
   m.YScale = o.yScale;
   m.YOffset = o.yOffset;
   m.ValueScale = o.valueScale;
-  for (int k = 0; k < 64; ++k)
-    m.CurveValues[static_cast<size_t>(k)] = o.original[static_cast<size_t>(k)] * 256 / o.valueScale;
-  const std::vector<int> points = ExtractControlPoints(m.CurveValues.data(), 63, kMaxCurveNodes);
+  // The bytes are the curve: the points and their values are those whose
+  // lines store as the same bytes, as the curve was drawn before it was
+  // written (byte * 256 / scale alone would step by 4 or 8 and need a
+  // point at nearly every step).
+  const std::vector<int> bytes(o.original.begin(), o.original.begin() + 64);
+  const std::vector<int> points = FitStoredCurve(bytes, o.valueScale, m.CurveValues.data());
   std::copy(points.begin(), points.end(), m.CurvePoints.begin());
   m.PointCount = static_cast<int>(points.size());
   m.keepUnmatchedSegments();
@@ -196,25 +227,27 @@ void LoadCurveEditor(WaveTableModel& m, CurveOpening& o) {
 
 QString CurveEditorResult(const CurveModel256& m, const CurveOpening& o) {
   std::vector<uint8_t> out = o.original;
-  auto unchanged = [&](int k) {
-    return m.CurveValues[static_cast<size_t>(k)] == o.loaded[static_cast<size_t>(k)];
-  };
   if (o.mode == kModeRpmCurve) {
-    bool edited = false;
-    for (int k = 0; k < 64; ++k) {
-      if (unchanged(k)) continue;
-      edited = true;
-      const long double r =
-          static_cast<long double>(m.CurveValues[static_cast<size_t>(k)]) * o.yScale + o.low;
-      PutWord(out, k, static_cast<int>(std::trunc(r)));
-    }
+    std::vector<int> shown(m.CurveValues.begin(), m.CurveValues.begin() + 64);
+    if (!Edited(shown, o.loaded)) return Hex(out);
+    // What a word shows on its own (no lock): only a word within the RPM
+    // range that shows the same value is kept.
+    auto keeps = [&](int r, int v) {
+      if (r < o.low || r > o.high) return false;
+      const int decoded = RoundEven(static_cast<long double>(r - o.low) / static_cast<long double>(o.yScale));
+      return std::min(decoded, 255) == v;
+    };
+    WriteShownWords(out, shown, keeps, [&](int v) {
+      return static_cast<int>(std::trunc(static_cast<long double>(v) * o.yScale + o.low));
+    });
     // An edited curve ends at the highest RPM.
-    if (edited) PutWord(out, 63, o.high);
+    PutWord(out, 63, o.high);
     return Hex(out);
   }
-  for (int k = 0; k < 256; ++k)
-    if (!unchanged(k))
-      out[static_cast<size_t>(k)] = static_cast<uint8_t>(m.CurveValues[static_cast<size_t>(k)] & 0xFF);
+  for (int k = 0; k < 256; ++k) {
+    const int v = m.CurveValues[static_cast<size_t>(k)];
+    if (v != o.loaded[static_cast<size_t>(k)]) out[static_cast<size_t>(k)] = static_cast<uint8_t>(v & 0xFF);
+  }
   return Hex(out);
 }
 
@@ -231,13 +264,16 @@ QString CurveEditorResult(const CurveModel64& m, const CurveOpening& o) {
 
 QString CurveEditorResult(const WaveTableModel& m, const CurveOpening& o) {
   std::vector<uint8_t> out = o.original;
-  for (int k = 0; k < m.BarCount; ++k) {
-    if (m.value(k) == o.loaded[static_cast<size_t>(k)]) continue;
-    const int v = static_cast<int>(std::trunc(m.value(k)));
-    if (o.mode == kModeRpmBars)
-      PutWord(out, k, v);
-    else
-      out[static_cast<size_t>(k)] = static_cast<uint8_t>(v & 0xFF);
+  std::vector<int> shown;
+  for (int k = 0; k < m.BarCount; ++k) shown.push_back(static_cast<int>(std::trunc(m.value(k))));
+  if (!Edited(shown, o.loaded)) return Hex(out);
+  if (o.mode != kModeRpmBars) {
+    for (int k = 0; k < m.BarCount; ++k)
+      out[static_cast<size_t>(k)] = static_cast<uint8_t>(shown[static_cast<size_t>(k)] & 0xFF);
+    return Hex(out);
   }
+  // A zero word shows as the lowest RPM.
+  WriteShownWords(
+      out, shown, [&](int r, int v) { return (r == 0 ? o.low : r) == v; }, [](int v) { return v; });
   return Hex(out);
 }

@@ -65,8 +65,11 @@ void LoadCurveEditor(CurveModel256& m, CurveOpening& o);
 void LoadCurveEditor(CurveModel64& m, CurveOpening& o);
 void LoadCurveEditor(WaveTableModel& m, CurveOpening& o);
 
-// The hex text of the edited curve. Entries still at their loaded value keep
-// their original bytes, so an OK without an edit gives the text back.
+// The hex text of the edited curve: what the editor shows. An OK without an
+// edit gives the text back; after an edit an entry keeps its original bytes
+// only where they show the value on the page (the RPM curve and the
+// wave tables may show a loaded entry otherwise: locked, raised to its left
+// neighbour, limited to the range).
 QString CurveEditorResult(const CurveModel256& m, const CurveOpening& o);
 QString CurveEditorResult(const CurveModel64& m, const CurveOpening& o);
 QString CurveEditorResult(const WaveTableModel& m, const CurveOpening& o);

@@ -38,22 +38,147 @@ bool SegmentMatches(const int* values, int a, int b) {
   return true;
 }
 
+namespace {
+
+// To-nearest rounding for a run of checks (see NearestEven).
+class NearestRounding {
+ public:
+  NearestRounding() : saved_(std::fegetround()) {
+    if (saved_ != FE_TONEAREST) std::fesetround(FE_TONEAREST);
+  }
+  ~NearestRounding() {
+    if (saved_ != FE_TONEAREST) std::fesetround(saved_);
+  }
+  NearestRounding(const NearestRounding&) = delete;
+  NearestRounding& operator=(const NearestRounding&) = delete;
+
+ private:
+  int saved_;
+};
+
+// Whether the rounded line from (a, va) to (b, vb) gives a value within
+// lo[j]..hi[j] at every j between, as SegmentValue rounds it. Double is exact
+// here as extended precision is: (j - a) times a float slope needs at most
+// 32 significant bits, and the sum with a value below 2^10 at most 42.
+// Runs inside a NearestRounding.
+bool LineWithin(const int* lo, const int* hi, int a, int va, int b, int vb) {
+  if (va == vb) {
+    for (int j = a + 1; j < b; ++j)
+      if (vb < lo[j] || vb > hi[j]) return false;
+    return true;
+  }
+  const double slope = SegmentSlope(va, vb, a, b);
+  for (int j = a + 1; j < b; ++j) {
+    const double v = std::nearbyint(static_cast<double>(j - a) * slope + va);
+    if (v < lo[j] || v > hi[j]) return false;
+  }
+  return true;
+}
+
+int StoredByte(int v, int scale) {
+  return RoundEven(static_cast<long double>(v) / 256 * scale);
+}
+
+}  // namespace
+
 std::vector<int> ExtractControlPoints(const int* values, int end, int capacity) {
-  std::vector<int> points{0};
-  if (end <= 0) return points;
-  int start = 0;
-  while (start < end && static_cast<int>(points.size()) < capacity) {
-    int found = start + 1;  // a neighbour always reproduces (nothing lies between)
-    for (int e = end; e > start + 1; --e) {
-      if (SegmentMatches(values, start, e)) {
-        found = e;
-        break;
+  const NearestRounding nearest;
+  return ExtractControlPoints(end, capacity, [values](int a, int b) {
+    return LineWithin(values, values, a, values[a], b, values[b]);
+  });
+}
+
+std::vector<int> ExtractControlPoints(int end, int capacity, const SegmentTest& matches) {
+  if (end <= 0) return {0};
+  // Taking the farthest matching end at each step is not the fewest: a
+  // rounded straight run can reach one index past the node it was drawn to,
+  // and the rest then needs more points. Count from the right instead.
+  // count[s] = points from s to end; next[s] = the point after s.
+  std::vector<int> count(static_cast<size_t>(end + 1), 0), next(static_cast<size_t>(end + 1), end);
+  count[static_cast<size_t>(end)] = 1;
+  for (int s = end - 1; s >= 0; --s) {
+    int best = -1;
+    for (int e = end; e > s; --e) {
+      const int c = count[static_cast<size_t>(e)] + 1;
+      if (best >= 0 && c >= count[static_cast<size_t>(s)]) continue;
+      // A neighbour always reproduces: nothing lies between.
+      if (e == s + 1 || matches(s, e)) {
+        best = e;
+        count[static_cast<size_t>(s)] = c;
+        next[static_cast<size_t>(s)] = e;
       }
     }
-    points.push_back(found);
-    start = found;
+  }
+  std::vector<int> points{0};
+  for (int p = 0; p != end && static_cast<int>(points.size()) < capacity;) {
+    p = next[static_cast<size_t>(p)];
+    points.push_back(p);
   }
   if (points.back() != end) points.back() = end;
+  return points;
+}
+
+std::vector<int> FitStoredCurve(const std::vector<int>& bytes, int scale, int* values) {
+  const int end = static_cast<int>(bytes.size()) - 1;
+  if (end < 0 || scale <= 0) return {0};
+  // The values each byte stands for, the loaded one (byte * 256 / scale)
+  // first and the others by their distance from it; the editor draws 0..256.
+  // lo[j]..hi[j]: every value that stores as byte j.
+  std::vector<std::vector<int>> choices(static_cast<size_t>(end + 1));
+  std::vector<int> lo(static_cast<size_t>(end + 1)), hi(static_cast<size_t>(end + 1));
+  const int reach = 256 / scale;
+  for (int j = 0; j <= end; ++j) {
+    const int b = bytes[static_cast<size_t>(j)];
+    const int loaded = b * 256 / scale;
+    auto& c = choices[static_cast<size_t>(j)];
+    c.push_back(loaded);
+    lo[static_cast<size_t>(j)] = hi[static_cast<size_t>(j)] = loaded;
+    for (int d = 1; d <= reach; ++d)
+      for (int v : {loaded - d, loaded + d}) {
+        if (StoredByte(v, scale) != b) continue;
+        lo[static_cast<size_t>(j)] = std::min(lo[static_cast<size_t>(j)], v);
+        hi[static_cast<size_t>(j)] = std::max(hi[static_cast<size_t>(j)], v);
+        if (v >= 0 && v <= 256) c.push_back(v);
+      }
+  }
+  const NearestRounding nearest;
+  // count[j][i]: points from j (with its i-th value) to the end; then the
+  // point after it and that point's value. Fewest points first, then the
+  // farthest next point, then the value nearest the loaded one.
+  struct Step {
+    int count = 0, next = -1, nextChoice = 0;
+  };
+  std::vector<std::vector<Step>> best(static_cast<size_t>(end + 1));
+  for (int j = 0; j <= end; ++j) best[static_cast<size_t>(j)].resize(choices[static_cast<size_t>(j)].size());
+  for (Step& st : best[static_cast<size_t>(end)]) st.count = 1;
+  for (int s = end - 1; s >= 0; --s) {
+    for (size_t cs = 0; cs < choices[static_cast<size_t>(s)].size(); ++cs) {
+      Step& st = best[static_cast<size_t>(s)][cs];
+      const int vs = choices[static_cast<size_t>(s)][cs];
+      for (int e = end; e > s; --e) {
+        for (size_t ce = 0; ce < choices[static_cast<size_t>(e)].size(); ++ce) {
+          const int c = best[static_cast<size_t>(e)][ce].count + 1;
+          if (st.count > 0 && c >= st.count) continue;
+          if (!LineWithin(lo.data(), hi.data(), s, vs, e, choices[static_cast<size_t>(e)][ce])) continue;
+          st = {c, e, static_cast<int>(ce)};
+        }
+      }
+    }
+  }
+  size_t choice = 0;
+  for (size_t c = 1; c < best[0].size(); ++c)
+    if (best[0][c].count < best[0][choice].count) choice = c;
+  std::vector<int> points{0};
+  values[0] = choices[0][choice];
+  for (int p = 0; p != end;) {
+    const Step& st = best[static_cast<size_t>(p)][choice];
+    const int e = st.next;
+    choice = static_cast<size_t>(st.nextChoice);
+    values[e] = choices[static_cast<size_t>(e)][choice];
+    FillSegment(values, p, e);
+    points.push_back(e);
+    p = e;
+  }
   return points;
 }
 

@@ -4,6 +4,7 @@
 // straight segment between two control points, and the choice of control
 // points that reproduce a loaded curve.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // x rounded to the nearest integer, halves to the even neighbour, computed
@@ -23,12 +24,25 @@ void FillSegment(int* values, int a, int b);
 // (a segment of length 1 always is).
 bool SegmentMatches(const int* values, int a, int b);
 
-// Control points for values[0..end]: point 0, then from each point the
-// farthest end whose segment reproduces every value between, so that a later
-// re-interpolation keeps the curve. At most `capacity` points; when the
-// capacity runs out the last point is replaced by `end` and the remaining
-// segment does not reproduce the values (the editor keeps them untouched).
+// Whether the segment between control points a and b reproduces the curve.
+using SegmentTest = std::function<bool(int a, int b)>;
+
+// The fewest control points for values[0..end] whose segments all
+// reproduce the curve, so that a later re-interpolation keeps it; among
+// equally few, each segment reaches as far right as it can. At most
+// `capacity` points: when the curve needs more, the last point is replaced
+// by `end` and that segment does not reproduce the values (the editor keeps
+// them untouched). The first form compares the values themselves.
 std::vector<int> ExtractControlPoints(const int* values, int end, int capacity);
+std::vector<int> ExtractControlPoints(int end, int capacity, const SegmentTest& matches);
+
+// A curve stored in coarser steps than it is edited in (the 64-value
+// editor's bytes, byte = value * scale / 256 rounded): the fewest control
+// points, each given a value that stores as its own byte, whose rounded
+// lines store as every byte between them. The points the curve was drawn
+// with are one such choice, so a reopened curve never needs more. Writes
+// that curve to values[0 .. bytes.size() - 1] and returns the points.
+std::vector<int> FitStoredCurve(const std::vector<int>& bytes, int scale, int* values);
 
 // Segments of a loaded curve that the rounded straight line does not
 // reproduce: they keep their loaded values until an edit moves one of their

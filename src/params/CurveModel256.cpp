@@ -107,6 +107,9 @@ void CurveModel256::leftPress(double x, double y) {
 }
 
 void CurveModel256::rightPress(double x, double y) {
+  // A removal shifts the points under the selection: a drag under way ends
+  // here, or another point (the end point) would follow the mouse.
+  Dragging = false;
   const int c = indexAt(x);
   const int v = valueAt(y);
   if (PointCount > 1) {
@@ -147,6 +150,7 @@ void CurveModel256::keepUnmatchedSegments() {
 }
 
 void CurveModel256::reset() {
+  Dragging = false;
   kept_.clear();
   CurvePoints[0] = 0;
   CurveValues[0] = 0;

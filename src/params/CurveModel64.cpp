@@ -52,6 +52,8 @@ void CurveModel64::leftPress(double x, double y) {
 }
 
 void CurveModel64::rightPress(double x, double y) {
+  // See CurveModel256::rightPress: a drag under way ends.
+  Dragging = false;
   const int c = indexAt(x);
   const int v = valueAt(y);
   if (PointCount > 1 && PointCount <= 16) {
@@ -89,6 +91,7 @@ void CurveModel64::keepUnmatchedSegments() {
 }
 
 void CurveModel64::flat(int value) {
+  Dragging = false;
   kept_.clear();
   std::fill(CurvePoints.begin(), CurvePoints.begin() + 16, 0);
   CurvePoints[1] = 63;

@@ -1,5 +1,7 @@
 #include "params/LinkRules.h"
 
+#include <algorithm>
+
 #include "app/Utils.h"
 #include "params/Profile.h"
 
@@ -64,12 +66,12 @@ bool HasCustomValueBox(int mode) {
 
 void LinkRuleEngine::comboChanged(int item) {
   if (depth_ == 0) {
-    handled_.clear();
+    stack_.clear();
     pending_ = nullptr;
     struct Reset {
       LinkRuleEngine& e;
       ~Reset() {
-        e.handled_.clear();
+        e.stack_.clear();
         e.pending_ = nullptr;
       }
     } reset{*this};
@@ -86,7 +88,15 @@ void LinkRuleEngine::comboChanged(int item) {
 }
 
 void LinkRuleEngine::enter(int item) {
-  if (!handled_.insert({item, board_.selectedIndex(item)}).second) return;
+  // Only an item whose rules are running already is left out: that is a
+  // cycle. A target handled before, by its change event, runs again in the
+  // cascade, so the last rule applied is the one the rule order says.
+  if (std::find(stack_.begin(), stack_.end(), item) != stack_.end()) return;
+  stack_.push_back(item);
+  struct Pop {
+    std::vector<int>& s;
+    ~Pop() { s.pop_back(); }
+  } pop{stack_};
   DepthGuard depth(depth_);
   run(item);
 }

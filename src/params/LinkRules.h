@@ -75,10 +75,10 @@ class LinkRuleEngine {
   explicit LinkRuleEngine(ItemBoard& board) : board_(board) {}
 
   // A new selection in the option combo of `item`. Within the chain that
-  // one change starts (depth 0), an item is handled at most once for each
-  // entry it shows, so rules that lead back to an item end instead of
-  // recursing, while an item that a later rule sets to another entry still
-  // follows it. Errors of the rules leave the outermost call as
+  // one change starts (depth 0), an item whose rules are still running is
+  // not handled again, so rules that lead back to it end instead of
+  // recursing; any other item is handled each time a rule or the cascade
+  // reaches it, as often as the rules say. Errors of the rules leave the outermost call as
   // LinkRuleError; a call made by the board while a rule selects an entry
   // keeps its error until the rule that caused it resumes, so the whole
   // chain ends as one.
@@ -94,6 +94,6 @@ class LinkRuleEngine {
 
   ItemBoard& board_;
   int depth_ = 0;
-  std::set<std::pair<int, int>> handled_;  // item, selected entry
+  std::vector<int> stack_;  // items whose rules are running, outermost first
   std::exception_ptr pending_;
 };

@@ -107,10 +107,15 @@ int FindDefaultIndex(const QStringList& entries) {
 std::optional<int> RpmOfEntry(const QString& entry) {
   const qsizetype at = entry.indexOf(QLatin1String("rpm"));
   if (at < 0) return std::nullopt;
-  static const QRegularExpression trailing(QStringLiteral("([0-9]{1,9})\\s*$"));
+  // The whole number before "rpm", with its sign; one that does not fit an
+  // int is no limit.
+  static const QRegularExpression trailing(QStringLiteral("([+-]?[0-9]+)\\s*$"));
   const auto m = trailing.match(entry.left(at));
   if (!m.hasMatch()) return std::nullopt;
-  return m.captured(1).toInt();
+  bool ok = false;
+  const int rpm = m.captured(1).toInt(&ok);
+  if (!ok) return std::nullopt;
+  return rpm;
 }
 
 int CurveBytes(int mode) {

@@ -127,6 +127,8 @@ void TfrmAdjust::BuildTrackBars() {
     bars_.push_back(bar);
     values_.push_back(value);
     connect(bar, &QSlider::valueChanged, this, [this, i](int v) { TrackBarChange(i, v); });
+    connect(bar, &QSlider::sliderPressed, this, [this] { Table.beginDrag(); });
+    connect(bar, &QSlider::sliderReleased, this, [this] { Table.endDrag(); });
   }
   strip->setFixedSize(kColumnWidth * Table.BarCount, HorzListBox1->height() - 16);
   HorzListBox1->setWidget(strip);

@@ -21,6 +21,7 @@ QString WaveTableModel::valueText(double v) {
 void WaveTableModel::checkBoxClick(bool checked) {
   checked_ = checked;
   LastBar = kNoBar;
+  dragAnchor_ = kNoBar;
 }
 
 double WaveTableModel::snapped(int i, double x) const {
@@ -57,6 +58,7 @@ void WaveTableModel::changed(int t) {
     x = b.value;
   }
   if (checked_) {
+    if (dragging_) LastBar = dragAnchor_;
     if (LastBar < kNoBar && LastBar != t && LastBar < BarCount) {
       const int a = std::min(LastBar, t), b = std::max(LastBar, t);
       const double va = value(a), vb = value(b);

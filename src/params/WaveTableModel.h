@@ -34,6 +34,15 @@ class WaveTableModel {
   // A click on the check box, on or off: the last slider is forgotten.
   void checkBoxClick(bool checked);
 
+  // The mouse takes a slider and lets it go: every step of that drag is an
+  // adjustment, and the straight fill runs from the slider adjusted before
+  // the drag to where the drag is now, so it ends where the drag ends.
+  void beginDrag() {
+    dragAnchor_ = LastBar;
+    dragging_ = true;
+  }
+  void endDrag() { dragging_ = false; }
+
   // Sets slider i as the user or the loader does: snapped and limited; when
   // the value changes, the change rules run. Returns whether it changed.
   bool setValue(int i, double x);
@@ -56,4 +65,6 @@ class WaveTableModel {
   std::vector<QString> labels_;
   QString last_;
   bool checked_ = false;
+  bool dragging_ = false;
+  int dragAnchor_ = kNoBar;
 };

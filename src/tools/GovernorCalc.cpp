@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 
 #include "tools/CalcText.h"
 
@@ -27,18 +28,27 @@ int ComputeMaxHeadRpm(int maxErpmK, int motorPoles, float gearRatio) {
   return static_cast<int>(rpm);
 }
 
-QString ScaleNumber(long double value, NumberForm form) {
-  if (form == NumberForm::Plain) return GeneralText(value, 15);
-  return FixedText(std::trunc(value), 0);
+QString ScaleNumber(int maxHeadRpm, int percent, NumberForm form) {
+  // In hundredths, as integers: 0.4 or 0.57 in floating point lies a little
+  // below the exact value, and the integer form then showed one rpm too few.
+  const long long hundredths = static_cast<long long>(maxHeadRpm) * percent;
+  const long long whole = hundredths / 100;
+  const long long cents = std::llabs(hundredths % 100);
+  QString text = QString::number(whole);
+  if (hundredths < 0 && whole == 0) text.prepend(u'-');
+  if (form == NumberForm::Integer || cents == 0) return text;
+  QString fraction = QStringLiteral("%1").arg(cents, 2, 10, QLatin1Char('0'));
+  if (fraction.endsWith(u'0')) fraction.chop(1);
+  return text + u'.' + fraction;
 }
 
 ScaleTexts ScaleLabels(int maxHeadRpm, int percent, NumberForm form) {
-  return {ScaleNumber(maxHeadRpm, form), ScaleNumber(maxHeadRpm * 0.4L, form),
-          QStringLiteral("<-- ") + ScaleNumber(maxHeadRpm * (percent * 0.01L), form)};
+  return {ScaleNumber(maxHeadRpm, 100, form), ScaleNumber(maxHeadRpm, 40, form),
+          QStringLiteral("<-- ") + ScaleNumber(maxHeadRpm, percent, form)};
 }
 
 QString RightRpmText(int maxHeadRpm, int percent) {
-  return QStringLiteral("<-- ") + ScaleNumber(maxHeadRpm * (percent * 0.01L), NumberForm::Plain);
+  return QStringLiteral("<-- ") + ScaleNumber(maxHeadRpm, percent, NumberForm::Plain);
 }
 
 QString PercentText(int percent) {

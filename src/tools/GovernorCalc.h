@@ -19,7 +19,9 @@ int ComputeMaxHeadRpm(int maxErpmK, int motorPoles, float gearRatio);
 // How the scale's numbers are written: the page-open refresh shows the plain
 // number (4654.4), the gear handlers the integer part (4654).
 enum class NumberForm { Plain, Integer };
-QString ScaleNumber(long double value, NumberForm form);
+// The head speed at a whole percentage of the highest: maxHeadRpm * percent
+// / 100, exact (a percentage has at most two decimals).
+QString ScaleNumber(int maxHeadRpm, int percent, NumberForm form);
 
 struct ScaleTexts {
   QString high;   // lblHighRPM

@@ -72,6 +72,19 @@ QChar digitOf(int key) {
   return QChar(u'0' + (key >= 96 ? key - 96 : key - 48));
 }
 
+// Digits with one decimal point, leading zeros of the whole part dropped
+// ("03.50" -> "3.50", ".5" -> "0.5"); nullopt for any other text.
+std::optional<QString> DecimalAsTyped(const QString& text) {
+  const qsizetype dot = text.indexOf(u'.');
+  if (dot < 0) return std::nullopt;
+  for (qsizetype i = 0; i < text.size(); ++i)
+    if (i != dot && !(text[i] >= u'0' && text[i] <= u'9')) return std::nullopt;
+  QString whole = text.left(dot);
+  while (whole.size() > 1 && whole.startsWith(u'0')) whole.remove(0, 1);
+  if (whole.isEmpty()) whole = QStringLiteral("0");
+  return whole + text.mid(dot);
+}
+
 QString replaceSelection(const QString& text, const BoxState& box, const QString& with) {
   return text.left(box.selectionStart) + with + text.mid(box.selectionStart + box.selectionLength);
 }
@@ -165,7 +178,14 @@ QString CappedInputText(const QString& text) {
 QString NormalizedCellText(const QString& text) {
   double u = 0;
   if (!cellVoltage(text, &u)) return text;
-  return FixedText(u, 1) + u'V';
+  // One decimal at least, and every decimal typed: a LiHV cell of 4.35V is
+  // not 4.3V.
+  const QString number = text.left(text.size() - 1).trimmed();
+  const qsizetype dot = number.indexOf(u'.');
+  int decimals = 1;
+  if (dot >= 0 && !number.contains(u'e', Qt::CaseInsensitive))
+    decimals = std::clamp(static_cast<int>(number.size() - dot - 1), 1, 15);
+  return FixedText(u, decimals) + u'V';
 }
 
 QString CellTextForItem(int index, const QString& current) {
@@ -225,8 +245,10 @@ std::optional<KeyResult> CellBoxKeyDown(const BoxState& box, bool otherChosen, i
       text.chop(1);
   }
   if (text.isEmpty()) text = QStringLiteral("0");
-  // "3." stays so while the user goes on typing the decimals.
-  if (!point) text = GeneralText(ToReal(text), 15);
+  const double typed = ToReal(text);  // throws on a text that is no number
+  // "3." and "3.0" stay so while the user goes on typing the decimals: a
+  // typed decimal is the number typed (3.05, not 35). Only leading zeros go.
+  if (!point) text = DecimalAsTyped(text).value_or(GeneralText(typed, 15));
   text += u'V';
   return KeyResult{text, static_cast<int>(text.size())};
 }

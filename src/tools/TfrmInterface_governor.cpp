@@ -164,3 +164,15 @@ void TfrmInterface::rpmChange(int row) {
   labels[i]->setText(r.label);
   tips[i]->setText(tipText(*this, r.tip));
 }
+
+void TfrmInterface::GovernorLanguageChanged() {
+  // The tips otherwise keep the old language until their row changes.
+  QSpinBox* boxes[] = {nbRPM1, nbRPM2, nbRPM3};
+  QLabel* tips[] = {lblRP1Tip, lblRP2Tip, lblRP3Tip};
+  for (int i = 0; i < 3; ++i) {
+    if (!boxes[i] || !tips[i] || tips[i]->text().isEmpty()) continue;
+    tips[i]->setText(tipText(*this, RequiredRowResult(boxes[i]->value(), MaxHeadRpm).tip));
+  }
+  if (lblTips && tbPercent && !lblTips->text().isEmpty())
+    lblTips->setText(tipText(*this, TipFor(tbPercent->value())));
+}

@@ -340,4 +340,12 @@ TEST_F(HelpWindowTest, F1OpensTheHelpDocumentOfTheLanguage) {
   ASSERT_EQ(prompts.opened.size(), 2);
   EXPECT_EQ(prompts.opened[0], QUrl::fromLocalFile(help + "/help.htm"));
   EXPECT_EQ(prompts.opened[1], QUrl::fromLocalFile(help + "/help_gb.htm"));
+  EXPECT_EQ(prompts.count("dialog"), 0);
+  // A desktop without a browser: the user is told, with the document's place.
+  prompts.externalOpens = false;
+  w->Help2Click();
+  EXPECT_EQ(prompts.opened.size(), 3u);
+  ASSERT_EQ(prompts.count("dialog"), 1);
+  EXPECT_TRUE(prompts.last("dialog").text.contains("help_gb.htm"))
+      << prompts.last("dialog").text.toStdString();
 }

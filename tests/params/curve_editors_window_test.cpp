@@ -174,11 +174,13 @@ TEST_F(CurveEditorsWindow, RpmCurveEditedWithTheMouseReachesTheDevice) {
   ASSERT_EQ(edited.size(), 128u);
   auto word = [&](const std::vector<uint8_t>& b, int k) { return b[2 * k] << 8 | b[2 * k + 1]; };
   // 150 steps of 29000 / 256 above 1000 on index 10 and the later indexes it
-  // raised, up to the lock; the rest keeps the device's values; the curve
+  // raised, up to the lock; the locked part as shown, 255 steps (the device
+  // held lower values there); the rest keeps the device's values; the curve
   // ends at the highest RPM.
   for (int k = 0; k < 64; ++k) {
     int want = word(original, k);
     if (k >= 10 && k < 39 && (word(original, k) - 1000) / 113.28125 < 150) want = 17992;
+    if (k >= 39) want = 29886;  // 1000 + 255 * 113.28125
     if (k == 63) want = 30000;
     EXPECT_EQ(word(edited, k), want) << k;
   }

@@ -159,6 +159,15 @@ TEST(CurveHandover, ScalesLabelsAndLimitsFromTheItem) {
   f.item.maxlink = "5";
   EXPECT_EQ(f.open(rpm128).low, 1000);
 
+  // The whole number before "rpm", with its sign and every digit.
+  f.combos[4].selectedText = "-500rpm";
+  f.combos[5].selectedText = "1234567890rpm";
+  CurveOpening wide = f.open(rpm128);
+  EXPECT_EQ(wide.low, -500);
+  EXPECT_EQ(wide.high, 1234567890);
+  f.combos[5].selectedText = "12345678901rpm";  // does not fit
+  EXPECT_TRUE(std::holds_alternative<CurveRefusal>(f.prepare(rpm128)));
+
   const QString bytes64 = Hex(std::vector<uint8_t>(64, 4));
   CurveOpening brake = BytesItem(11, QString::fromUtf8("刹车频率")).open(bytes64);
   EXPECT_EQ(brake.valueScale, 32);
@@ -337,6 +346,177 @@ TEST(CurveHandover, OpenAndOkGiveTheSameBytes) {
       EXPECT_EQ(CurveEditorResult(m, o), hex) << "mode 11";
     }
   }
+}
+
+// After an edit every entry written is the value the editor showed: an
+// entry whose loaded bytes showed otherwise (locked, raised to its left
+// neighbour, limited to the range, off the slider's grid) is written as
+// shown, and the written table never falls.
+TEST(CurveHandover, AnEditWritesWhatTheEditorShows) {
+  std::mt19937 rng(2812);
+  auto randomWords = [&](int lowest, int highest) {
+    std::vector<int> w(64);
+    for (int& x : w)
+      x = rng() % 5 == 0 ? 0 : lowest + static_cast<int>(rng() % static_cast<unsigned>(highest - lowest));
+    return w;
+  };
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    {  // mode 9, stored with another lock than it opens with
+      Fixture f = RpmItem(9, 2 + static_cast<int>(rng() % 60));
+      std::vector<int> words = randomWords(0, 40000);
+      std::sort(words.begin(), words.end());
+      CurveOpening o = f.open(Hex(Words(words)));
+      CurveModel256 m;
+      LoadCurveEditor(m, o);
+      const int k = 1 + static_cast<int>(rng() % 62);
+      m.leftPress(16 + 8 * k, 270 - static_cast<int>(rng() % 256));
+      m.release();
+      // A press in the locked part edits nothing: the bytes come back.
+      if (std::equal(o.loaded.begin(), o.loaded.end(), m.CurveValues.begin())) continue;
+      const QString hex = CurveEditorResult(m, o);
+      int previous = 0;
+      for (int i = 0; i < 64; ++i) {
+        const int r = WordAt(hex, i);
+        ASSERT_GE(r, o.low) << i;
+        ASSERT_LE(r, o.high) << i;
+        ASSERT_GE(r, previous) << i;
+        previous = r;
+        const int shown = std::min(RoundEven(static_cast<long double>(r - o.low) / o.yScale), 255);
+        ASSERT_EQ(shown, m.CurveValues[static_cast<size_t>(i)]) << i;
+      }
+    }
+    {  // mode 3: falling, zero, off-grid and out-of-range words
+      const std::vector<int> words = randomWords(0, 40000);
+      CurveOpening o = RpmItem(3).open(Hex(Words(words)));
+      WaveTableModel t;
+      LoadCurveEditor(t, o);
+      const int k = static_cast<int>(rng() % 64);
+      if (!t.setValue(k, t.value(k) + 50 * (1 + static_cast<int>(rng() % 20)))) continue;
+      const QString hex = CurveEditorResult(t, o);
+      int previous = 0;
+      for (int i = 0; i < 64; ++i) {
+        const int r = WordAt(hex, i);
+        ASSERT_EQ(r == 0 ? o.low : r, t.value(i)) << i;
+        ASSERT_GE(r, previous) << i;
+        previous = r;
+      }
+    }
+    {  // mode 4: a falling table
+      std::vector<uint8_t> bytes(256);
+      for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+      CurveOpening o = BytesItem(4).open(Hex(bytes));
+      WaveTableModel t;
+      LoadCurveEditor(t, o);
+      if (!t.setValue(0, t.value(0) > 0 ? 0 : 1)) continue;
+      const std::vector<uint8_t> out = *DecodeCurveHex(CurveEditorResult(t, o), 256);
+      for (int i = 0; i < 256; ++i) ASSERT_EQ(out[static_cast<size_t>(i)], t.value(i)) << i;
+    }
+  }
+}
+
+// A random session of presses, drags and removals on the plot, as a user
+// makes it: 256-value form or 64-value form.
+template <typename Model>
+void RandomSession(Model& m, std::mt19937& rng, int steps, int lastIndex, double xStep) {
+  auto x = [&](int i) { return 16 + xStep * i; };
+  for (int s = 0; s < steps; ++s) {
+    const int i = static_cast<int>(rng() % static_cast<unsigned>(lastIndex + 1));
+    const int v = static_cast<int>(rng() % 256);
+    switch (rng() % 6) {
+      case 0:
+        m.rightPress(x(i), 270 - v);
+        break;
+      case 1:
+      case 2: {  // a drag
+        m.leftPress(x(i), 270 - v);
+        const int j = std::clamp(i + static_cast<int>(rng() % 9) - 4, 0, lastIndex);
+        m.move(x(j), 270 - static_cast<int>(rng() % 256));
+        m.release();
+        break;
+      }
+      default:
+        m.leftPress(x(i), 270 - v);
+        m.release();
+        break;
+    }
+  }
+}
+
+// A curve edited, written and opened again can be edited point by point:
+// it comes back with no more points than the user made, and an OK without an edit after reopening
+// keeps the bytes.
+TEST(CurveHandover, ReopenedCurveHasNoMorePointsThanWereMade) {
+  std::mt19937 rng(2811);
+  int over16 = 0;
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE(round);
+    {  // mode 8
+      std::vector<uint8_t> ramp(256);
+      for (int i = 0; i < 256; ++i) ramp[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+      CurveOpening o = BytesItem(8).open(Hex(ramp));
+      CurveModel256 m;
+      LoadCurveEditor(m, o);
+      RandomSession(m, rng, 20 + static_cast<int>(rng() % 80), 255, 2);
+      const int made = m.PointCount;
+      const QString hex = CurveEditorResult(m, o);
+      CurveOpening again = BytesItem(8).open(hex);
+      CurveModel256 r;
+      LoadCurveEditor(r, again);
+      EXPECT_LE(r.PointCount, made) << "mode 8";
+      if (r.PointCount > 16) ++over16;
+      EXPECT_EQ(CurveEditorResult(r, again), hex) << "mode 8";
+      // Every segment is the editor's own line: an edit far away redraws
+      // nothing else.
+      for (int k = 1; k < r.PointCount; ++k)
+        ASSERT_TRUE(SegmentMatches(r.CurveValues.data(), r.CurvePoints[static_cast<size_t>(k - 1)],
+                                   r.CurvePoints[static_cast<size_t>(k)]))
+            << k;
+    }
+    for (const char* name : {"Pump", "刹车频率"}) {  // mode 11, both scales
+      CurveOpening o = BytesItem(11, QString::fromUtf8(name)).open(Hex(std::vector<uint8_t>(64, 8)));
+      CurveModel64 m;
+      LoadCurveEditor(m, o);
+      RandomSession(m, rng, 20 + static_cast<int>(rng() % 80), 63, 8);
+      const int made = m.PointCount;
+      const QString hex = CurveEditorResult(m, o);
+      CurveOpening again = BytesItem(11, QString::fromUtf8(name)).open(hex);
+      CurveModel64 r;
+      LoadCurveEditor(r, again);
+      EXPECT_LE(r.PointCount, made) << name;
+      if (r.PointCount > 16) ++over16;
+      EXPECT_EQ(CurveEditorResult(r, again), hex) << name;
+      // Redrawing every segment as a line stores the same bytes.
+      for (int k = 1; k < r.PointCount; ++k)
+        ASSERT_TRUE(SegmentMatches(r.CurveValues.data(), r.CurvePoints[static_cast<size_t>(k - 1)],
+                                   r.CurvePoints[static_cast<size_t>(k)]))
+            << name << " " << k;
+      // ... and every value shown stores as the byte it came from.
+      const std::vector<uint8_t> stored = *DecodeCurveHex(hex, 64);
+      for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(RoundEven(static_cast<long double>(r.CurveValues[static_cast<size_t>(i)]) / 256 *
+                            again.valueScale),
+                  stored[static_cast<size_t>(i)])
+            << name << " " << i;
+    }
+    {  // mode 9: every index is a point, as loaded
+      Fixture f = RpmItem(9, 40);
+      std::vector<int> words(64);
+      for (int k = 0; k < 64; ++k) words[static_cast<size_t>(k)] = 1000 + 400 * k;
+      CurveOpening o = f.open(Hex(Words(words)));
+      CurveModel256 m;
+      LoadCurveEditor(m, o);
+      RandomSession(m, rng, 20 + static_cast<int>(rng() % 80), 63, 8);
+      const QString hex = CurveEditorResult(m, o);
+      CurveOpening again = f.open(hex);
+      CurveModel256 r;
+      LoadCurveEditor(r, again);
+      EXPECT_EQ(r.PointCount, 64);
+      EXPECT_EQ(CurveEditorResult(r, again), hex) << "mode 9";
+    }
+  }
+  // The 16-point limit of the sample items is kept by every reopened curve.
+  EXPECT_EQ(over16, 0);
 }
 
 // An edit re-draws only the segments it touches: the rest of a curve that

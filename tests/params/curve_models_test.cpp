@@ -231,6 +231,38 @@ TEST(CurveModel256, RightPressRemovesOnlyFreeInteriorPoints) {
   }
 }
 
+// A right press or a reset while a point is dragged ends the drag: the
+// points move under the selection, and the end point must not follow the
+// mouse afterwards.
+TEST(CurveModels, RightPressOrResetDuringADragEndsIt) {
+  for (int how = 0; how < 2; ++how) {
+    SCOPED_TRACE(how == 0 ? "right press" : "reset");
+    CurveModel256 m = Ramp();
+    m.leftPress(X256(100), Y(150));  // a new point, held
+    if (how == 0)
+      m.rightPress(X256(100), Y(150));
+    else
+      m.reset();
+    EXPECT_FALSE(m.Dragging);
+    m.move(X256(60), Y(20));
+    EXPECT_EQ(Points(m), (std::vector<int>{0, 255}));
+    EXPECT_EQ(m.CurveValues[255], 255);
+    EXPECT_EQ(m.CurveValues[100], 100);
+
+    CurveModel64 g;
+    g.reset();
+    g.leftPress(X64(30), Y(200));
+    if (how == 0)
+      g.rightPress(X64(30), Y(200));
+    else
+      g.choosePreset(3);
+    EXPECT_FALSE(g.Dragging);
+    const std::array<int, 64> before = g.CurveValues;
+    g.move(X64(10), Y(100));
+    EXPECT_EQ(g.CurveValues, before);
+  }
+}
+
 TEST(CurveModel256, LockedPartOfAnRpmCurveHoldsItsValues) {
   CurveModel256 m = Rpm(40);
   const auto before = m.CurveValues;

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
@@ -26,6 +27,7 @@
 #include "params/ItemControls.h"
 #include "params/MyThread.h"
 #include "params/PagePlan.h"
+#include "params/TfrmGraph.h"
 #include "sim/Personas.h"
 #include "sim/ScriptedPrompts.h"
 #include "sim/VirtualClock.h"
@@ -348,6 +350,89 @@ TEST_F(PagesWindow, DemonstrationShowsPagesAndZeroReadouts) {
   EXPECT_FALSE(item<QComboBox>("cbItem0")->isEnabled());
   EXPECT_EQ(curve->currentIndex(), selected);
   EXPECT_FALSE(item<QLineEdit>("eItem7")->isEnabled());
+}
+
+// With the shipped lang.ini and no device, every sample profile of the
+// supported-devices menu opens in the demonstration, in the ESC and the
+// motor-checker kind, and every navigation item it offers shows its page:
+// together they reach the parameter, firmware, recorder, speed-calculator
+// and governor pages.
+TEST_F(PagesWindow, DemonstrationOpensEveryPageOfEverySampleProfile) {
+  open();
+  ASSERT_TRUE(w->MotorChecker1->isVisible());
+  // The parameter pages are built anew for each profile.
+  auto visiblePage = [&] {
+    QWidget* pages[] = {w->tabLayout1,  w->tabLayout2,  w->tabLayout3, w->tabLayout4, w->tabLayout5,
+                        w->tabLayout6,  w->tabLayout7,  w->tabLayout8, w->tabLayout9, w->tabLayout10,
+                        w->tabLayout11, w->tabLayout12, w->tabLayout13};
+    int shown = 0;
+    for (int n = 1; n <= 13; ++n)
+      if (!pages[n - 1]->isHidden()) shown = n;
+    return shown;
+  };
+  QSet<int> reached;
+  int profiles = 0;
+  for (QAction* kind : {w->MotorChecker1, w->ESCSpeedController1}) {
+    kind->trigger();
+    ASSERT_TRUE(kind->isChecked());
+    for (QAction* entry : w->Version1->actions()) {
+      if (entry == w->Demo1 || entry->isSeparator() || !entry->isVisible()) continue;
+      const QString section = entry->property("Hint").toString();
+      SCOPED_TRACE(section.toStdString());
+      ASSERT_FALSE(entry->isChecked());
+      entry->trigger();
+      ASSERT_TRUE(w->Demo1->isChecked());
+      ++profiles;
+      const bool esc = kind == w->ESCSpeedController1;
+      // Every page of the profile is offered in the ESC kind.
+      for (int k = 0; k < 6; ++k) {
+        NavItem* page = std::array<NavItem*, 6>{w->ListBoxItem2, w->ListBoxItem3, w->ListBoxItem4,
+                                                w->ListBoxItem5, w->ListBoxItem6, w->ListBoxItem7}[k];
+        EXPECT_EQ(page->list() == w->ListBox1, esc && k < w->TabCount) << "page " << k + 1;
+      }
+      for (int i = 0; i < w->ListBox1->count(); ++i) {
+        w->ListBoxItemClick(w->ListBox1->item(i));
+        const int shown = visiblePage();
+        EXPECT_NE(shown, 0) << "navigation item " << i;
+        reached.insert(shown);
+      }
+      entry->trigger();  // the demonstration ends
+      ASSERT_FALSE(w->Demo1->isChecked());
+    }
+  }
+  EXPECT_GE(profiles, 12);
+  for (int page : {1, 2, 3, 4, 5, 8, 9, 10, 11}) EXPECT_TRUE(reached.contains(page)) << "tabLayout" << page;
+}
+
+// The sample car ESC's RPM curve opens editable in the demonstration: its
+// lock comes from the curve-end item (nothing locked by default) and it
+// takes as many points as it opens with.
+TEST_F(PagesWindow, SampleRpmCurveOpensUnlocked) {
+  open();
+  w->Demo1->setChecked(true);
+  w->LoadDeviceProfile("CAR_ESC VQ45-SD-01 3.1.0");
+  w->BuildParameterPages();
+  auto* lock = item<QComboBox>("cbItem12");
+  ASSERT_TRUE(lock);
+  EXPECT_EQ(lock->currentIndex(), 64);
+  auto* curve = item<QComboBox>("cbItem6");
+  ASSERT_TRUE(curve);
+  bool opened = false;
+  prompts.dialogs.push_back([&](QDialog* d) {
+    auto* g = qobject_cast<TfrmGraph*>(d);
+    EXPECT_TRUE(g);
+    if (!g) return 0;
+    opened = true;
+    EXPECT_EQ(g->Curve.LockIndex, 64);
+    EXPECT_EQ(g->Curve.PointCount, 64);
+    EXPECT_GE(g->Curve.PointLimit, g->Curve.PointCount);
+    // A point below the lock takes the value pressed.
+    g->Curve.leftPress(16 + 8 * 20, 270 - 100);
+    EXPECT_EQ(g->Curve.CurveValues[20], 100);
+    return 0;
+  });
+  curve->setCurrentIndex(curve->count() - 1);
+  EXPECT_TRUE(opened);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ struct Identity {
 const Identity kIdentities[] = {
     {"AIRPLANE", "AP-H1", "1.02", "AIRPLANE AP"},  // hardware prefix before the name alone
     {"AIRPLANE_PID_V2", "AP-H2", "2.10", "AIRPLANE_PID_V2 AP-H2 2.1"},  // firmware prefix
+    {"AIRPLANE_ESC", "AP-E1", "1.0", "AIRPLANE_ESC"},                   // the speed calculator's ESC
     {"CAR_ESC", "VQ45-SD-01", "3.1.0", "CAR_ESC VQ45-SD-01 3.1"},       // firmware prefix before hardware
     {"Calvoren_V4", "CV4-HW1", "4.2", "Calvoren_V4"},                   // controller name alone
     {"BOAT_ESC", "BT-200", "1.5", "BOAT_ESC BT-200 1."},                // two-character firmware prefix

@@ -71,13 +71,28 @@ TEST(WaveTable, StraightFillBetweenTwoAdjustments) {
        {{-1, 1}, {10, 2000}, {-1, 0}, {-1, 1}, {20, 7000}},
        {{11, 2000}, {19, 2000}, {20, 7000}}},
       {"box off: no fill", {{10, 2000}, {20, 7000}}, {{11, 2000}, {19, 2000}}},
+      // -2 and -3: the mouse takes and lets go of the slider; the steps of
+      // one drag fill from where it ends.
+      {"drag of the high end",
+       {{-1, 1}, {10, 2000}, {-2, 0}, {20, 3000}, {20, 5000}, {20, 7000}, {-3, 0}},
+       {{11, 2500}, {15, 4500}, {19, 6500}, {20, 7000}}},
+      {"drag of the low end",
+       {{-1, 1}, {20, 7000}, {-2, 0}, {10, 1500}, {10, 2000}, {-3, 0}},
+       {{11, 2500}, {15, 4500}, {19, 6500}}},
+      {"after a drag the next adjustment fills from the dragged slider",
+       {{-1, 1}, {10, 2000}, {-2, 0}, {20, 3000}, {20, 7000}, {-3, 0}, {30, 12000}},
+       {{19, 6500}, {25, 9500}, {29, 11500}}},
   };
   for (const Row& r : rows) {
     WaveTableModel t;
     t.build(64, 1000, 50000);
     for (int k = 0; k < 64; ++k) t.setFrequency(k, 50);
     for (const auto& [bar, v] : r.sets) {
-      if (bar < 0)
+      if (bar == -2)
+        t.beginDrag();
+      else if (bar == -3)
+        t.endDrag();
+      else if (bar < 0)
         t.checkBoxClick(v != 0);
       else
         t.setValue(bar, v);

@@ -48,6 +48,11 @@ void ScriptedPrompts::openExternal(const QUrl& url) {
   opened.push_back(url);
 }
 
+bool ScriptedPrompts::openDocument(const QUrl& url) {
+  opened.push_back(url);
+  return externalOpens;
+}
+
 int ScriptedPrompts::count(const QString& kind) const {
   int n = 0;
   for (const Call& c : calls) n += c.kind == kind;

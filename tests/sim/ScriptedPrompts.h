@@ -19,6 +19,8 @@ class ScriptedPrompts : public Prompts {
   };
   std::vector<Call> calls;
   std::vector<QUrl> opened;
+  // Whether the desktop opens what it is handed.
+  bool externalOpens = true;
 
   // Answers, taken in order; when a queue is empty the default answers.
   std::deque<bool> yesNo;
@@ -36,6 +38,8 @@ class ScriptedPrompts : public Prompts {
                        const QString& filter) override;
   int execDialog(QDialog* dialog) override;
   void openExternal(const QUrl& url) override;
+  // Notes the document like a link; opens it when externalOpens is set.
+  bool openDocument(const QUrl& url) override;
 
   int count(const QString& kind) const;
   // The last call of that kind; an empty Call when there was none.

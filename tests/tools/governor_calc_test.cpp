@@ -48,6 +48,26 @@ TEST(GovernorCalc, ScaleLabelsInBothForms) {
   EXPECT_EQ(ScaleLabels(12800, 40, NumberForm::Plain).low, "5120");
   EXPECT_EQ(RightRpmText(12800, 57), "<-- 7296");
   EXPECT_EQ(PercentText(57), "57%-->");
+  // The arrow's head speed is exact: never one rpm below the bottom label
+  // for the same number (12500 at 40 % is 5000, not 4999).
+  const struct {
+    int rpm, percent;
+    const char* plain;
+    const char* whole;
+  } rows[] = {
+      {12500, 40, "5000", "5000"},    {1920, 40, "768", "768"},     {11636, 57, "6632.52", "6632"},
+      {11636, 41, "4770.76", "4770"}, {9999, 90, "8999.1", "8999"}, {0, 40, "0", "0"},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(RightRpmText(r.rpm, r.percent), QStringLiteral("<-- ") + r.plain) << r.rpm << " " << r.percent;
+    EXPECT_EQ(ScaleLabels(r.rpm, r.percent, NumberForm::Integer).right, QStringLiteral("<-- ") + r.whole)
+        << r.rpm << " " << r.percent;
+  }
+  int wrong = 0;
+  for (int rpm = 0; rpm < 5000; ++rpm)
+    for (int percent = 40; percent <= 100; ++percent)
+      if (ScaleNumber(rpm, percent, NumberForm::Integer) != QString::number(rpm * percent / 100)) ++wrong;
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(GovernorCalc, RequiredRows) {
@@ -167,6 +187,24 @@ TEST_F(GovernorPageTest, ScalePositionsAndTips) {
       EXPECT_EQ(w->lblTips->y(), c.y - 20) << c.percent;
     }
   }
+}
+
+TEST_F(GovernorPageTest, TipsFollowALanguageSwitch) {
+  writeLang(QString::fromUtf8("[common]\nlang=1\nchsThLow=油门太低\nengThLow=Too low\nchsThHigh=油门太高\n"
+                              "engThHigh=Too high\n")
+                .toUtf8());
+  open();
+  w->Demo1->setChecked(true);
+  openPage();
+  w->nbRPM1->setValue(7000);
+  w->nbRPM2->setValue(12000);
+  EXPECT_EQ(w->lblRP1Tip->text(), QString::fromUtf8("油门太低"));
+  EXPECT_EQ(w->lblTips->text(), QString::fromUtf8("油门太低"));
+  w->English1->trigger();
+  EXPECT_EQ(w->lblRP1Tip->text(), "Too low");
+  EXPECT_EQ(w->lblRP2Tip->text(), "Too high");
+  EXPECT_EQ(w->lblRP3Tip->text(), "");
+  EXPECT_EQ(w->lblTips->text(), "Too low");
 }
 
 TEST_F(GovernorPageTest, RequiredRowsFollowTheirBoxes) {

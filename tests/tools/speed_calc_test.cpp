@@ -241,6 +241,9 @@ TEST(SpeedCalc, LeavingTheBoxes) {
   EXPECT_EQ(CappedInputText("abc"), "abc");
   EXPECT_EQ(NormalizedCellText("4V"), "4.0V");
   EXPECT_EQ(NormalizedCellText("3.8V"), "3.8V");
+  EXPECT_EQ(NormalizedCellText("4.35V"), "4.35V");  // a LiHV cell keeps its two decimals
+  EXPECT_EQ(NormalizedCellText("3.05V"), "3.05V");
+  EXPECT_EQ(NormalizedCellText("3.V"), "3.0V");
   EXPECT_EQ(NormalizedCellText("0V"), "0.0V");
   EXPECT_EQ(NormalizedCellText("abc"), "abc");
   EXPECT_EQ(NormalizedCellText(""), "");
@@ -298,9 +301,15 @@ TEST(CellBoxKeys, OtherTakesADecimalVoltage) {
                 {0, u'.', "3.V"},
                 {'8', u'8', "3.8V"},
                 {0, u'.', "3.8V"},
-                {'0', u'0', "3.8V"},
+                {'0', u'0', "3.80V"},  // the decimals typed stay
+                {kKeyBackspace, QChar(), "3.8V"},
+                {kKeyBackspace, QChar(), "3.V"},
                 {kKeyBackspace, QChar(), "3V"},
-                {kKeyBackspace, QChar(), "0V"}};
+                {kKeyBackspace, QChar(), "0V"},
+                {'3', u'3', "3V"},
+                {0, u'.', "3.V"},
+                {'0', u'0', "3.0V"},  // 3.05, not 35
+                {'5', u'5', "3.05V"}};
   for (const auto& t : typing) {
     const std::optional<KeyResult> r = CellBoxKeyDown(box, true, t.key, t.typed);
     ASSERT_TRUE(r);
@@ -309,7 +318,8 @@ TEST(CellBoxKeys, OtherTakesADecimalVoltage) {
     box = at(r->text, r->caret);
   }
   EXPECT_EQ(CellBoxKeyDown(at("Other", 5), true, '5', u'5')->text, "5V");
-  EXPECT_EQ(CellBoxKeyDown(at("03.5V", 5), true, '0', u'0')->text, "3.5V");  // 03.50
+  EXPECT_EQ(CellBoxKeyDown(at("03.5V", 5), true, '0', u'0')->text, "3.50V");  // only the leading zero goes
+  EXPECT_EQ(CellBoxKeyDown(at("0V", 2), true, '7', u'7')->text, "7V");
   EXPECT_EQ(CellBoxKeyDown(at("3.8V", 3, 0, 3), true, '4', u'4')->text, "4V");
   EXPECT_THROW(CellBoxKeyDown(at("abc", 3), true, '1', u'1'), CalcConversionError);
 }

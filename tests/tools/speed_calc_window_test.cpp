@@ -112,9 +112,18 @@ TEST_F(SpeedCalcPageTest, OtherBatteryTakesATypedVoltage) {
   EXPECT_EQ(w->CalcBoxText(13), "3529");
   // A whole voltage gets its decimal when the box is left.
   press(combo, Qt::Key_Backspace);
-  EXPECT_EQ(combo->currentText(), "3V");
+  EXPECT_EQ(combo->currentText(), "3.V");
   leave(combo);
   EXPECT_EQ(combo->currentText(), "3.0V");
+  // A typed decimal is the number typed, with every decimal typed.
+  for (const char* typed : {"3.05", "4.35"}) {
+    while (combo->currentText() != QLatin1String("0V")) press(combo, Qt::Key_Backspace);
+    for (QChar c : QString::fromLatin1(typed)) type(combo, QString(c));
+    EXPECT_EQ(combo->currentText(), QString::fromLatin1(typed) + "V");
+    leave(combo);
+    EXPECT_EQ(combo->currentText(), QString::fromLatin1(typed) + "V");
+  }
+  EXPECT_EQ(w->CalcBoxText(10), "52.2V");  // 12 cells of 4.35V
   // Choosing a battery type shows its cell voltage at once.
   combo->setCurrentIndex(0);
   emit combo->activated(0);
