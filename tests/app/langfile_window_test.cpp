@@ -3,6 +3,7 @@
 // shipped texts walked through in demonstration mode.
 #include <gtest/gtest.h>
 #include <sys/fsuid.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,6 +160,71 @@ TEST(LangIniFiles, UnusableOrProtectedFilesStayAndLinksAreSavedThrough) {
       EXPECT_EQ(prompts.count("message"), 0);
     }
   }
+}
+
+// A section appended in an editor while the window is open, then the
+// window closed: both the append and the program's keys are in the file.
+TEST(LangIniFiles, AnEditWhileTheWindowIsOpenSurvivesTheClose) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString lang = dir.filePath("lang.ini");
+  const QByteArray atStart = "[common]\r\nlang=1\r\nautoupdate=0\r\n; the user's note\r\n";
+  WriteAll(lang, atStart);
+  ASSERT_TRUE(QFile::copy(QStringLiteral(ESCDESK_DATA_DIR "/version_control.xml"), dir.filePath("version_control.xml")));
+  ScriptedPrompts prompts;
+  WindowEnv env;
+  env.dataDir = dir.path();
+  env.prompts = &prompts;
+  auto w = std::make_unique<TfrmInterface>(env);
+  w->English1->trigger();
+  w->SetCalcBoxText(1, "4321");
+  const QByteArray appended = "\r\n[MY_ESC]\r\nname=Mine\r\ndemo=1\r\n";
+  WriteAll(lang, atStart + appended);
+  w.reset();
+
+  const QByteArray saved = ReadAll(lang);
+  EXPECT_TRUE(saved.contains(appended)) << saved.toStdString();
+  EXPECT_TRUE(saved.contains("; the user's note\r\n")) << saved.toStdString();
+  const IniFile back(lang);
+  EXPECT_EQ(back.readString("common", "lang", "?"), "0");
+  EXPECT_EQ(back.readString("common", "cacl1", "?"), "4321");
+  EXPECT_EQ(back.readString("common", "cacl19", "?"), "87975");
+  EXPECT_EQ(back.readString("MY_ESC", "name", "?"), "Mine");
+  EXPECT_EQ(prompts.count("message"), 0);
+}
+
+// ulimit -f below the size of lang.ini: the save at exit fails with an
+// error the user is told, the file stays and no temporary file is left.
+TEST(LangIniFiles, ASaveOverAFileSizeLimitIsToldAndLeavesNothing) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString lang = dir.filePath("lang.ini");
+  QByteArray bytes = "[common]\r\nlang=1\r\nautoupdate=0\r\n";
+  while (bytes.size() < 16384) bytes += "; a long comment line that fills the file past the limit\r\n";
+  WriteAll(lang, bytes);
+  ASSERT_TRUE(QFile::copy(QStringLiteral(ESCDESK_DATA_DIR "/version_control.xml"), dir.filePath("version_control.xml")));
+  ScriptedPrompts prompts;
+  WindowEnv env;
+  env.dataDir = dir.path();
+  env.prompts = &prompts;
+  auto w = std::make_unique<TfrmInterface>(env);
+  w->English1->trigger();
+
+  IgnoreFileSizeSignal();  // as the program does at its start
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  w.reset();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+
+  EXPECT_EQ(ReadAll(lang), bytes);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2)
+      << "a temporary file was left";
+  ASSERT_EQ(prompts.count("message"), 1);
+  EXPECT_TRUE(prompts.last("message").text.contains(QDir::toNativeSeparators(lang)))
+      << prompts.last("message").text.toStdString();
 }
 
 namespace {
