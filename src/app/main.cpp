@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
         PollingWatcher polling(hid);
         WindowEnv env;
         env.dataDir = folder.dataDir;
+        env.shippedDir = QCoreApplication::applicationDirPath();
         env.hid = &hid;
         env.watcher =
             udev.start() ? static_cast<DeviceWatcher*>(&udev) : static_cast<DeviceWatcher*>(&polling);

@@ -227,6 +227,62 @@ TEST(LangIniFiles, ASaveOverAFileSizeLimitIsToldAndLeavesNothing) {
       << prompts.last("message").text.toStdString();
 }
 
+// A per-user version_control.xml that does not read: the box names it, in
+// the language of lang.ini, and the shipped copy takes its place, so the
+// next start is quiet; the user's file is kept.
+TEST(VersionFile, AnUnreadableOneIsNamedAndReplacedByTheShippedOne) {
+  const QByteArray good = ReadAll(QStringLiteral(ESCDESK_DATA_DIR "/version_control.xml"));
+  const QByteArray noDatabase = "<VersionControl><Software><Version>V1</Version></Software></VersionControl>";
+  const struct Row {
+    const char* name;
+    const char* lang;
+    QByteArray users;    // "<none>": no file
+    QByteArray shipped;  // "<none>": no shipped folder known
+    const char* told;
+    bool restored;
+  } rows[] = {
+      {"damaged, Chinese", "1", "<VersionControl><Soft", good, "无法读取版本文件", true},
+      {"damaged, English", "0", "\xFF\xFE<\0V\0", good, "Cannot read the version file", true},
+      {"no database version", "0", noDatabase, good, "Database/Version", true},
+      {"missing", "0", "<none>", good, "Cannot read the version file", true},
+      {"no shipped copy", "0", "<VersionControl>", "<none>", "could not take its place", false},
+      {"the shipped one damaged too", "1", "<VersionControl>", "<Version", "无法换上", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QTemporaryDir dir, shipped;
+    ASSERT_TRUE(dir.isValid() && shipped.isValid());
+    WriteAll(dir.filePath("lang.ini"), QByteArray("[common]\r\nautoupdate=0\r\nlang=") + r.lang + "\r\n");
+    const QString path = dir.filePath("version_control.xml");
+    if (r.users != "<none>") WriteAll(path, r.users);
+    if (r.shipped != "<none>") WriteAll(shipped.filePath("version_control.xml"), r.shipped);
+    ScriptedPrompts prompts;
+    WindowEnv env;
+    env.dataDir = dir.path();
+    env.shippedDir = r.shipped != "<none>" ? shipped.path() : QString();
+    env.prompts = &prompts;
+    auto w = std::make_unique<TfrmInterface>(env);
+    ASSERT_EQ(prompts.count("message"), 1);
+    const QString text = prompts.last("message").text;
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8(r.told))) << text.toStdString();
+    EXPECT_EQ(w->LocalVersion, r.restored ? "V4.0.4" : "") << text.toStdString();
+    w.reset();
+
+    const bool had = r.users != "<none>";
+    EXPECT_EQ(ReadAll(path), r.restored ? good : r.users);
+    EXPECT_EQ(QFileInfo::exists(path + ".bak.1"), r.restored && had);
+    if (r.restored && had) {
+      EXPECT_EQ(ReadAll(path + ".bak.1"), r.users);
+      EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path + ".bak.1"))) << text.toStdString();
+    }
+    // The next start.
+    w = std::make_unique<TfrmInterface>(env);
+    EXPECT_EQ(prompts.count("message"), r.restored ? 1 : 2);
+    w.reset();
+  }
+}
+
 namespace {
 // Plays a desktop that never activates the window.
 class NoActivation : public QObject {
