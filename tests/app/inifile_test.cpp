@@ -630,6 +630,13 @@ TEST(IniFile, FilesThatAreNotUsedAreNeverSaved) {
   ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0644), 0);
   EXPECT_EQ(ReadAll(locked), QByteArray("[common]\nlang=1\n"));
 
+  // A FIFO is not waited on.
+  const QString fifo = dir.filePath("fifo");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+  IniFile pipe(fifo);
+  EXPECT_EQ(pipe.source(), IniFile::Source::Unreadable);
+  EXPECT_TRUE(pipe.problem().contains("not a regular file")) << pipe.problem().toStdString();
+
   IniFile missing(dir.filePath("missing"));
   EXPECT_EQ(missing.source(), IniFile::Source::Missing);
   EXPECT_TRUE(missing.mayWriteBack());

@@ -164,33 +164,51 @@ TEST(LangIniFiles, UnusableOrProtectedFilesStayAndLinksAreSavedThrough) {
 
 // A section appended in an editor while the window is open, then the
 // window closed: both the append and the program's keys are in the file.
+// An edit that leaves the file unreadable keeps it as it is, and the user
+// is told.
 TEST(LangIniFiles, AnEditWhileTheWindowIsOpenSurvivesTheClose) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString lang = dir.filePath("lang.ini");
   const QByteArray atStart = "[common]\r\nlang=1\r\nautoupdate=0\r\n; the user's note\r\n";
-  WriteAll(lang, atStart);
-  ASSERT_TRUE(QFile::copy(QStringLiteral(ESCDESK_DATA_DIR "/version_control.xml"), dir.filePath("version_control.xml")));
-  ScriptedPrompts prompts;
-  WindowEnv env;
-  env.dataDir = dir.path();
-  env.prompts = &prompts;
-  auto w = std::make_unique<TfrmInterface>(env);
-  w->English1->trigger();
-  w->SetCalcBoxText(1, "4321");
-  const QByteArray appended = "\r\n[MY_ESC]\r\nname=Mine\r\ndemo=1\r\n";
-  WriteAll(lang, atStart + appended);
-  w.reset();
+  const struct {
+    const char* name;
+    QByteArray appended;
+    bool merged;
+  } rows[] = {
+      {"a section", "\r\n[MY_ESC]\r\nname=Mine\r\ndemo=1\r\n", true},
+      {"a section in GBK", "\r\n[MY_ESC]\r\nname=\xB9\xD8\r\n", false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString lang = dir.filePath("lang.ini");
+    WriteAll(lang, atStart);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ESCDESK_DATA_DIR "/version_control.xml"), dir.filePath("version_control.xml")));
+    ScriptedPrompts prompts;
+    WindowEnv env;
+    env.dataDir = dir.path();
+    env.prompts = &prompts;
+    auto w = std::make_unique<TfrmInterface>(env);
+    w->English1->trigger();
+    w->SetCalcBoxText(1, "4321");
+    WriteAll(lang, atStart + r.appended);
+    w.reset();
 
-  const QByteArray saved = ReadAll(lang);
-  EXPECT_TRUE(saved.contains(appended)) << saved.toStdString();
-  EXPECT_TRUE(saved.contains("; the user's note\r\n")) << saved.toStdString();
-  const IniFile back(lang);
-  EXPECT_EQ(back.readString("common", "lang", "?"), "0");
-  EXPECT_EQ(back.readString("common", "cacl1", "?"), "4321");
-  EXPECT_EQ(back.readString("common", "cacl19", "?"), "87975");
-  EXPECT_EQ(back.readString("MY_ESC", "name", "?"), "Mine");
-  EXPECT_EQ(prompts.count("message"), 0);
+    const QByteArray saved = ReadAll(lang);
+    if (!r.merged) {
+      EXPECT_EQ(saved, atStart + r.appended);
+      ASSERT_EQ(prompts.count("message"), 1);
+      EXPECT_TRUE(prompts.last("message").text.contains(QDir::toNativeSeparators(lang)));
+      continue;
+    }
+    EXPECT_TRUE(saved.contains(r.appended)) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("; the user's note\r\n")) << saved.toStdString();
+    const IniFile back(lang);
+    EXPECT_EQ(back.readString("common", "lang", "?"), "0");
+    EXPECT_EQ(back.readString("common", "cacl1", "?"), "4321");
+    EXPECT_EQ(back.readString("common", "cacl19", "?"), "87975");
+    EXPECT_EQ(back.readString("MY_ESC", "name", "?"), "Mine");
+    EXPECT_EQ(prompts.count("message"), 0);
+  }
 }
 
 // ulimit -f below the size of lang.ini: the save at exit fails with an
