@@ -38,7 +38,7 @@ QByteArray Sha256(const QByteArray& bytes) {
 }
 
 qint64 NowNs() {
-  timespec now {};
+  timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
@@ -114,7 +114,8 @@ QString Native(const QString& path) {
 bool IsSaveTemporary(const QString& name, bool topLevel) {
   static const QRegularExpression ours(QStringLiteral("^.+") + QRegularExpression::escape(kSaveTempMark) +
                                        QStringLiteral("[A-Za-z0-9]{6}$"));
-  static const QRegularExpression earlier(QStringLiteral("^(lang\\.ini|\\.shipped-files)\\.([A-Za-z0-9]{6})$"));
+  static const QRegularExpression earlier(
+      QStringLiteral("^(lang\\.ini|\\.shipped-files)\\.([A-Za-z0-9]{6})$"));
   if (ours.match(name).hasMatch()) return true;
   if (!topLevel) return false;
   const QRegularExpressionMatch m = earlier.match(name);
@@ -227,9 +228,10 @@ QStringList RemoveStaleTemporaries(const QString& folder) {
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st {};
-    const bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                       now - (qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec) >= kTemporaryAgeNs &&
-                       ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const bool stale =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        now - (qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec) >= kTemporaryAgeNs &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     if (stale && ::unlink(name.constData()) == 0) removed << path;
     ::close(fd);
   }
@@ -346,7 +348,8 @@ DataFolderResult PrepareDataFolder(const QString& shippedDir, const QString& use
         result.log << QStringLiteral("installed the newer shipped lang.ini; the previous one is kept as %1")
                           .arg(Native(backup));
         if (!merge.carried.isEmpty())
-          result.log << QStringLiteral("carried over from the previous lang.ini: %1").arg(merge.carried.join(u", "));
+          result.log
+              << QStringLiteral("carried over from the previous lang.ini: %1").arg(merge.carried.join(u", "));
         if (!merge.dropped.isEmpty())
           result.log << QStringLiteral("only in %1 (the newer lang.ini lacks their sections): %2")
                             .arg(Native(backup), merge.dropped.join(u", "));

@@ -367,7 +367,8 @@ bool ReadRegularFile(const QString& path, QByteArray* bytes, QString* problem, b
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    *problem = S_ISDIR(st.st_mode) ? QStringLiteral("it is a folder") : QStringLiteral("it is not a regular file");
+    *problem =
+        S_ISDIR(st.st_mode) ? QStringLiteral("it is a folder") : QStringLiteral("it is not a regular file");
     ::close(fd);
     return false;
   }
@@ -764,7 +765,8 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
   const QString sectionName = IniTrimmed(OneLine(section));
   const QString name = IniTrimmed(OneLine(key));
   const bool known = std::any_of(written_.begin(), written_.end(), [&](const Written& w) {
-    return w.section.compare(sectionName, Qt::CaseInsensitive) == 0 && w.key.compare(name, Qt::CaseInsensitive) == 0;
+    return w.section.compare(sectionName, Qt::CaseInsensitive) == 0 &&
+           w.key.compare(name, Qt::CaseInsensitive) == 0;
   });
   if (!known) {
     const Hit before = lookup(sectionName, name);
@@ -882,7 +884,8 @@ bool IniFile::save(QString* error) {
     return false;
   }
   const qsizetype start = disk.startsWith(kBom) ? 3 : 0;
-  const QString reason = NotUtf8Reason(QByteArray::fromRawData(disk.constData() + start, disk.size() - start));
+  const QString reason =
+      NotUtf8Reason(QByteArray::fromRawData(disk.constData() + start, disk.size() - start));
   if (!reason.isEmpty()) {
     SetError(error, shown + QStringLiteral(" was changed and no longer reads (") + reason +
                         QStringLiteral("), so it is left as it was"));
@@ -907,7 +910,8 @@ QByteArray IniFile::withEntries(const QByteArray& text, const std::vector<IniEnt
   const char* d = text.constData();
   const qsizetype n = text.size();
   // Lines added in the file's own line ends.
-  const QByteArray eol = text.contains("\r\n") || !text.contains('\n') ? QByteArray("\r\n") : QByteArray("\n");
+  const QByteArray eol =
+      text.contains("\r\n") || !text.contains('\n') ? QByteArray("\r\n") : QByteArray("\n");
   auto endsLine = [&](qsizetype at) { return at <= start || d[at - 1] == '\n' || d[at - 1] == '\r'; };
 
   struct Edit {
@@ -951,7 +955,8 @@ QByteArray IniFile::withEntries(const QByteArray& text, const std::vector<IniEnt
       if (at < n && d[at] == '\r') ++at;
       if (at < n && d[at] == '\n' && d[at - 1] != '\n') ++at;
     }
-    auto same = std::find_if(edits.begin(), edits.end(), [&](const Edit& e) { return e.at == at && e.length == 0; });
+    auto same =
+        std::find_if(edits.begin(), edits.end(), [&](const Edit& e) { return e.at == at && e.length == 0; });
     if (same != edits.end()) {
       same->bytes += line;
     } else {

@@ -94,7 +94,8 @@ void TfrmInterface::ReadLocalVersions() {
   // Left as it is, the same box would come at every start: the shipped file
   // takes its place, and the user's is kept beside it.
   const QString path = QDir(Env.dataDir).filePath(kVersionFileName);
-  const QString shipped = Env.shippedDir.isEmpty() ? QString() : QDir(Env.shippedDir).filePath(kVersionFileName);
+  const QString shipped =
+      Env.shippedDir.isEmpty() ? QString() : QDir(Env.shippedDir).filePath(kVersionFileName);
   if (shipped.isEmpty() || QFileInfo(shipped).canonicalFilePath() == QFileInfo(path).canonicalFilePath()) {
     VersionFault.restoreError = QStringLiteral("no shipped copy is at hand");
     return;
@@ -148,8 +149,9 @@ void TfrmInterface::ReportVersionFileProblem() {
                     : QStringLiteral("\nThe version file shipped with escdesk has taken its place.");
   } else if (VersionFault.restored) {
     text += chinese ? QString::fromUtf8("\n已换上随程序提供的版本文件，原文件保存为 %1。").arg(backup)
-                    : QStringLiteral("\nThe version file shipped with escdesk has taken its place; the "
-                                     "unreadable one is kept as %1.")
+                    : QStringLiteral(
+                          "\nThe version file shipped with escdesk has taken its place; the "
+                          "unreadable one is kept as %1.")
                           .arg(backup);
   } else {
     text += chinese ? QString::fromUtf8("\n无法换上随程序提供的版本文件：%1。").arg(VersionFault.restoreError)

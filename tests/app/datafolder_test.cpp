@@ -2,8 +2,8 @@
 // copies the shipped data again, and a newer shipped lang.ini.
 #include "app/DataFolder.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -253,10 +253,10 @@ TEST_F(DataFolderTest, WhatTheUserAddedSurvivesShippedUpdates) {
     // common, and the servers.
     const QByteArray mySection = "[MY_ESC]\r\n; my own controller\r\nname=Mine\r\nkeyless line\r\n";
     WriteAll(inUser("lang.ini"), QByteArray(ReadAll(inUser("lang.ini")))
-                                     .replace("http://vendor-1", "http://mine")
-                                     .replace("http://h-1", "http://my-history")
-                                     .replace("chsTitle=T1\r\n", "chsTitle=T1\r\nchsMine=M\r\n")
-                                     .replace("name=Boat\r\n", "name=Boat\r\nnote=mine\r\n") +
+                                         .replace("http://vendor-1", "http://mine")
+                                         .replace("http://h-1", "http://my-history")
+                                         .replace("chsTitle=T1\r\n", "chsTitle=T1\r\nchsMine=M\r\n")
+                                         .replace("name=Boat\r\n", "name=Boat\r\nnote=mine\r\n") +
                                      mySection);
     const QByteArray usersCopy = ReadAll(inUser("lang.ini"));
     QByteArray previous = usersCopy;
@@ -291,7 +291,8 @@ TEST_F(DataFolderTest, WhatTheUserAddedSurvivesShippedUpdates) {
         EXPECT_EQ(ReadAll(inUser("lang.ini.bak.2")), previous);
       }
       const QString log = r.log.join('\n');
-      EXPECT_TRUE(log.contains(QDir::toNativeSeparators(inUser(update == 1 ? "lang.ini.bak.1" : "lang.ini.bak.2"))))
+      EXPECT_TRUE(
+          log.contains(QDir::toNativeSeparators(inUser(update == 1 ? "lang.ini.bak.1" : "lang.ini.bak.2"))))
           << log.toStdString();
       EXPECT_TRUE(log.contains("[MY_ESC]")) << log.toStdString();
       EXPECT_TRUE(log.contains("note in [BOAT_ESC]")) << log.toStdString();
@@ -326,10 +327,10 @@ TEST_F(DataFolderTest, ShippedFilesAreReadWhenTheirSizeOrTimeChanged) {
   };
   const struct {
     const char* name;
-    QByteArray db;       // new shipped database
-    qint64 age;          // its time, seconds before now
-    bool oldRecord;      // the record as earlier versions wrote it
-    bool replaced;       // the user's copy becomes the new one
+    QByteArray db;   // new shipped database
+    qint64 age;      // its time, seconds before now
+    bool oldRecord;  // the record as earlier versions wrote it
+    bool replaced;   // the user's copy becomes the new one
   } rows[] = {
       {"same size, same time: not read", "db v2", 3600, false, false},
       {"same size, new time", "db v2", 1800, false, true},

@@ -275,9 +275,10 @@ TEST(IniFile, ChineseRoundTripThroughDisk) {
 
   // The keys go into the file as it stands: its comment stays, the BOM goes.
   const QByteArray onDisk = ReadAll(path);
-  EXPECT_EQ(onDisk, QString("[common]\r\nchsTabAbout=关于\r\nchsWarning=警告！仅适用于本系列电调。\r\n; 注释\r\n"
-                            "\r\n[设备 V1.0]\r\n名称=无刷分析仪\r\n\r\n")
-                        .toUtf8());
+  EXPECT_EQ(onDisk,
+            QString("[common]\r\nchsTabAbout=关于\r\nchsWarning=警告！仅适用于本系列电调。\r\n; 注释\r\n"
+                    "\r\n[设备 V1.0]\r\n名称=无刷分析仪\r\n\r\n")
+                .toUtf8());
 
   IniFile back(path);
   EXPECT_EQ(back.readString("common", "chswarning", ""), QString("警告！仅适用于本系列电调。"));
@@ -311,9 +312,9 @@ TEST(IniFile, MissingFileReadsEmptyAndFirstSaveCreatesIt) {
 TEST(IniFileSave, WritesOnlyTheChangedKeysIntoTheFileAsItIsNow) {
   const struct Row {
     const char* name;
-    QByteArray atOpen;  // "<none>": no file
+    QByteArray atOpen;                                        // "<none>": no file
     std::vector<std::pair<const char*, const char*>> writes;  // common/key=value
-    QByteArray atSave;  // "<none>": removed meanwhile
+    QByteArray atSave;                                        // "<none>": removed meanwhile
     QByteArray saved;
   } rows[] = {
       {"a section appended meanwhile stays",
@@ -341,7 +342,11 @@ TEST(IniFileSave, WritesOnlyTheChangedKeysIntoTheFileAsItIsNow) {
        {{"lang", "0"}},
        "[x]\na=b",
        "[x]\na=b\n\n[common]\nlang=0\n\n"},
-      {"the byte-order mark goes", "", {{"lang", "0"}}, kBom + "[common]\r\nlang=1\r\n", "[common]\r\nlang=0\r\n"},
+      {"the byte-order mark goes",
+       "",
+       {{"lang", "0"}},
+       kBom + "[common]\r\nlang=1\r\n",
+       "[common]\r\nlang=0\r\n"},
       {"a header without a line end", "", {{"lang", "0"}}, "[common]", "[common]\r\nlang=0\r\n"},
       {"an empty section", "", {{"lang", "0"}}, "[common]\r\n[x]\r\n", "[common]\r\nlang=0\r\n[x]\r\n"},
       {"removed meanwhile: made anew with the changed keys",

@@ -182,7 +182,8 @@ TEST(LangIniFiles, AnEditWhileTheWindowIsOpenSurvivesTheClose) {
     ASSERT_TRUE(dir.isValid());
     const QString lang = dir.filePath("lang.ini");
     WriteAll(lang, atStart);
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ESCDESK_DATA_DIR "/version_control.xml"), dir.filePath("version_control.xml")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ESCDESK_DATA_DIR "/version_control.xml"),
+                            dir.filePath("version_control.xml")));
     ScriptedPrompts prompts;
     WindowEnv env;
     env.dataDir = dir.path();
@@ -220,7 +221,8 @@ TEST(LangIniFiles, ASaveOverAFileSizeLimitIsToldAndLeavesNothing) {
   QByteArray bytes = "[common]\r\nlang=1\r\nautoupdate=0\r\n";
   while (bytes.size() < 16384) bytes += "; a long comment line that fills the file past the limit\r\n";
   WriteAll(lang, bytes);
-  ASSERT_TRUE(QFile::copy(QStringLiteral(ESCDESK_DATA_DIR "/version_control.xml"), dir.filePath("version_control.xml")));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(ESCDESK_DATA_DIR "/version_control.xml"),
+                          dir.filePath("version_control.xml")));
   ScriptedPrompts prompts;
   WindowEnv env;
   env.dataDir = dir.path();
