@@ -16,6 +16,7 @@
 #include <QSet>
 #include <algorithm>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include "app/IniFile.h"
