@@ -1,5 +1,10 @@
 #include "app/DataFolder.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
@@ -8,6 +13,11 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+#include <ctime>
+#include <memory>
+#include <vector>
 
 #include "app/IniFile.h"
 
@@ -15,47 +25,120 @@ namespace {
 const QString kCommon = QStringLiteral("common");
 const QString kLangIni = QStringLiteral("lang.ini");
 
+// How many numbered backups of a file are kept.
+constexpr int kBackupsKept = 5;
+// A file modified this recently may still change within the same tick of
+// the file system's clock without its size or time changing: its size and
+// time are not trusted until it is older.
+constexpr qint64 kSettleNs = 3'000'000'000;
+// A temporary file younger than this may belong to a save still running.
+constexpr qint64 kTemporaryAgeNs = 10'000'000'000;
+
 QByteArray Sha256(const QByteArray& bytes) {
   return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
-bool ReadWhole(const QString& path, QByteArray* bytes, QString* error) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    *error = file.errorString();
-    return false;
-  }
-  *bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    *error = file.errorString();
-    return false;
-  }
-  return true;
+qint64 NowNs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-// relative path -> hash of the shipped file it was seeded from
-QHash<QString, QByteArray> ReadSeedRecord(const QString& path) {
-  QHash<QString, QByteArray> record;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return record;
-  for (const QByteArray& line : file.readAll().split('\n')) {
-    const qsizetype space = line.indexOf(' ');
-    if (space != 64) continue;
-    record.insert(QString::fromUtf8(line.mid(space + 1)), line.left(space));
+struct FileStamp {
+  qint64 size = -1;  // -1: not known
+  qint64 mtimeNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampOf(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+  return {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+// What the record says of a shipped file: the hash of the file the user's
+// copy was seeded from and, when it was settled then, its size and time.
+struct Seeded {
+  QByteArray hash;
+  FileStamp stamp;
+  bool operator==(const Seeded&) const = default;
+};
+
+// Lines "hash<TAB>size<TAB>mtime-ns<TAB>path", or "hash path" for a file
+// whose stamp is not known (and in records written before stamps were).
+QHash<QString, Seeded> ReadSeedRecord(const QString& path) {
+  QHash<QString, Seeded> record;
+  QByteArray bytes;
+  QString problem;
+  if (!ReadWholeRegularFile(path, &bytes, &problem)) return record;
+  for (const QByteArray& line : bytes.split('\n')) {
+    if (line.size() < 66) continue;
+    const QByteArray hash = line.left(64);
+    if (line[64] == ' ') {
+      record.insert(QString::fromUtf8(line.mid(65)), {hash, {}});
+      continue;
+    }
+    if (line[64] != '\t') continue;
+    const QList<QByteArray> parts = line.mid(65).split('\t');
+    if (parts.size() < 3) continue;
+    bool sizeOk = false, timeOk = false;
+    const FileStamp stamp{parts[0].toLongLong(&sizeOk), parts[1].toLongLong(&timeOk)};
+    const QByteArray rel = line.mid(65 + parts[0].size() + 1 + parts[1].size() + 1);
+    record.insert(QString::fromUtf8(rel), {hash, sizeOk && timeOk && stamp.size >= 0 ? stamp : FileStamp{}});
   }
   return record;
 }
 
-QByteArray SeedRecordBytes(const QHash<QString, QByteArray>& record) {
+QByteArray SeedRecordBytes(const QHash<QString, Seeded>& record) {
   QStringList paths = record.keys();
   paths.sort();
   QByteArray bytes;
-  for (const QString& p : paths) bytes += record.value(p) + ' ' + p.toUtf8() + '\n';
+  for (const QString& p : paths) {
+    const Seeded& s = record.value(p);
+    if (s.stamp.size < 0)
+      bytes += s.hash + ' ' + p.toUtf8() + '\n';
+    else
+      bytes += s.hash + '\t' + QByteArray::number(s.stamp.size) + '\t' + QByteArray::number(s.stamp.mtimeNs) +
+               '\t' + p.toUtf8() + '\n';
+  }
   return bytes;
 }
 
 QString Native(const QString& path) {
   return QDir::toNativeSeparators(path);
+}
+
+// A save's temporary file: "<name>.escdesk-XXXXXX"; and those of earlier
+// versions, "lang.ini.XXXXXX" and ".shipped-files.XXXXXX", whose six
+// characters are told from a name a user gives by holding a capital, a small
+// letter and a digit, as nearly all random ones do.
+bool IsSaveTemporary(const QString& name, bool topLevel) {
+  static const QRegularExpression ours(QStringLiteral("^.+") + QRegularExpression::escape(kSaveTempMark) +
+                                       QStringLiteral("[A-Za-z0-9]{6}$"));
+  static const QRegularExpression earlier(
+      QStringLiteral("^(lang\\.ini|\\.shipped-files)\\.([A-Za-z0-9]{6})$"));
+  if (ours.match(name).hasMatch()) return true;
+  if (!topLevel) return false;
+  const QRegularExpressionMatch m = earlier.match(name);
+  if (!m.hasMatch()) return false;
+  const QString tail = m.captured(2);
+  auto has = [&](auto pred) { return std::any_of(tail.begin(), tail.end(), pred); };
+  return has([](QChar c) { return c.isUpper(); }) && has([](QChar c) { return c.isLower(); }) &&
+         has([](QChar c) { return c.isDigit(); });
+}
+
+// Keys and sections of the user's lang.ini, each once (the first of a name
+// is the one the program reads).
+QStringList Unique(const QStringList& names) {
+  QStringList out;
+  QSet<QString> seen;
+  for (const QString& n : names) {
+    const QString lower = n.toLower();
+    if (seen.contains(lower)) continue;
+    seen.insert(lower);
+    out << n;
+  }
+  return out;
 }
 }  // namespace
 
@@ -65,11 +148,95 @@ bool IsUserWrittenKey(const QString& key) {
   return pattern.match(key).hasMatch();
 }
 
-QByteArray MergeShippedLangIni(const IniFile& shipped, const IniFile& user) {
-  IniFile merged = shipped;
-  for (const QString& key : user.keys(kCommon))
-    if (IsUserWrittenKey(key)) merged.writeString(kCommon, key, user.readString(kCommon, key, QString()));
-  return merged.serialize().mid(3);
+bool IsCarriedKey(const QString& key) {
+  return IsUserWrittenKey(key) || key.compare(QLatin1String("update_server"), Qt::CaseInsensitive) == 0 ||
+         key.compare(QLatin1String("history_site"), Qt::CaseInsensitive) == 0;
+}
+
+LangIniMerge MergeShippedLangIni(const QByteArray& shippedBytes, const IniFile& shipped,
+                                 const IniFile* oldShipped, const IniFile& user) {
+  LangIniMerge merge;
+  const IniFile& before = oldShipped ? *oldShipped : shipped;
+  std::vector<IniEntry> entries;
+  QStringList addedSections;
+  for (const QString& section : Unique(user.sections())) {
+    const bool common = section.compare(kCommon, Qt::CaseInsensitive) == 0;
+    const bool wasShipped = before.sectionExists(section);
+    if (!wasShipped && !shipped.sectionExists(section)) {
+      addedSections << section;
+      merge.carried << QStringLiteral("section [%1]").arg(section);
+      continue;
+    }
+    for (const QString& key : Unique(user.keys(section))) {
+      const bool carriedKey = common && IsCarriedKey(key);
+      // Added by the user: the shipped file it came from lacks it (a
+      // section both the user and the new shipped file added counts as
+      // the user's where the new one lacks a key).
+      const bool added = wasShipped ? !before.hasKey(section, key) : !shipped.hasKey(section, key);
+      if (!carriedKey && !added) continue;
+      if (!shipped.sectionExists(section)) {
+        merge.dropped << QStringLiteral("%1 in [%2]").arg(key, section);
+        continue;
+      }
+      entries.push_back({section, key, user.readString(section, key, QString())});
+      if (!carriedKey) merge.carried << QStringLiteral("%1 in [%2]").arg(key, section);
+    }
+  }
+  merge.bytes = IniFile::withEntries(shippedBytes, entries);
+  for (const QString& section : addedSections) {
+    if (!merge.bytes.isEmpty() && !merge.bytes.endsWith('\n') && !merge.bytes.endsWith('\r'))
+      merge.bytes += "\r\n";
+    if (!merge.bytes.isEmpty() && !merge.bytes.endsWith("\n\n") && !merge.bytes.endsWith("\n\r\n"))
+      merge.bytes += "\r\n";
+    merge.bytes += user.sectionSource(section);
+  }
+  return merge;
+}
+
+QString KeepNumberedBackup(const QString& path, const QByteArray& bytes, QString* error) {
+  const QFileInfo info(path);
+  const QDir dir = info.absoluteDir();
+  const QString prefix = info.fileName() + QStringLiteral(".bak.");
+  std::vector<int> numbers;
+  for (const QString& name : dir.entryList({prefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System)) {
+    bool ok = false;
+    const int n = name.mid(prefix.size()).toInt(&ok);
+    if (ok && n > 0) numbers.push_back(n);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  const int next = numbers.empty() ? 1 : numbers.back() + 1;
+  const QString backup = dir.filePath(prefix + QString::number(next));
+  if (QFileInfo::exists(backup) || !SaveFileAtomically(backup, bytes, error)) {
+    if (error && error->isEmpty()) *error = Native(backup) + QStringLiteral(" is in the way");
+    return QString();
+  }
+  numbers.push_back(next);
+  for (size_t i = 0; i + kBackupsKept < numbers.size(); ++i)
+    QFile::remove(dir.filePath(prefix + QString::number(numbers[i])));
+  return backup;
+}
+
+QStringList RemoveStaleTemporaries(const QString& folder) {
+  QStringList removed;
+  const qint64 now = NowNs();
+  const QString top = QDir(folder).absolutePath();
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QFileInfo info = it.fileInfo();
+    if (!IsSaveTemporary(info.fileName(), info.absolutePath() == top)) continue;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    const bool stale =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        now - (qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec) >= kTemporaryAgeNs &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (stale && ::unlink(name.constData()) == 0) removed << path;
+    ::close(fd);
+  }
+  return removed;
 }
 
 DataFolderResult PrepareDataFolder(const QString& shippedDir, const QString& userDir) {
@@ -90,12 +257,16 @@ DataFolderResult PrepareDataFolder(const QString& shippedDir, const QString& use
     return result;
   }
   result.dataDir = userDir;
+  for (const QString& t : RemoveStaleTemporaries(userDir))
+    result.log << QStringLiteral("removed %1, left by a save that did not finish").arg(Native(t));
 
   const QDir shipped(shippedDir);
   const QDir user(userDir);
   const QString recordPath = user.filePath(QLatin1String(kSeedRecordName));
-  const QHash<QString, QByteArray> before = ReadSeedRecord(recordPath);
-  QHash<QString, QByteArray> after = before;
+  const QString langCopyPath = user.filePath(QLatin1String(kShippedLangCopyName));
+  const QHash<QString, Seeded> before = ReadSeedRecord(recordPath);
+  QHash<QString, Seeded> after = before;
+  const qint64 now = NowNs();
 
   QDirIterator it(shippedDir, QDir::Files, QDirIterator::Subdirectories);
   while (it.hasNext()) {
@@ -103,32 +274,54 @@ DataFolderResult PrepareDataFolder(const QString& shippedDir, const QString& use
     if (info.isExecutable() || info.fileName().startsWith(u'.')) continue;
     const QString rel = shipped.relativeFilePath(info.filePath());
     const QString target = user.filePath(rel);
+    const bool isLang = rel == kLangIni;
+    const bool targetThere = QFileInfo::exists(target);
+    FileStamp stamp = StampOf(info.filePath());
+    const auto recorded = before.constFind(rel);
+    // Unchanged since the last start: not read at all.
+    if (targetThere && recorded != before.cend() && recorded->stamp.size >= 0 && recorded->stamp == stamp &&
+        (!isLang || QFileInfo::exists(langCopyPath)))
+      continue;
+
     QByteArray bytes;
     QString error;
-    if (!ReadWhole(info.filePath(), &bytes, &error)) {
+    if (!ReadWholeRegularFile(info.filePath(), &bytes, &error)) {
       result.problems << QStringLiteral("cannot read %1: %2").arg(Native(info.filePath()), error);
       continue;
     }
-    const QByteArray hash = Sha256(bytes);
+    // Stamped only once it has settled: until then it is hashed each start.
+    if (stamp.size != bytes.size() || now - stamp.mtimeNs < kSettleNs) stamp = {};
+    const Seeded seeded{Sha256(bytes), stamp};
+    auto keepLangCopy = [&] {
+      QString copyError;
+      if (isLang && !SaveFileAtomically(langCopyPath, bytes, &copyError))
+        qWarning().noquote() << "cannot keep the shipped lang.ini:" << copyError;
+    };
 
-    if (!QFileInfo::exists(target)) {
+    if (!targetThere) {
       if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !SaveFileAtomically(target, bytes, &error)) {
         result.problems << QStringLiteral("cannot copy %1: %2").arg(Native(rel), error);
         continue;
       }
-      after.insert(rel, hash);
+      keepLangCopy();
+      after.insert(rel, seeded);
       continue;
     }
-    if (before.value(rel) == hash) continue;  // the shipped file did not change
+    if (recorded != before.cend() && recorded->hash == seeded.hash) {
+      // The same file (copied again by a rebuild, or not stamped yet).
+      if (isLang && !QFileInfo::exists(langCopyPath)) keepLangCopy();
+      after.insert(rel, seeded);
+      continue;
+    }
 
     QByteArray current;
-    if (!ReadWhole(target, &current, &error)) {
+    if (!ReadWholeRegularFile(target, &current, &error)) {
       // Left alone: it is the user's, and the window reports what it
       // cannot read.
       qWarning().noquote() << "not updating" << target << "-" << error;
       continue;
     }
-    if (rel == kLangIni) {
+    if (isLang) {
       const IniFile userIni(target);
       if (!userIni.mayWriteBack()) {
         qWarning().noquote() << "not updating" << target << "-" << userIni.problem();
@@ -136,26 +329,44 @@ DataFolderResult PrepareDataFolder(const QString& shippedDir, const QString& use
       }
       IniFile shippedIni;
       shippedIni.loadFromBytes(bytes);
-      const QByteArray merged = MergeShippedLangIni(shippedIni, userIni);
-      if (merged != current) {
-        if (!SaveFileAtomically(target + QStringLiteral(".bak"), current, &error) ||
-            !SaveFileAtomically(target, merged, &error)) {
+      // The shipped file the user's copy came from, when it is known to be
+      // that one.
+      std::unique_ptr<IniFile> oldShipped;
+      QByteArray oldBytes;
+      QString oldProblem;
+      if (ReadWholeRegularFile(langCopyPath, &oldBytes, &oldProblem) && !oldBytes.isEmpty() &&
+          (recorded == before.cend() || Sha256(oldBytes) == recorded->hash)) {
+        oldShipped = std::make_unique<IniFile>();
+        oldShipped->loadFromBytes(oldBytes);
+      }
+      const LangIniMerge merge = MergeShippedLangIni(bytes, shippedIni, oldShipped.get(), userIni);
+      if (merge.bytes != current) {
+        const QString backup = KeepNumberedBackup(target, current, &error);
+        if (backup.isEmpty() || !SaveFileAtomically(target, merge.bytes, &error)) {
           result.problems << QStringLiteral("cannot update %1: %2").arg(Native(rel), error);
           continue;
         }
-        qInfo().noquote() << "installed the newer shipped lang.ini; the previous one is lang.ini.bak";
+        result.log << QStringLiteral("installed the newer shipped lang.ini; the previous one is kept as %1")
+                          .arg(Native(backup));
+        if (!merge.carried.isEmpty())
+          result.log
+              << QStringLiteral("carried over from the previous lang.ini: %1").arg(merge.carried.join(u", "));
+        if (!merge.dropped.isEmpty())
+          result.log << QStringLiteral("only in %1 (the newer lang.ini lacks their sections): %2")
+                            .arg(Native(backup), merge.dropped.join(u", "));
       }
-      after.insert(rel, hash);
+      keepLangCopy();
+      after.insert(rel, seeded);
       continue;
     }
     // A database or version file the program replaced (an online update)
     // is newer than what it was seeded from: keep it.
-    if (before.contains(rel) && Sha256(current) == before.value(rel) &&
+    if (recorded != before.cend() && Sha256(current) == recorded->hash &&
         !SaveFileAtomically(target, bytes, &error)) {
       result.problems << QStringLiteral("cannot update %1: %2").arg(Native(rel), error);
       continue;
     }
-    after.insert(rel, hash);
+    after.insert(rel, seeded);
   }
 
   if (after != before) {

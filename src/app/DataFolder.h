@@ -4,7 +4,8 @@
 // files the program reads and writes (lang.ini, the parameter databases and
 // their version files, help, pictures) live in a per-user folder seeded from
 // it. A newer shipped lang.ini replaces the user's copy with the user's own
-// keys carried over; the copy it replaces is kept as lang.ini.bak.
+// keys and sections carried over; the copy it replaces is kept as a
+// numbered backup.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -14,23 +15,53 @@ class IniFile;
 struct DataFolderResult {
   QString dataDir;       // the folder the window runs on
   QStringList problems;  // what went wrong, one line each, for the user
+  QStringList log;       // what was done that the user may look for later
 };
 
 // Seeds userDir from shippedDir: a file the user folder lacks is copied; a
 // shipped file that changed since the last seeding replaces the user's copy
 // when the program has not changed that copy (lang.ini: always, merged).
-// Executables and hidden files are not data. When userDir cannot be made,
-// the program runs on shippedDir.
+// Executables and hidden files are not data. A shipped file whose size and
+// modification time are those recorded at the last seeding is not read.
+// Temporary files that a killed save left in userDir are removed. When
+// userDir cannot be made, the program runs on shippedDir.
 DataFolderResult PrepareDataFolder(const QString& shippedDir, const QString& userDir);
 
 // The keys of lang.ini's section "common" that the program itself writes:
 // the language, the speed-calculator fields and the set-up sheet choices.
 bool IsUserWrittenKey(const QString& key);
+// The keys of section "common" whose value in the user's lang.ini wins over
+// a newer shipped one: those the program writes and the user's servers
+// (update_server, history_site).
+bool IsCarriedKey(const QString& key);
 
-// The shipped lang.ini with the user-written keys of user carried over, in
-// the save format without a byte-order mark.
-QByteArray MergeShippedLangIni(const IniFile& shipped, const IniFile& user);
+struct LangIniMerge {
+  QByteArray bytes;     // the merged file, without a byte-order mark
+  QStringList carried;  // what the user had added and the merged file keeps
+  QStringList dropped;  // keys the user added to sections the new file lacks
+};
+
+// The newer shipped lang.ini (its bytes and as read) with the user's copy
+// carried into it: the carried keys of "common" with the user's values, and
+// the sections and keys the user added, that is, those that the shipped file
+// the user's copy came from (oldShipped; null when it is not known: then the
+// new one stands in) does not have.
+LangIniMerge MergeShippedLangIni(const QByteArray& shippedBytes, const IniFile& shipped,
+                                 const IniFile* oldShipped, const IniFile& user);
+
+// Writes bytes as path + ".bak.N", N one more than the highest there, and
+// removes the oldest numbered backups beyond a few; an older backup is never
+// overwritten. Returns the backup's path, or empty with *error set.
+QString KeepNumberedBackup(const QString& path, const QByteArray& bytes, QString* error);
+
+// Removes the temporary files of saves that did not finish (a killed or
+// crashed program) under folder; a save still running (locked, or touched
+// in the last seconds) keeps its file. Returns the paths removed.
+QStringList RemoveStaleTemporaries(const QString& folder);
 
 // Name of the file in the user folder that records the shipped files it was
-// seeded from (SHA-256 and path, one per line).
+// seeded from (SHA-256, size, modification time and path, one per line).
 inline constexpr char kSeedRecordName[] = ".shipped-files";
+// The shipped lang.ini that the user's copy was seeded or merged from: what
+// the user added is what this one lacks.
+inline constexpr char kShippedLangCopyName[] = ".shipped-lang.ini";

@@ -1,6 +1,7 @@
 #include "app/IniFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QSet>
 #include <QtEndian>
 #include <algorithm>
 #include <cerrno>
@@ -329,37 +331,14 @@ void IniLookupLog::clear() {
 }
 
 IniFile::IniFile(const QString& path) : path_(path) {
-  const QFileInfo info(path);
-  if (!info.exists()) {
+  QByteArray bytes;
+  bool missing = false;
+  if (!ReadWholeRegularFile(path, &bytes, &problem_, &missing, kMaxBytes)) {
+    source_ = Source::Unreadable;
+    return;
+  }
+  if (missing) {
     source_ = Source::Missing;
-    return;
-  }
-  if (info.isDir()) {
-    source_ = Source::Unreadable;
-    problem_ = QStringLiteral("it is a folder");
-    return;
-  }
-  // Refused before it is read, not after.
-  if (info.size() > kMaxBytes) {
-    source_ = Source::Unreadable;
-    problem_ = QStringLiteral("it is larger than 1 GB");
-    return;
-  }
-  // Never waits on a FIFO nor reads a device node.
-  QFile file;
-  if (OpenRegularFile(file, path, kMaxBytes, &problem_) != FileOpen::Opened) {
-    source_ = Source::Unreadable;
-    return;
-  }
-  const QByteArray bytes = ReadWhole(file);
-  if (file.error() != QFileDevice::NoError) {
-    source_ = Source::Unreadable;
-    problem_ = file.errorString();
-    return;
-  }
-  if (bytes.size() > kMaxBytes) {
-    source_ = Source::Unreadable;
-    problem_ = QStringLiteral("it is larger than 1 GB");
     return;
   }
   const qsizetype start = bytes.startsWith(kBom) ? 3 : 0;
@@ -373,6 +352,36 @@ IniFile::IniFile(const QString& path) : path_(path) {
   buffer_ = bytes;
   parse(start);
   source_ = Source::Read;
+}
+
+bool ReadWholeRegularFile(const QString& path, QByteArray* bytes, QString* problem, bool* missing,
+                          qint64 limit) {
+  bytes->clear();
+  if (missing) *missing = false;
+  QFile file;
+  switch (OpenRegularFile(file, path, limit, problem)) {
+    case FileOpen::Missing:
+      if (!missing) return false;
+      *missing = true;
+      return true;
+    case FileOpen::Refused:
+      return false;
+    case FileOpen::Opened:
+      break;
+  }
+  *bytes = ReadWhole(file);
+  if (file.error() != QFileDevice::NoError) {
+    *problem = file.errorString();
+    bytes->clear();
+    return false;
+  }
+  // It may have grown after it was opened.
+  if (bytes->size() > limit) {
+    *problem = QStringLiteral("it grew past %1 bytes while it was read").arg(limit);
+    bytes->clear();
+    return false;
+  }
+  return true;
 }
 
 void IniFile::loadFromBytes(const QByteArray& bytes) {
@@ -739,8 +748,18 @@ int IniFile::sectionForWrite(const QString& section) {
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
-  const int sec = sectionForWrite(section);
+  const QString sectionName = IniTrimmed(OneLine(section));
   const QString name = IniTrimmed(OneLine(key));
+  const bool known = std::any_of(written_.begin(), written_.end(), [&](const Written& w) {
+    return w.section.compare(sectionName, Qt::CaseInsensitive) == 0 &&
+           w.key.compare(name, Qt::CaseInsensitive) == 0;
+  });
+  if (!known) {
+    const Hit before = lookup(sectionName, name);
+    written_.push_back({sectionName, name, before.found,
+                        before.found ? TextOf(buffer_.constData() + before.off, before.len) : QString()});
+  }
+  const int sec = sectionForWrite(section);
   const QByteArray text = IniTrimmed(OneLine(value)).toUtf8();
   if (buffer_.size() + name.size() * 3 + text.size() > kMaxBytes) {
     qWarning("ini file too large to take another value; %s/%s not written", qPrintable(section),
@@ -823,12 +842,139 @@ QByteArray IniFile::serialize() const {
   return out;
 }
 
-bool IniFile::save(QString* error) const {
+bool IniFile::save(QString* error) {
   if (path_.isEmpty()) {
     SetError(error, QStringLiteral("the ini file has no path"));
     return false;
   }
-  return saveAs(path_, error);
+  const QString shown = QDir::toNativeSeparators(path_);
+  // Only the keys written since would be left of a file not read whole.
+  if (!mayWriteBack()) {
+    SetError(error, shown + QStringLiteral(" was not read whole (") + problem_ +
+                        QStringLiteral("), so it is left as it was"));
+    return false;
+  }
+  std::vector<IniEntry> entries;
+  for (const Written& w : written_) {
+    const QString now = readString(w.section, w.key, QString());
+    if (!w.had || now != w.before) entries.push_back({w.section, w.key, now});
+  }
+  if (entries.empty()) return true;
+  // Read again: someone may have edited the file since it was opened.
+  QByteArray disk;
+  QString problem;
+  bool missing = false;
+  if (!ReadWholeRegularFile(path_, &disk, &problem, &missing, kMaxBytes)) {
+    SetError(error, shown + QStringLiteral(" cannot be read again before saving (") + problem +
+                        QStringLiteral("), so it is left as it was"));
+    return false;
+  }
+  const qsizetype start = disk.startsWith(kBom) ? 3 : 0;
+  const QString reason =
+      NotUtf8Reason(QByteArray::fromRawData(disk.constData() + start, disk.size() - start));
+  if (!reason.isEmpty()) {
+    SetError(error, shown + QStringLiteral(" was changed and no longer reads (") + reason +
+                        QStringLiteral("), so it is left as it was"));
+    return false;
+  }
+  const QByteArray merged = withEntries(disk, entries);
+  if (merged != disk || missing) {
+    if (!SaveFileAtomically(path_, merged, error)) return false;
+  }
+  for (Written& w : written_) {
+    w.before = readString(w.section, w.key, QString());
+    w.had = true;
+  }
+  return true;
+}
+
+QByteArray IniFile::withEntries(const QByteArray& text, const std::vector<IniEntry>& entries) {
+  IniFile file;
+  const qsizetype start = text.startsWith(kBom) ? 3 : 0;
+  file.buffer_ = text;
+  file.parse(start);
+  const char* d = text.constData();
+  const qsizetype n = text.size();
+  // Lines added in the file's own line ends.
+  const QByteArray eol =
+      text.contains("\r\n") || !text.contains('\n') ? QByteArray("\r\n") : QByteArray("\n");
+  auto endsLine = [&](qsizetype at) { return at <= start || d[at - 1] == '\n' || d[at - 1] == '\r'; };
+
+  struct Edit {
+    qsizetype at = 0, length = 0;
+    QByteArray bytes;
+  };
+  std::vector<Edit> edits;
+  std::vector<std::pair<QString, QByteArray>> added;  // new sections and their lines
+  QSet<QString> done;
+  for (const IniEntry& entry : entries) {
+    const QString section = IniTrimmed(OneLine(entry.section));
+    const QString key = IniTrimmed(OneLine(entry.key));
+    const QByteArray value = IniTrimmed(OneLine(entry.value)).toUtf8();
+    const QString id = section.toLower() + u'\n' + key.toLower();
+    if (done.contains(id)) continue;
+    done.insert(id);
+    const QByteArray line = key.toUtf8() + '=' + value + eol;
+    const int s = file.findSection(section);
+    if (s < 0) {
+      auto it = std::find_if(added.begin(), added.end(), [&](const auto& a) {
+        return a.first.compare(section, Qt::CaseInsensitive) == 0;
+      });
+      if (it == added.end()) it = added.insert(added.end(), {section, QByteArray()});
+      it->second += line;
+      continue;
+    }
+    const Section& sec = file.sections_[static_cast<size_t>(s)];
+    const Index& index = file.indexOf(sec);
+    const Hit hit = file.findIn(index, key);
+    if (hit.found) {
+      edits.push_back({hit.off, hit.len, value});
+      continue;
+    }
+    // After the section's last line, before the blank lines and comments
+    // that may lead to the next one.
+    qsizetype at = sec.from;
+    if (!index.lines.empty()) {
+      const Line& last = index.lines.back();
+      at = last.valOff + last.valLen;
+      while (at < n && d[at] != '\r' && d[at] != '\n') ++at;
+      if (at < n && d[at] == '\r') ++at;
+      if (at < n && d[at] == '\n' && d[at - 1] != '\n') ++at;
+    }
+    auto same =
+        std::find_if(edits.begin(), edits.end(), [&](const Edit& e) { return e.at == at && e.length == 0; });
+    if (same != edits.end()) {
+      same->bytes += line;
+    } else {
+      edits.push_back({at, 0, endsLine(at) ? line : eol + line});
+    }
+  }
+  std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at < b.at; });
+  QByteArray out;
+  out.reserve(n + 256);
+  qsizetype pos = start;
+  for (const Edit& e : edits) {
+    out.append(d + pos, e.at - pos);
+    out += e.bytes;
+    pos = e.at + e.length;
+  }
+  out.append(d + pos, n - pos);
+  if (!added.empty()) {
+    if (!out.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r')) out += eol;
+    if (!out.isEmpty() && !out.endsWith(eol + eol)) out += eol;
+    for (const auto& [name, lines] : added) out += '[' + name.toUtf8() + ']' + eol + lines + eol;
+  }
+  return out;
+}
+
+QByteArray IniFile::sectionSource(const QString& section) const {
+  const int s = findSection(section);
+  if (s < 0) return {};
+  const Section& sec = sections_[static_cast<size_t>(s)];
+  QByteArray out = '[' + sec.name.toUtf8() + "]\r\n";
+  if (sec.to > sec.from) out.append(buffer_.constData() + sec.from, sec.to - sec.from);
+  if (!out.endsWith('\n') && !out.endsWith('\r')) out += "\r\n";
+  return out;
 }
 
 bool IniFile::saveAs(const QString& path, QString* error) const {
@@ -874,12 +1020,16 @@ bool SaveFileAtomically(const QString& path, const QByteArray& bytes, QString* e
              QDir::toNativeSeparators(absolute) + QStringLiteral(" is read-only; it was not replaced"));
     return false;
   }
-  QByteArray temp = target + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
+  // A name of its own kind, so that one left by a killed save is known
+  // for what it is at the next start; locked while it is written, so that
+  // one still being written (another instance) is not.
+  QByteArray temp = target + kSaveTempMark + "XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     SetError(error, ErrnoText(QStringLiteral("cannot create a temporary file beside"), absolute));
     return false;
   }
+  ::flock(fd, LOCK_EX | LOCK_NB);
   auto fail = [&](const QString& what) {
     SetError(error, ErrnoText(what, absolute));
     ::close(fd);

@@ -39,6 +39,13 @@ class IniLookupLog {
   QHash<QString, size_t> index_;
 };
 
+// One key to be written into a file: see IniFile::withEntries.
+struct IniEntry {
+  QString section;
+  QString key;
+  QString value;
+};
+
 class IniFile {
  public:
   // How the file was found when it was opened.
@@ -87,13 +94,28 @@ class IniFile {
   // The save format: every section with its lines and an empty line, CR LF,
   // UTF-8 with a byte-order mark.
   QByteArray serialize() const;
-  // Writes the file as saved and stripped of its BOM (the bytes a reader
-  // finds on disk), through a temporary file renamed into place, so the old
-  // file stays whole when the write fails. Returns false with *error set;
-  // always false for a file that was not read whole.
-  bool save(QString* error = nullptr) const;
+  // Puts the keys this object changed since it was opened (or last saved)
+  // into the file as it is on disk now: the file is read again, and only
+  // those keys are replaced or added, so whatever someone else wrote into it
+  // meanwhile stays, byte for byte. The result, without a BOM, goes through
+  // a temporary file renamed into place. Returns false with *error set, and
+  // leaves the file as it is, when the object was not read whole or the file
+  // on disk no longer reads (not a regular file, unreadable, not UTF-8).
+  bool save(QString* error = nullptr);
+  // Writes the whole object to path in the save format without a BOM.
   bool saveAs(const QString& path, QString* error = nullptr) const;
   const QString& path() const { return path_; }
+
+  // text (a file's bytes, UTF-8) with each entry written as the ini rules
+  // write it: the value of the first entry with that key in the first
+  // section of that name is replaced where it stands; a missing key is
+  // added after the section's last line, a missing section at the end.
+  // Every other byte stays, except a leading BOM, which is dropped.
+  static QByteArray withEntries(const QByteArray& text, const std::vector<IniEntry>& entries);
+  // The first section of that name as the file holds it: its header and
+  // the lines that follow it up to the next header, comments included.
+  // Empty when there is no such section. Lines written since are not in it.
+  QByteArray sectionSource(const QString& section) const;
 
  private:
   // The file's text and every key and value written since live in one UTF-8
@@ -177,6 +199,16 @@ class IniFile {
   void insertSection(quint32 section);
   int sectionForWrite(const QString& section);
 
+  // A key written since the file was opened or last saved, with the value
+  // the file had for it then: a save writes it only when its value differs.
+  struct Written {
+    QString section;
+    QString key;
+    bool had = false;
+    QString before;
+  };
+  std::vector<Written> written_;
+
   QString path_;
   Source source_ = Source::Bytes;
   QString problem_;
@@ -188,13 +220,25 @@ class IniFile {
   mutable Mutex indexMutex_;
 };
 
+// Reads a whole regular file as OpenRegularFile opens it (never waiting on
+// a FIFO or reading a device), with the ini engine's fast whole-file read.
+// A missing file gives true with *missing set and no bytes when the caller
+// passes missing; on false, *problem says why.
+bool ReadWholeRegularFile(const QString& path, QByteArray* bytes, QString* problem, bool* missing = nullptr,
+                          qint64 limit = 0x3FFFFFFF);
+
+// The name part a save's temporary file adds to the file's name, followed by
+// six random characters.
+inline constexpr char kSaveTempMark[] = ".escdesk-";
+
 // Rewrites a file that begins with EF BB BF without those three bytes; any
 // other file (or one shorter than 3 bytes) is left untouched. Returns true
 // when the file is without a BOM afterwards.
 bool StripUtf8Bom(const QString& path);
 
 // The one way the program puts a file on disk: write a temporary file beside
-// it, flush, and rename it into place. A symbolic link is followed: its
+// it (the name, kSaveTempMark and six characters; locked while it is
+// written), flush, and rename it into place. A failed write removes it. A symbolic link is followed: its
 // target is replaced and the link stays. A file that the user may not write
 // (no write permission, or no write bit at all, which holds even for root)
 // is not replaced.

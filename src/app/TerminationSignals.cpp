@@ -100,3 +100,11 @@ void CloseForSignal(QWidget* window) {
   }
   if (guard) guard->close();
 }
+
+void IgnoreFileSizeSignal() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  if (::sigaction(SIGXFSZ, &ignore, nullptr) != 0)
+    qWarning() << "cannot ignore SIGXFSZ:" << std::strerror(errno);
+}

@@ -31,3 +31,9 @@ class TerminationSignals : public QObject {
 // modally are closed (as a click on their close box would), then the
 // window is asked to close; a window that is busy defers that itself.
 void CloseForSignal(QWidget* window);
+
+// A file-size limit (ulimit -f) ends the process with SIGXFSZ when a write
+// crosses it, leaving the save's temporary file behind. Ignored, the write
+// fails with an error instead, which the save reports and cleans up after.
+// Called once at the start of the program.
+void IgnoreFileSizeSignal();

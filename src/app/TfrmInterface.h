@@ -76,6 +76,7 @@ class QTimer;
 // temporary folder.
 struct WindowEnv {
   QString dataDir;                   // folder holding lang.ini, databases, help/
+  QString shippedDir;                // the shipped data dataDir was seeded from; may be empty
   HidApi* hid = nullptr;             // not owned
   DeviceWatcher* watcher = nullptr;  // not owned; may be null
   Clock* clock = nullptr;            // not owned; null = the app clock
@@ -217,6 +218,16 @@ class TfrmInterface : public QMainWindow {
   void ReportUnusableLangIni();
   // Writes the user's choices into lang.ini and saves it; a failure is told.
   void SaveLangIni();
+  // Reads the installed versions at start-up; a version file that does not
+  // read is replaced by the shipped one and told once the language is known.
+  void ReadLocalVersions();
+  void ReportVersionFileProblem();
+  struct VersionFileFault {
+    QString why;           // empty when the version file read
+    QString backup;        // where the unreadable file is kept, once replaced
+    QString restoreError;  // why the shipped one did not take its place
+    bool restored = false;
+  } VersionFault;
 
   TfrmInfo* InfoForm = nullptr;
 

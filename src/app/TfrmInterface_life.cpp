@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QShowEvent>
@@ -14,6 +15,7 @@
 #include <QUrl>
 #include <exception>
 
+#include "app/DataFolder.h"
 #include "app/HelpBrowser.h"
 #include "app/IniFile.h"
 #include "app/Lamp.h"
@@ -25,6 +27,8 @@
 #include "tools/UpdateStaging.h"
 
 namespace {
+const QString kVersionFileName = QStringLiteral("version_control.xml");
+
 QString describe(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
@@ -45,13 +49,7 @@ void TfrmInterface::FormCreate() {
   // An update install a kill interrupted is finished, and what an unfinished
   // download left is removed, before the installed versions are read.
   update::RecoverInterruptedInstalls(Env.dataDir);
-  try {
-    GetXMLDBVersion();
-  } catch (...) {
-    // Shown as the application shows an escaped exception; start-up goes on.
-    Prompter().message(this, QCoreApplication::applicationName(), describe(std::current_exception()),
-                       Prompts::Icon::Critical);
-  }
+  ReadLocalVersions();
   static_cast<HelpBrowser*>(web)->setRoot(HelpFolder());
   const QString helpStart = HelpFolder() + QStringLiteral("/help.html");
   if (QFileInfo::exists(helpStart)) web->setSource(QUrl::fromLocalFile(helpStart));
@@ -85,6 +83,88 @@ void TfrmInterface::FormCreate() {
   ListBox1->setItemIndex(0);
   ListBoxItemClick(ListBoxItem1);
   if (!LangIni->mayWriteBack()) ReportUnusableLangIni();
+  // Told only now, in the language just settled.
+  if (!VersionFault.why.isEmpty()) ReportVersionFileProblem();
+}
+
+void TfrmInterface::ReadLocalVersions() {
+  VersionFault = {};
+  try {
+    GetXMLDBVersion();
+    return;
+  } catch (...) {
+    VersionFault.why = describe(std::current_exception());
+  }
+  // Left as it is, the same box would come at every start: the shipped file
+  // takes its place, and the user's is kept beside it.
+  const QString path = QDir(Env.dataDir).filePath(kVersionFileName);
+  const QString shipped =
+      Env.shippedDir.isEmpty() ? QString() : QDir(Env.shippedDir).filePath(kVersionFileName);
+  if (shipped.isEmpty() || QFileInfo(shipped).canonicalFilePath() == QFileInfo(path).canonicalFilePath()) {
+    VersionFault.restoreError = QStringLiteral("no shipped copy is at hand");
+    return;
+  }
+  QByteArray fresh, damaged;
+  QString problem;
+  bool missing = false;
+  if (!ReadWholeRegularFile(shipped, &fresh, &problem)) {
+    VersionFault.restoreError = QDir::toNativeSeparators(shipped) + QStringLiteral(": ") + problem;
+    return;
+  }
+  if (!ReadWholeRegularFile(path, &damaged, &problem, &missing)) {
+    // What cannot be read cannot be kept either: it stays.
+    VersionFault.restoreError = problem;
+    return;
+  }
+  if (!missing) {
+    VersionFault.backup = KeepNumberedBackup(path, damaged, &problem);
+    if (VersionFault.backup.isEmpty()) {
+      VersionFault.restoreError = problem;
+      return;
+    }
+  }
+  if (!SaveFileAtomically(path, fresh, &problem)) {
+    VersionFault.restoreError = problem;
+    return;
+  }
+  try {
+    GetXMLDBVersion();
+    VersionFault.restored = true;
+  } catch (...) {
+    // The shipped one does not read either: the user's comes back.
+    VersionFault.restoreError = describe(std::current_exception());
+    if (missing) {
+      QFile::remove(path);
+    } else if (SaveFileAtomically(path, damaged)) {
+      QFile::remove(VersionFault.backup);
+      VersionFault.backup.clear();
+    }
+  }
+}
+
+void TfrmInterface::ReportVersionFileProblem() {
+  const QString path = QDir::toNativeSeparators(QDir(Env.dataDir).filePath(kVersionFileName));
+  const QString backup = QDir::toNativeSeparators(VersionFault.backup);
+  const bool chinese = Chinese1->isChecked();
+  QString text = chinese ? QString::fromUtf8("无法读取版本文件 %1：%2。").arg(path, VersionFault.why)
+                         : QStringLiteral("Cannot read the version file %1: %2.").arg(path, VersionFault.why);
+  if (VersionFault.restored && backup.isEmpty()) {
+    text += chinese ? QString::fromUtf8("\n已换上随程序提供的版本文件。")
+                    : QStringLiteral("\nThe version file shipped with escdesk has taken its place.");
+  } else if (VersionFault.restored) {
+    text += chinese ? QString::fromUtf8("\n已换上随程序提供的版本文件，原文件保存为 %1。").arg(backup)
+                    : QStringLiteral(
+                          "\nThe version file shipped with escdesk has taken its place; the "
+                          "unreadable one is kept as %1.")
+                          .arg(backup);
+  } else {
+    text += chinese ? QString::fromUtf8("\n无法换上随程序提供的版本文件：%1。").arg(VersionFault.restoreError)
+                    : QStringLiteral("\nThe version file shipped with escdesk could not take its place: %1.")
+                          .arg(VersionFault.restoreError);
+  }
+  qWarning().noquote() << text;
+  Prompter().message(this, QCoreApplication::applicationName(), text,
+                     VersionFault.restored ? Prompts::Icon::Warning : Prompts::Icon::Critical);
 }
 
 void TfrmInterface::ReportUnusableLangIni() {

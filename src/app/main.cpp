@@ -10,6 +10,7 @@
 #include "device/UdevWatcher.h"
 
 int main(int argc, char** argv) {
+  IgnoreFileSizeSignal();
   EscApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("escdesk"));
   int result = 0;
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
         const DataFolderResult folder =
             PrepareDataFolder(QCoreApplication::applicationDirPath(),
                               QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+        for (const QString& line : folder.log) qInfo().noquote() << line;
         if (!folder.problems.isEmpty()) {
           for (const QString& p : folder.problems) qWarning().noquote() << p;
           DefaultPrompts().message(nullptr, QCoreApplication::applicationName(), folder.problems.join(u'\n'),
@@ -35,6 +37,7 @@ int main(int argc, char** argv) {
         PollingWatcher polling(hid);
         WindowEnv env;
         env.dataDir = folder.dataDir;
+        env.shippedDir = QCoreApplication::applicationDirPath();
         env.hid = &hid;
         env.watcher =
             udev.start() ? static_cast<DeviceWatcher*>(&udev) : static_cast<DeviceWatcher*>(&polling);

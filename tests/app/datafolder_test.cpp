@@ -2,11 +2,15 @@
 // copies the shipped data again, and a newer shipped lang.ini.
 #include "app/DataFolder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -80,7 +84,15 @@ TEST(DataFolderKeys, OnlyTheKeysTheProgramWritesAreTheUsers) {
               {"export_tab1_x", false},
               {"chsTitle", false},
               {"autoupdate", false}};
-  for (const auto& r : rows) EXPECT_EQ(IsUserWrittenKey(r.key), r.users) << r.key;
+  for (const auto& r : rows) {
+    EXPECT_EQ(IsUserWrittenKey(r.key), r.users) << r.key;
+    EXPECT_EQ(IsCarriedKey(r.key), r.users) << r.key;
+  }
+  // The user's servers are carried too, though the program does not write them.
+  for (const char* key : {"update_server", "History_Site"}) {
+    EXPECT_FALSE(IsUserWrittenKey(key)) << key;
+    EXPECT_TRUE(IsCarriedKey(key)) << key;
+  }
 }
 
 TEST_F(DataFolderTest, FirstStartSeedsTheUserFolderWithTheDataOnly) {
@@ -154,7 +166,7 @@ TEST_F(DataFolderTest, ANewerShippedLangIniArrivesWithTheUsersKeys) {
       {"CAR_ESC", "name", "Car"},
   };
   for (const auto& row : rows) EXPECT_EQ(merged.readString(row.section, row.key, "?"), row.value) << row.key;
-  EXPECT_EQ(ReadAll(inUser("lang.ini.bak")), usersCopy);
+  EXPECT_EQ(ReadAll(inUser("lang.ini.bak.1")), usersCopy);
 
   // Once merged, the next start leaves the user's copy alone again.
   WriteAll(inUser("lang.ini"), "[common]\r\nlang=1\r\n\r\n");
@@ -187,7 +199,7 @@ TEST_F(DataFolderTest, AnUnusableLangIniIsLeftAsItIs) {
   build("[common]\r\nlang=1\r\nchsTitle=Newer\r\n\r\n");
   seed();
   EXPECT_EQ(ReadAll(inUser("lang.ini")), gbk);
-  EXPECT_FALSE(QFileInfo::exists(inUser("lang.ini.bak")));
+  EXPECT_FALSE(QFileInfo::exists(inUser("lang.ini.bak.1")));
   // Mended by the user, the newer file arrives at the next start.
   WriteAll(inUser("lang.ini"), "[common]\r\nlang=0\r\n");
   seed();
@@ -203,4 +215,200 @@ TEST_F(DataFolderTest, WithoutAUserFolderTheShippedOneIsUsedAndTheUserTold) {
   EXPECT_EQ(r.dataDir, shipped());
   ASSERT_EQ(r.problems.size(), 1);
   EXPECT_TRUE(r.problems[0].contains(QDir::toNativeSeparators(user()))) << r.problems[0].toStdString();
+}
+
+namespace {
+// Sets a file's modification time to seconds before now (and keeps it when
+// the file is rewritten with the same stamp).
+void SetAge(const QString& path, qint64 seconds, long nanoseconds = 0) {
+  timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - seconds, nanoseconds}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+}  // namespace
+
+// Two shipped lang.ini updates in a row over a copy the user added to; also
+// when the record of the seeding, and the kept shipped file with it, are
+// lost in between.
+TEST_F(DataFolderTest, WhatTheUserAddedSurvivesShippedUpdates) {
+  const QByteArray v1 =
+      "[common]\r\nlang=1\r\nchsTitle=T1\r\nupdate_server=http://vendor-1\r\nhistory_site=http://h-1\r\n\r\n"
+      "[BOAT_ESC]\r\nname=Boat\r\n\r\n";
+  const QByteArray v2 =
+      "[common]\r\nlang=1\r\nchsTitle=T2\r\nupdate_server=http://vendor-2\r\nhistory_site=http://h-2\r\n\r\n"
+      "; boats\r\n[BOAT_ESC]\r\nname=Boat 2\r\n\r\n";
+  const QByteArray v3 = QByteArray(v2).replace("T2", "T3").replace("Boat 2", "Boat 3");
+  const struct {
+    const char* name;
+    bool loseRecord, loseShippedCopy;
+  } rows[] = {{"record kept", false, false},
+              {"record lost", true, false},
+              {"record and kept shipped file lost", true, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    QDir(root.path()).removeRecursively();
+    QDir().mkpath(root.path());
+    build(v1);
+    seed();
+    // The user's additions: a section, a key in a shipped section, a key in
+    // common, and the servers.
+    const QByteArray mySection = "[MY_ESC]\r\n; my own controller\r\nname=Mine\r\nkeyless line\r\n";
+    WriteAll(inUser("lang.ini"), QByteArray(ReadAll(inUser("lang.ini")))
+                                         .replace("http://vendor-1", "http://mine")
+                                         .replace("http://h-1", "http://my-history")
+                                         .replace("chsTitle=T1\r\n", "chsTitle=T1\r\nchsMine=M\r\n")
+                                         .replace("name=Boat\r\n", "name=Boat\r\nnote=mine\r\n") +
+                                     mySection);
+    const QByteArray usersCopy = ReadAll(inUser("lang.ini"));
+    QByteArray previous = usersCopy;
+    int update = 0;
+    for (const QByteArray& shippedLang : {v2, v3}) {
+      ++update;
+      SCOPED_TRACE(update);
+      if (row.loseRecord) QFile::remove(inUser(kSeedRecordName));
+      if (row.loseShippedCopy) QFile::remove(inUser(kShippedLangCopyName));
+      build(shippedLang);
+      const DataFolderResult r = seed();
+      EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+      const IniFile merged(inUser("lang.ini"));
+      const char* title = update == 1 ? "T2" : "T3";
+      const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+      } expect[] = {{"common", "chsTitle", title},  // shipped texts win
+                    {"common", "chsMine", "M"},
+                    {"common", "update_server", "http://mine"},
+                    {"common", "history_site", "http://my-history"},
+                    {"BOAT_ESC", "name", update == 1 ? "Boat 2" : "Boat 3"},
+                    {"BOAT_ESC", "note", "mine"},
+                    {"MY_ESC", "name", "Mine"}};
+      for (const auto& e : expect) EXPECT_EQ(merged.readString(e.section, e.key, "?"), e.value) << e.key;
+      EXPECT_TRUE(ReadAll(inUser("lang.ini")).contains(mySection));
+      EXPECT_TRUE(ReadAll(inUser("lang.ini")).contains("; boats\r\n"));
+      // Every earlier copy is kept, each under its own number.
+      EXPECT_EQ(ReadAll(inUser("lang.ini.bak.1")), usersCopy);
+      if (update == 2) {
+        EXPECT_EQ(ReadAll(inUser("lang.ini.bak.2")), previous);
+      }
+      const QString log = r.log.join('\n');
+      EXPECT_TRUE(
+          log.contains(QDir::toNativeSeparators(inUser(update == 1 ? "lang.ini.bak.1" : "lang.ini.bak.2"))))
+          << log.toStdString();
+      EXPECT_TRUE(log.contains("[MY_ESC]")) << log.toStdString();
+      EXPECT_TRUE(log.contains("note in [BOAT_ESC]")) << log.toStdString();
+      previous = ReadAll(inUser("lang.ini"));
+    }
+  }
+}
+
+TEST_F(DataFolderTest, OnlyAFewNumberedBackupsAreKept) {
+  const QString path = inUser("lang.ini");
+  QDir().mkpath(user());
+  WriteAll(path + ".bak", "unnumbered, from an earlier version");
+  QStringList made;
+  for (int i = 1; i <= 7; ++i) {
+    QString error;
+    made << KeepNumberedBackup(path, QByteArray::number(i), &error);
+    EXPECT_EQ(made.last(), path + ".bak." + QString::number(i)) << error.toStdString();
+  }
+  QStringList left = QDir(user()).entryList({"lang.ini.bak*"}, QDir::Files, QDir::Name);
+  EXPECT_EQ(left, (QStringList{"lang.ini.bak", "lang.ini.bak.3", "lang.ini.bak.4", "lang.ini.bak.5",
+                               "lang.ini.bak.6", "lang.ini.bak.7"}));
+  EXPECT_EQ(ReadAll(path + ".bak.7"), QByteArray("7"));
+  EXPECT_EQ(ReadAll(path + ".bak"), QByteArray("unnumbered, from an earlier version"));
+}
+
+// A shipped file whose size and time are those recorded is not read: seen
+// by changing its bytes and putting its time back, which goes unnoticed.
+TEST_F(DataFolderTest, ShippedFilesAreReadWhenTheirSizeOrTimeChanged) {
+  auto settle = [&] {
+    QDirIterator it(shipped(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) SetAge(it.next(), 3600);
+  };
+  const struct {
+    const char* name;
+    QByteArray db;   // new shipped database
+    qint64 age;      // its time, seconds before now
+    bool oldRecord;  // the record as earlier versions wrote it
+    bool replaced;   // the user's copy becomes the new one
+  } rows[] = {
+      {"same size, same time: not read", "db v2", 3600, false, false},
+      {"same size, new time", "db v2", 1800, false, true},
+      {"new size, same time", "db v22", 3600, false, true},
+      {"record without stamps: hashed", "db v2", 3600, true, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    QDir(root.path()).removeRecursively();
+    QDir().mkpath(root.path());
+    build(kLangV1, "db v1");
+    settle();
+    seed();
+    const QByteArray record = ReadAll(inUser(kSeedRecordName));
+    EXPECT_TRUE(record.contains("\tsample_settings.db3\n")) << record.toStdString();
+    if (r.oldRecord) {
+      QByteArray old;
+      for (const QByteArray& line : record.split('\n'))
+        if (!line.isEmpty()) old += line.left(64) + ' ' + line.mid(line.lastIndexOf('\t') + 1) + '\n';
+      WriteAll(inUser(kSeedRecordName), old);
+    }
+    WriteAll(inShipped("sample_settings.db3"), r.db);
+    SetAge(inShipped("sample_settings.db3"), r.age);
+    const DataFolderResult result = seed();
+    EXPECT_TRUE(result.problems.isEmpty()) << result.problems.join('\n').toStdString();
+    EXPECT_EQ(ReadAll(inUser("sample_settings.db3")), r.replaced ? r.db : QByteArray("db v1"));
+    // An old record is written anew with the stamps.
+    if (r.oldRecord) {
+      EXPECT_TRUE(ReadAll(inUser(kSeedRecordName)).contains('\t'));
+    }
+  }
+  // A file just written is not stamped: within the same tick of the file
+  // system's clock it could change again without its time changing.
+  QDir(root.path()).removeRecursively();
+  QDir().mkpath(root.path());
+  build(kLangV1, "db v1");
+  seed();
+  const QByteArray record = ReadAll(inUser(kSeedRecordName));
+  EXPECT_TRUE(record.contains(" sample_settings.db3\n")) << record.toStdString();
+  WriteAll(inShipped("sample_settings.db3"), "db v2");
+  seed();
+  EXPECT_EQ(ReadAll(inUser("sample_settings.db3")), QByteArray("db v2"));
+}
+
+// Temporary files of saves that did not finish go at the next start; a
+// user's own file with a similar name, and a save still running, stay.
+TEST_F(DataFolderTest, StaleTemporariesOfSavesAreRemovedAtStart) {
+  build(kLangV1);
+  seed();
+  const struct {
+    const char* name;
+    qint64 age;
+    bool removed;
+  } rows[] = {
+      {"lang.ini.escdesk-Ab3dE9", 600, true},
+      {"help/help.html.escdesk-x7Qk2p", 600, true},
+      {"lang.ini.Xy7Qk2", 600, true},  // as earlier versions named them
+      {".shipped-files.aB9xYz", 600, true},
+      {"lang.ini.escdesk-Zz9Yy8", 0, false},  // may be a save running now
+      {"lang.ini.backup", 600, false},
+      {"lang.ini.202406", 600, false},
+      {"lang.ini.Backup", 600, false},
+      {"notes.txt.Xy7Qk2", 600, false},
+      {"lang.ini.escdesk-Lk8Lk8", 600, false},  // locked below: being written
+  };
+  for (const auto& r : rows) {
+    WriteAll(inUser(r.name), "partial");
+    if (r.age) SetAge(inUser(r.name), r.age);
+  }
+  const int locked = ::open(QFile::encodeName(inUser("lang.ini.escdesk-Lk8Lk8")).constData(), O_RDONLY);
+  ASSERT_GE(locked, 0);
+  ASSERT_EQ(::flock(locked, LOCK_EX), 0);
+  const DataFolderResult r = seed();
+  ::close(locked);
+  for (const auto& row : rows) {
+    EXPECT_EQ(QFileInfo::exists(inUser(row.name)), !row.removed) << row.name;
+    if (row.removed) {
+      EXPECT_TRUE(r.log.join('\n').contains(row.name)) << row.name;
+    }
+  }
 }

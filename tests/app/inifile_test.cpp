@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -279,10 +280,12 @@ TEST(IniFile, ChineseRoundTripThroughDisk) {
   QString error;
   ASSERT_TRUE(ini.save(&error)) << error.toStdString();
 
+  // The keys go into the file as it stands: its comment stays, the BOM goes.
   const QByteArray onDisk = ReadAll(path);
-  EXPECT_EQ(onDisk, ini.serialize().mid(3));  // exactly the save format, without its BOM
-  EXPECT_TRUE(onDisk.startsWith("[common]\r\n"));
-  EXPECT_TRUE(onDisk.contains("\xE5\x85\xB3\xE4\xBA\x8E"));  // UTF-8 of 关于
+  EXPECT_EQ(onDisk,
+            QString("[common]\r\nchsTabAbout=关于\r\nchsWarning=警告！仅适用于本系列电调。\r\n; 注释\r\n"
+                    "\r\n[设备 V1.0]\r\n名称=无刷分析仪\r\n\r\n")
+                .toUtf8());
 
   IniFile back(path);
   EXPECT_EQ(back.readString("common", "chswarning", ""), QString("警告！仅适用于本系列电调。"));
@@ -308,6 +311,139 @@ TEST(IniFile, MissingFileReadsEmptyAndFirstSaveCreatesIt) {
   QString error;
   EXPECT_FALSE(pathless.save(&error));
   EXPECT_FALSE(error.isEmpty());
+}
+
+// Someone edits the file while the program runs (an editor, a second
+// instance): the save writes the program's changed keys into the file as it
+// is then, and every other byte stays.
+TEST(IniFileSave, WritesOnlyTheChangedKeysIntoTheFileAsItIsNow) {
+  const struct Row {
+    const char* name;
+    QByteArray atOpen;                                        // "<none>": no file
+    std::vector<std::pair<const char*, const char*>> writes;  // common/key=value
+    QByteArray atSave;                                        // "<none>": removed meanwhile
+    QByteArray saved;
+  } rows[] = {
+      {"a section appended meanwhile stays",
+       "[common]\r\nlang=1\r\n",
+       {{"lang", "0"}},
+       "[common]\r\nlang=1\r\n[mine]\r\nk=v\r\n",
+       "[common]\r\nlang=0\r\n[mine]\r\nk=v\r\n"},
+      {"a key written with its old value is not written over an edit",
+       "[common]\r\nlang=1\r\ncacl1=5\r\n",
+       {{"lang", "1"}, {"cacl1", "6"}},
+       "[common]\r\nlang=0\r\ncacl1=5\r\n",
+       "[common]\r\nlang=0\r\ncacl1=6\r\n"},
+      {"first key of the first section of the name, in place, case-blind",
+       "[common]\nlang=1\n",
+       {{"lang", "0"}},
+       "; top\n[Common]\n  LANG = 1 \nlang=2\n[common]\nlang=3\n",
+       "; top\n[Common]\n  LANG = 0 \nlang=2\n[common]\nlang=3\n"},
+      {"a new key after the section's last line, in the file's line ends",
+       "[common]\nlang=1\n",
+       {{"cacl1", "7"}, {"cacl2", "8"}},
+       "[common]\nlang=1\n; note\n\n[x]\na=b\n",
+       "[common]\nlang=1\ncacl1=7\ncacl2=8\n; note\n\n[x]\na=b\n"},
+      {"a new section at the end of a file without a last line end",
+       "[x]\na=b",
+       {{"lang", "0"}},
+       "[x]\na=b",
+       "[x]\na=b\n\n[common]\nlang=0\n\n"},
+      {"the byte-order mark goes",
+       "",
+       {{"lang", "0"}},
+       kBom + "[common]\r\nlang=1\r\n",
+       "[common]\r\nlang=0\r\n"},
+      {"a header without a line end", "", {{"lang", "0"}}, "[common]", "[common]\r\nlang=0\r\n"},
+      {"an empty section", "", {{"lang", "0"}}, "[common]\r\n[x]\r\n", "[common]\r\nlang=0\r\n[x]\r\n"},
+      {"removed meanwhile: made anew with the changed keys",
+       "[common]\r\nlang=1\r\n",
+       {{"lang", "0"}, {"cacl1", "2300"}},
+       "<none>",
+       "[common]\r\nlang=0\r\ncacl1=2300\r\n\r\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("lang.ini");
+    if (r.atOpen != "<none>") WriteAll(path, r.atOpen);
+    IniFile ini(path);
+    for (const auto& [key, value] : r.writes) ini.writeString("common", key, value);
+    if (r.atSave == "<none>")
+      QFile::remove(path);
+    else
+      WriteAll(path, r.atSave);
+    QString error;
+    ASSERT_TRUE(ini.save(&error)) << error.toStdString();
+    EXPECT_EQ(ReadAll(path), r.saved);
+    EXPECT_EQ(Leftovers(dir.path(), {"lang.ini"}), QStringList());
+  }
+}
+
+// A second save (the print's, then the one at exit) writes what changed
+// since the first, even back to the value the file had at the start.
+TEST(IniFileSave, ASecondSaveWritesWhatChangedSinceTheFirst) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("lang.ini");
+  WriteAll(path, "[common]\r\nexport_ecs_index=0\r\nlang=1\r\n");
+  IniFile ini(path);
+  ini.writeInteger("common", "export_ecs_index", 1);
+  ASSERT_TRUE(ini.save());
+  ini.writeInteger("common", "export_ecs_index", 0);
+  WriteAll(path, ReadAll(path) + "[added]\r\nk=1\r\n");
+  ASSERT_TRUE(ini.save());
+  EXPECT_EQ(ReadAll(path), QByteArray("[common]\r\nexport_ecs_index=0\r\nlang=1\r\n[added]\r\nk=1\r\n"));
+  // Nothing changed since: an edit of the same key stays.
+  WriteAll(path, "[common]\r\nexport_ecs_index=2\r\n");
+  ASSERT_TRUE(ini.save());
+  EXPECT_EQ(ReadAll(path), QByteArray("[common]\r\nexport_ecs_index=2\r\n"));
+}
+
+// A file that no longer reads at save time is left as it is, and the error
+// says why and which file.
+TEST(IniFileSave, AFileThatNoLongerReadsIsLeftAlone) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("lang.ini");
+  const struct {
+    const char* name;
+    std::function<void()> spoil;
+    const char* told;
+  } rows[] = {
+      {"now GBK", [&] { WriteAll(path, "[common]\r\nchsTitle=\xB9\xD8\r\n"); }, "not UTF-8"},
+      {"now a FIFO",
+       [&] {
+         QFile::remove(path);
+         ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+       },
+       "FIFO"},
+      {"now a folder",
+       [&] {
+         QFile::remove(path);
+         ASSERT_TRUE(QDir(dir.path()).mkdir("lang.ini"));
+       },
+       "folder"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (!QFile::remove(path)) QDir(path).removeRecursively();
+    WriteAll(path, "[common]\r\nlang=1\r\n");
+    IniFile ini(path);
+    ini.writeBool("common", "lang", false);
+    r.spoil();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    const QByteArray bytes = S_ISREG(st.st_mode) ? ReadAll(path) : QByteArray();
+    QString error;
+    EXPECT_FALSE(ini.save(&error));
+    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(path))) << error.toStdString();
+    EXPECT_TRUE(error.contains(r.told)) << error.toStdString();
+    EXPECT_EQ(Leftovers(dir.path(), {"lang.ini"}), QStringList());
+    if (!bytes.isEmpty()) {
+      EXPECT_EQ(ReadAll(path), bytes);
+    }
+  }
 }
 
 TEST(StripUtf8Bom, OnlyALeadingMarkIsRemoved) {
@@ -502,6 +638,7 @@ TEST(IniFile, FilesThatAreNotUsedAreNeverSaved) {
     EXPECT_FALSE(special.problem().isEmpty());
     EXPECT_FALSE(special.mayWriteBack());
   }
+  EXPECT_TRUE(IniFile(fifo).problem().contains("FIFO"));
 
   // No permission to read (root reads anything, so it is made a plain user
   // for the open).

@@ -3,6 +3,7 @@
 // shipped texts walked through in demonstration mode.
 #include <gtest/gtest.h>
 #include <sys/fsuid.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,6 +159,147 @@ TEST(LangIniFiles, UnusableOrProtectedFilesStayAndLinksAreSavedThrough) {
     } else {
       EXPECT_EQ(prompts.count("message"), 0);
     }
+  }
+}
+
+// A section appended in an editor while the window is open, then the
+// window closed: both the append and the program's keys are in the file.
+// An edit that leaves the file unreadable keeps it as it is, and the user
+// is told.
+TEST(LangIniFiles, AnEditWhileTheWindowIsOpenSurvivesTheClose) {
+  const QByteArray atStart = "[common]\r\nlang=1\r\nautoupdate=0\r\n; the user's note\r\n";
+  const struct {
+    const char* name;
+    QByteArray appended;
+    bool merged;
+  } rows[] = {
+      {"a section", "\r\n[MY_ESC]\r\nname=Mine\r\ndemo=1\r\n", true},
+      {"a section in GBK", "\r\n[MY_ESC]\r\nname=\xB9\xD8\r\n", false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString lang = dir.filePath("lang.ini");
+    WriteAll(lang, atStart);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ESCDESK_DATA_DIR "/version_control.xml"),
+                            dir.filePath("version_control.xml")));
+    ScriptedPrompts prompts;
+    WindowEnv env;
+    env.dataDir = dir.path();
+    env.prompts = &prompts;
+    auto w = std::make_unique<TfrmInterface>(env);
+    w->English1->trigger();
+    w->SetCalcBoxText(1, "4321");
+    WriteAll(lang, atStart + r.appended);
+    w.reset();
+
+    const QByteArray saved = ReadAll(lang);
+    if (!r.merged) {
+      EXPECT_EQ(saved, atStart + r.appended);
+      ASSERT_EQ(prompts.count("message"), 1);
+      EXPECT_TRUE(prompts.last("message").text.contains(QDir::toNativeSeparators(lang)));
+      continue;
+    }
+    EXPECT_TRUE(saved.contains(r.appended)) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("; the user's note\r\n")) << saved.toStdString();
+    const IniFile back(lang);
+    EXPECT_EQ(back.readString("common", "lang", "?"), "0");
+    EXPECT_EQ(back.readString("common", "cacl1", "?"), "4321");
+    EXPECT_EQ(back.readString("common", "cacl19", "?"), "87975");
+    EXPECT_EQ(back.readString("MY_ESC", "name", "?"), "Mine");
+    EXPECT_EQ(prompts.count("message"), 0);
+  }
+}
+
+// ulimit -f below the size of lang.ini: the save at exit fails with an
+// error the user is told, the file stays and no temporary file is left.
+TEST(LangIniFiles, ASaveOverAFileSizeLimitIsToldAndLeavesNothing) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString lang = dir.filePath("lang.ini");
+  QByteArray bytes = "[common]\r\nlang=1\r\nautoupdate=0\r\n";
+  while (bytes.size() < 16384) bytes += "; a long comment line that fills the file past the limit\r\n";
+  WriteAll(lang, bytes);
+  ASSERT_TRUE(QFile::copy(QStringLiteral(ESCDESK_DATA_DIR "/version_control.xml"),
+                          dir.filePath("version_control.xml")));
+  ScriptedPrompts prompts;
+  WindowEnv env;
+  env.dataDir = dir.path();
+  env.prompts = &prompts;
+  auto w = std::make_unique<TfrmInterface>(env);
+  w->English1->trigger();
+
+  IgnoreFileSizeSignal();  // as the program does at its start
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  w.reset();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+
+  EXPECT_EQ(ReadAll(lang), bytes);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2)
+      << "a temporary file was left";
+  ASSERT_EQ(prompts.count("message"), 1);
+  EXPECT_TRUE(prompts.last("message").text.contains(QDir::toNativeSeparators(lang)))
+      << prompts.last("message").text.toStdString();
+}
+
+// A per-user version_control.xml that does not read: the box names it, in
+// the language of lang.ini, and the shipped copy takes its place, so the
+// next start is quiet; the user's file is kept.
+TEST(VersionFile, AnUnreadableOneIsNamedAndReplacedByTheShippedOne) {
+  const QByteArray good = ReadAll(QStringLiteral(ESCDESK_DATA_DIR "/version_control.xml"));
+  const QByteArray noDatabase = "<VersionControl><Software><Version>V1</Version></Software></VersionControl>";
+  const struct Row {
+    const char* name;
+    const char* lang;
+    QByteArray users;    // "<none>": no file
+    QByteArray shipped;  // "<none>": no shipped folder known
+    const char* told;
+    bool restored;
+  } rows[] = {
+      {"damaged, Chinese", "1", "<VersionControl><Soft", good, "无法读取版本文件", true},
+      {"damaged, English", "0", "\xFF\xFE<\0V\0", good, "Cannot read the version file", true},
+      {"no database version", "0", noDatabase, good, "Database/Version", true},
+      {"missing", "0", "<none>", good, "Cannot read the version file", true},
+      {"no shipped copy", "0", "<VersionControl>", "<none>", "could not take its place", false},
+      {"the shipped one damaged too", "1", "<VersionControl>", "<Version", "无法换上", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QTemporaryDir dir, shipped;
+    ASSERT_TRUE(dir.isValid() && shipped.isValid());
+    WriteAll(dir.filePath("lang.ini"), QByteArray("[common]\r\nautoupdate=0\r\nlang=") + r.lang + "\r\n");
+    const QString path = dir.filePath("version_control.xml");
+    if (r.users != "<none>") WriteAll(path, r.users);
+    if (r.shipped != "<none>") WriteAll(shipped.filePath("version_control.xml"), r.shipped);
+    ScriptedPrompts prompts;
+    WindowEnv env;
+    env.dataDir = dir.path();
+    env.shippedDir = r.shipped != "<none>" ? shipped.path() : QString();
+    env.prompts = &prompts;
+    auto w = std::make_unique<TfrmInterface>(env);
+    ASSERT_EQ(prompts.count("message"), 1);
+    const QString text = prompts.last("message").text;
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8(r.told))) << text.toStdString();
+    EXPECT_EQ(w->LocalVersion, r.restored ? "V4.0.4" : "") << text.toStdString();
+    w.reset();
+
+    const bool had = r.users != "<none>";
+    EXPECT_EQ(ReadAll(path), r.restored ? good : r.users);
+    EXPECT_EQ(QFileInfo::exists(path + ".bak.1"), r.restored && had);
+    if (r.restored && had) {
+      EXPECT_EQ(ReadAll(path + ".bak.1"), r.users);
+      EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path + ".bak.1"))) << text.toStdString();
+    }
+    // The next start.
+    w = std::make_unique<TfrmInterface>(env);
+    EXPECT_EQ(prompts.count("message"), r.restored ? 1 : 2);
+    w.reset();
   }
 }
 

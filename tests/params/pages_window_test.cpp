@@ -410,7 +410,7 @@ TEST_F(PagesWindow, DemonstrationOpensEveryPageOfEverySampleProfile) {
 TEST_F(PagesWindow, SampleRpmCurveOpensUnlocked) {
   open();
   w->Demo1->setChecked(true);
-  w->LoadDeviceProfile("CAR_ESC VQ45-SD-01 3.1.0");
+  w->LoadDeviceProfile("CAR_ESC VQ45-SD-01 3.1");
   w->BuildParameterPages();
   auto* lock = item<QComboBox>("cbItem12");
   ASSERT_TRUE(lock);
