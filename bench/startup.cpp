@@ -106,6 +106,7 @@ double Max(const std::vector<double>& v) {
 
 struct Figures {
   std::vector<double> mainMs, launchMs, constructMs, bytes;
+  std::vector<double> folderMs;  // the data-folder step (the window only)
 };
 
 bool Start(const QString& program, const QStringList& args, Figures& into) {
@@ -114,7 +115,8 @@ bool Start(const QString& program, const QStringList& args, Figures& into) {
   const long long t0 = StartupReport::MonotonicNs();
   child.start(program, args);
   const bool finished = child.waitForFinished(60000);
-  const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
+  QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
+  if (parts.size() == 5) into.folderMs.push_back(parts.takeFirst().toDouble());
   if (!finished || child.exitCode() != 0 || parts.size() != 4) {
     std::fprintf(stderr, "%s %s: %s\n", qPrintable(program), qPrintable(args.join(u' ')),
                  child.readAllStandardError().constData());
@@ -131,7 +133,10 @@ bool Start(const QString& program, const QStringList& args, Figures& into) {
 int StartWindow(long long mainStart, int argc, char** argv, const QString& shipped, const QString& user) {
   EscApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("escdesk"));
+  QElapsedTimer folderTime;
+  folderTime.start();
   const DataFolderResult folder = PrepareDataFolder(shipped, user);
+  const double folderMs = static_cast<double>(folderTime.nsecsElapsed()) / 1e6;
   if (!folder.problems.isEmpty()) {
     std::fprintf(stderr, "%s\n", qPrintable(folder.problems.join(u'\n')));
     return 1;
@@ -140,14 +145,18 @@ int StartWindow(long long mainStart, int argc, char** argv, const QString& shipp
   HidapiBackend hid;
   UdevWatcher udev;
   PollingWatcher polling(hid);
-  return StartupReport::Run(mainStart, [&] {
-    WindowEnv env;
-    env.dataDir = folder.dataDir;
-    env.hid = &hid;
-    env.watcher = udev.start() ? static_cast<DeviceWatcher*>(&udev) : static_cast<DeviceWatcher*>(&polling);
-    env.prompts = &prompts;
-    return std::unique_ptr<QWidget>(std::make_unique<TfrmInterface>(env));
-  });
+  return StartupReport::Run(
+      mainStart,
+      [&] {
+        WindowEnv env;
+        env.dataDir = folder.dataDir;
+        env.hid = &hid;
+        env.watcher =
+            udev.start() ? static_cast<DeviceWatcher*>(&udev) : static_cast<DeviceWatcher*>(&polling);
+        env.prompts = &prompts;
+        return std::unique_ptr<QWidget>(std::make_unique<TfrmInterface>(env));
+      },
+      folderMs);
 }
 
 // The reference: a main window of the same size with the same libraries
@@ -235,6 +244,9 @@ int main(int argc, char** argv) {
   row("reference: same libraries, text", reference);
   row("main window, shipped data", ours);
   row("main window, 5 MB lang.ini", large);
+  std::printf(
+      "of main to paint, the data-folder step: shipped data %.1fms (%.1f), 5 MB lang.ini %.1fms (%.1f)\n",
+      Median(ours.folderMs), Max(ours.folderMs), Median(large.folderMs), Max(large.folderMs));
   std::printf("window / reference: main to paint %.2f (goal <= 1.5), launch to paint %.2f\n",
               Median(ours.mainMs) / Median(reference.mainMs),
               Median(ours.launchMs) / Median(reference.launchMs));

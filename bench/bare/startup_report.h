@@ -4,7 +4,7 @@
 // the window's first paint; the time to construct, show and first paint the
 // window; the monotonic clock at that paint, so the bench can tell the time
 // since it launched the process; and the memory the window added. One line:
-// "<ms since main> <ms> <monotonic ns> <bytes>".
+// "[<step ms>] <ms since main> <ms> <monotonic ns> <bytes>".
 #include <unistd.h>
 
 #include <QApplication>
@@ -51,8 +51,10 @@ class FirstPaint : public QObject {
   QWidget* w_;
 };
 
-// mainStartNs: MonotonicNs() taken first thing in main.
-inline int Run(long long mainStartNs, const std::function<std::unique_ptr<QWidget>()>& make) {
+// mainStartNs: MonotonicNs() taken first thing in main. A stepMs of 0 or
+// more (a step of the start the caller timed) follows as a fifth figure.
+inline int Run(long long mainStartNs, const std::function<std::unique_ptr<QWidget>()>& make,
+               double stepMs = -1) {
   const double before = ResidentBytes();
   QElapsedTimer t;
   t.start();
@@ -63,6 +65,7 @@ inline int Run(long long mainStartNs, const std::function<std::unique_ptr<QWidge
     w->show();
     while (!paint.painted && t.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 5);
     const long long now = MonotonicNs();
+    if (stepMs >= 0) std::printf("%.3f ", stepMs);
     std::printf("%.3f %.3f %lld %.0f\n", static_cast<double>(now - mainStartNs) / 1e6, t.nsecsElapsed() / 1e6,
                 now, ResidentBytes() - before);
     std::fflush(stdout);
