@@ -2,28 +2,34 @@
 //
 // Every report costs 1 ms in each direction (one full-speed USB frame): the
 // adapter below the link holds each write and each read until 1 ms has
-// passed. The figure to watch is the ratio of the measured time to the
-// protocol's own floor, the waits the protocol prescribes plus one delay
-// per report exchanged; the goal is at most 1.05.
+// passed. The protocol's floor is the waits it prescribes plus one delay per
+// report it exchanges. The progress dialog is in the loop as the window has
+// it: every chunk moves its bar and asks for a repaint.
 //
-// The progress dialog is in the loop as the window has it: every chunk
-// moves its bar and repaints it. Every run counts: the median and the worst
-// ratio over five runs are printed, with the time each report costs above
-// the floor.
+// Each run is checked: the block read must be the device's memory, the
+// bytes written must be in the device's memory afterwards, and the reports
+// exchanged must be the floor's count; a wrong answer ends the bench with a
+// non-zero exit. Times never do.
+//
+// The time of a run splits into the simulated device's (the held 1 ms plus
+// the simulator's own work, in the adapter's calls), the prescribed waits
+// (as asked for; a wait that overran counts as the program's), the opening
+// of the progress dialog (once per write, printed apart) and the program's
+// own time, the rest. Goals, median of five runs: the program's
+// time per read report at most 50 us, per write chunk at most 0.6 ms with
+// the progress repaint included. The ratio of the measured time to the
+// floor is printed with its median and worst.
 //
 // Then, with no delay, the host CPU time per chunk of the same transfers.
 #include <QApplication>
-#include <QProgressBar>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <algorithm>
 #include <memory>
-#include <thread>
 #include <vector>
 
-#include "app/Clock.h"
-#include "app/TfrmProgress.h"
+#include "BenchSupport.h"
 #include "device/BlockTransfer.h"
 #include "device/Link.h"
 #include "device/SettingsOps.h"
@@ -35,63 +41,41 @@ namespace {
 
 using SteadyTime = std::chrono::steady_clock;
 
-// Holds until the deadline: sleeps most of the way and spins the rest, so
-// the delay is the delay and not the scheduler's rounding.
-void HoldUntil(SteadyTime::time_point deadline) {
-  const auto spinFrom = deadline - std::chrono::microseconds(300);
-  if (SteadyTime::now() < spinFrom) std::this_thread::sleep_until(spinFrom);
-  while (SteadyTime::now() < deadline) {
-  }
+double Since(SteadyTime::time_point t0) {
+  return std::chrono::duration<double>(SteadyTime::now() - t0).count();
 }
 
-// An adapter whose every report takes delayUs to cross the bus.
+// An adapter whose every report takes delayUs to cross the bus; notes the
+// time spent in it, which is the device's and not the program's.
 class DelayedDevice : public HidDevice {
  public:
   DelayedDevice(std::unique_ptr<HidDevice> inner, int delayUs)
       : inner_(std::move(inner)), delayUs_(delayUs) {}
   int writeTo(const uint8_t* data, size_t length, int timeoutMs) override {
+    const auto t0 = SteadyTime::now();
     hold();
     ++reports;
-    return inner_->writeTo(data, length, timeoutMs);
+    const int n = inner_->writeTo(data, length, timeoutMs);
+    inDeviceSeconds += Since(t0);
+    return n;
   }
   int readTimeout(uint8_t* data, size_t length, int timeoutMs) override {
+    const auto t0 = SteadyTime::now();
     hold();
     const int n = inner_->readTimeout(data, length, timeoutMs);
     if (n > 0) ++reports;
+    inDeviceSeconds += Since(t0);
     return n;
   }
   long reports = 0;
+  double inDeviceSeconds = 0;
 
  private:
   void hold() {
-    if (delayUs_ > 0) HoldUntil(SteadyTime::now() + std::chrono::microseconds(delayUs_));
+    if (delayUs_ > 0) HoldUs(delayUs_);
   }
   std::unique_ptr<HidDevice> inner_;
   int delayUs_;
-};
-
-// The window's progress dialog, driven as the window drives it.
-class ProgressUi : public TransferUi {
- public:
-  ProgressUi() : dialog_(nullptr) { dialog_.ProgressBar1->setMaximum(1); }
-  void open(int maximum) {
-    dialog_.ProgressBar1->setMaximum(maximum);
-    dialog_.ProgressBar1->setValue(0);
-    dialog_.show();
-  }
-  void close() { dialog_.hide(); }
-  bool progressOpen() const override { return dialog_.isVisible(); }
-  int progressValue() const override { return dialog_.ProgressBar1->value(); }
-  int progressMaximum() const override { return dialog_.ProgressBar1->maximum(); }
-  void setProgressValue(int value) override { dialog_.ProgressBar1->setValue(value); }
-  void raiseProgress() override {
-    dialog_.show();
-    dialog_.raise();
-  }
-  void repaintProgress() override { dialog_.repaint(); }
-
- private:
-  TfrmProgress dialog_;
 };
 
 double CpuSeconds() {
@@ -103,9 +87,29 @@ double CpuSeconds() {
 struct Run {
   double seconds = 0;
   double cpuSeconds = 0;
+  double inDeviceSeconds = 0;
+  double waitedSeconds = 0;  // as prescribed
+  double waitedReallySeconds = 0;
+  double openSeconds = 0;  // making and showing the progress dialog
   long reports = 0;
-  bool ok = false;
+  long paints = 0;
+  QString error;     // the operation's own error text
+  QString mismatch;  // what the device holds differs from what the bench expects
+  // Besides the dialog's opening, which happens once per write.
+  double programSeconds() const { return seconds - inDeviceSeconds - waitedSeconds - openSeconds; }
 };
+
+// The bytes a write sends: the device's own block with every byte of the
+// written part but the first changed (the first selects the mode on some
+// families), so the write must really land to be seen.
+std::vector<uint8_t> BlockToWrite(const Persona& persona) {
+  std::vector<uint8_t> block = persona.block(persona.currentMode());
+  block.resize(32768, 0);
+  const BlockLayout l = persona.layout();
+  for (int i = l.BlockWriteStart + 1; i < l.BlockWriteStart + l.BlockWriteLength; ++i)
+    block[static_cast<size_t>(i)] ^= static_cast<uint8_t>(0x5A + i);
+  return block;
+}
 
 // One settings read or write of the persona over a fresh link.
 Run RunOnce(PersonaKind kind, bool write, int delayUs) {
@@ -116,7 +120,7 @@ Run RunOnce(PersonaKind kind, bool write, int delayUs) {
   dev.setLatencyMs(0);
   persona.attach(dev);
 
-  SteadyClock clock;
+  CountingClock clock;
   LinkState state;
   auto delayed = std::make_unique<DelayedDevice>(api.openPath("bench-adapter"), delayUs);
   DelayedDevice* counter = delayed.get();
@@ -126,29 +130,50 @@ Run RunOnce(PersonaKind kind, bool write, int delayUs) {
   state.busy = true;
   state.deviceIdentified = true;
   Link link(state.context(clock));
-  ProgressUi progress;
+  BenchProgress progress;
   BlockTransfer transfer(link, &progress);
   SettingsOpsUi ui;
-  ui.openProgress = [&progress](int maximum) { progress.open(maximum); };
+  double openSeconds = 0;
+  ui.openProgress = [&progress, &openSeconds](int maximum) {
+    const auto t0 = SteadyTime::now();
+    progress.open(maximum);
+    openSeconds += Since(t0);
+  };
   ui.closeProgress = [&progress] { progress.close(); };
   SettingsOps ops(link, transfer, ui);
-  std::vector<uint8_t> block(32768, 0);
-  if (write) {
-    block = persona.block(0);
-    block.resize(32768, 0);
-  }
+  const std::vector<uint8_t> sent = write ? BlockToWrite(persona) : std::vector<uint8_t>();
+  std::vector<uint8_t> block = write ? sent : std::vector<uint8_t>(32768, 0);
 
   const BlockLayout l = persona.layout();
   const double cpu0 = CpuSeconds();
   const auto t0 = SteadyTime::now();
-  const QString error = write ? ops.WriteSettings(persona.controller(), persona.hardware(), nullptr,
-                                                  block.data(), l.BlockWriteStart, l.BlockWriteLength)
-                              : ops.ReadSettings(persona.controller(), persona.hardware(), block.data());
   Run r;
-  r.seconds = std::chrono::duration<double>(SteadyTime::now() - t0).count();
+  r.error = write ? ops.WriteSettings(persona.controller(), persona.hardware(), nullptr, block.data(),
+                                      l.BlockWriteStart, l.BlockWriteLength)
+                  : ops.ReadSettings(persona.controller(), persona.hardware(), block.data());
+  r.seconds = Since(t0);
   r.cpuSeconds = CpuSeconds() - cpu0;
   r.reports = counter->reports;
-  r.ok = error.isEmpty();
+  r.inDeviceSeconds = counter->inDeviceSeconds;
+  r.waitedSeconds = static_cast<double>(clock.waitedMs) / 1e3;
+  r.waitedReallySeconds = clock.waitedReallyMs / 1e3;
+  r.paints = progress.paints;
+  r.openSeconds = openSeconds;
+
+  const std::vector<uint8_t>& memory = persona.block(persona.currentMode());
+  if (write) {
+    const auto from = sent.begin() + l.BlockWriteStart;
+    if (persona.writes != 1)
+      r.mismatch = QStringLiteral("%1 blocks written").arg(persona.writes);
+    else if (memory.size() < static_cast<size_t>(l.BlockWriteStart + l.BlockWriteLength) ||
+             !std::equal(from, from + l.BlockWriteLength, memory.begin() + l.BlockWriteStart))
+      r.mismatch = QStringLiteral("the device holds other bytes than were written");
+  } else {
+    const size_t size = static_cast<size_t>(persona.blockSize());
+    if (!std::equal(memory.begin(), memory.begin() + static_cast<long>(size), block.begin()) ||
+        std::any_of(block.begin() + static_cast<long>(size), block.end(), [](uint8_t b) { return b != 0; }))
+      r.mismatch = QStringLiteral("the block read differs from the device's");
+  }
   return r;
 }
 
@@ -169,6 +194,12 @@ Floor ProtocolFloor(int length, bool write) {
   return f;
 }
 
+template <typename T>
+T Median(std::vector<T> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,35 +213,66 @@ int main(int argc, char** argv) {
 
   std::printf("settings I/O, %d us per report each way, real time, %d runs each, progress dialog shown\n",
               delayUs, runs);
-  std::printf("%-16s %-5s %6s %7s %9s %9s %7s %7s %10s\n", "family", "op", "bytes", "reports", "median",
-              "floor", "ratio", "worst", "over/rep");
-  double worstOverall = 0;
+  std::printf("%-16s %-5s %6s %7s %9s %9s %7s %7s %9s %9s %9s %11s %7s %8s\n", "family", "op", "bytes",
+              "reports", "median", "floor", "ratio", "worst", "device", "late/rep", "waits+", "program",
+              "paints", "dialog");
+  std::vector<double> allRatios;
+  bool wrong = false;
+  double worstReadProgram = 0, worstWriteProgram = 0;
   for (PersonaKind kind : kinds) {
     const Persona persona(kind);
     for (bool write : {false, true}) {
       const int length = write ? persona.layout().BlockWriteLength : persona.blockSize();
       const Floor floor = ProtocolFloor(length, write);
       const double floorSeconds = floor.waitSeconds + floor.reports * delayUs * 1e-6;
-      std::vector<Run> all;
+      std::vector<double> seconds, ratios, program, device, late, open, waitsLate;
+      std::vector<long> paints;
       for (int i = 0; i < runs; ++i) {
         const Run r = RunOnce(kind, write, delayUs);
-        if (!r.ok) {
-          std::printf("%s %s failed\n", PersonaName(kind), write ? "write" : "read");
-          return 1;
+        const char* op = write ? "write" : "read";
+        if (!r.error.isEmpty() || !r.mismatch.isEmpty() || r.reports != floor.reports) {
+          std::printf("%s %s: %s%s%s, %ld reports where the protocol has %ld\n", PersonaName(kind), op,
+                      r.error.isEmpty() ? "done" : qPrintable(r.error), r.mismatch.isEmpty() ? "" : "; ",
+                      qPrintable(r.mismatch), r.reports, floor.reports);
+          wrong = true;
+          continue;
         }
-        all.push_back(r);
+        seconds.push_back(r.seconds);
+        ratios.push_back(r.seconds / floorSeconds);
+        allRatios.push_back(r.seconds / floorSeconds);
+        // Per read report; per write chunk (the repaint is per chunk).
+        program.push_back(r.programSeconds() / static_cast<double>(write ? floor.chunks : r.reports));
+        device.push_back(r.inDeviceSeconds);
+        late.push_back((r.inDeviceSeconds - static_cast<double>(r.reports) * delayUs * 1e-6) /
+                       static_cast<double>(r.reports));
+        paints.push_back(r.paints);
+        open.push_back(r.openSeconds);
+        waitsLate.push_back(r.waitedReallySeconds - r.waitedSeconds);
       }
-      std::sort(all.begin(), all.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
-      const Run& median = all[all.size() / 2];
-      const Run& worst = all.back();
-      worstOverall = std::max(worstOverall, worst.seconds / floorSeconds);
-      std::printf("%-16s %-5s %6d %7ld %8.1fms %8.1fms %7.3f %7.3f %8.1fus\n", PersonaName(kind),
-                  write ? "write" : "read", length, median.reports, median.seconds * 1e3, floorSeconds * 1e3,
-                  median.seconds / floorSeconds, worst.seconds / floorSeconds,
-                  (median.seconds - floorSeconds) / static_cast<double>(median.reports) * 1e6);
+      if (seconds.empty()) continue;
+      const double programMedian = Median(program);
+      (write ? worstWriteProgram : worstReadProgram) =
+          std::max(write ? worstWriteProgram : worstReadProgram, programMedian);
+      std::printf(
+          "%-16s %-5s %6d %7ld %8.1fms %8.1fms %7.3f %7.3f %7.1fms %7.1fus %7.2fms %7.1fus/%s %7ld %6.1fms\n",
+          PersonaName(kind), write ? "write" : "read", length, floor.reports, Median(seconds) * 1e3,
+          floorSeconds * 1e3, Median(ratios), *std::max_element(ratios.begin(), ratios.end()),
+          Median(device) * 1e3, Median(late) * 1e6, Median(waitsLate) * 1e3, programMedian * 1e6,
+          write ? "ch" : "rp", Median(paints), Median(open) * 1e3);
     }
   }
-  std::printf("worst ratio of all runs: %.3f (goal <= 1.05)\n", worstOverall);
+  if (!allRatios.empty())
+    std::printf("measured / floor over all runs: median %.3f, worst %.3f\n", Median(allRatios),
+                *std::max_element(allRatios.begin(), allRatios.end()));
+  std::printf(
+      "program's own time, worst family's median: %.1f us per read report (goal <= 50), "
+      "%.3f ms per write chunk (goal <= 0.6)\n",
+      worstReadProgram * 1e6, worstWriteProgram * 1e3);
+  std::printf(
+      "  device: time in the adapter's calls; late/rep: of it, beyond the 1 ms per report;\n"
+      "  waits+: the prescribed waits' overrun, part of the program's time; program: the rest\n"
+      "  less the prescribed waits and the dialog's opening (dialog), per read report (rp) or\n"
+      "  write chunk (ch); paints: of the progress dialog and its bar\n");
 
   std::printf("\nhost CPU per chunk, no delay (median of %d)\n", runs);
   std::printf("%-16s %-5s %7s %12s\n", "family", "op", "chunks", "cpu/chunk");
@@ -220,11 +282,15 @@ int main(int argc, char** argv) {
       const int length = write ? persona.layout().BlockWriteLength : persona.blockSize();
       const Floor floor = ProtocolFloor(length, write);
       std::vector<double> perChunk;
-      for (int i = 0; i < runs; ++i) perChunk.push_back(RunOnce(kind, write, 0).cpuSeconds / floor.chunks);
-      std::sort(perChunk.begin(), perChunk.end());
+      for (int i = 0; i < runs; ++i) {
+        const Run r = RunOnce(kind, write, 0);
+        if (!r.error.isEmpty() || !r.mismatch.isEmpty()) wrong = true;
+        perChunk.push_back(r.cpuSeconds / floor.chunks);
+      }
       std::printf("%-16s %-5s %7d %10.1fus\n", PersonaName(kind), write ? "write" : "read", floor.chunks,
-                  perChunk[perChunk.size() / 2] * 1e6);
+                  Median(perChunk) * 1e6);
     }
   }
-  return 0;
+  if (wrong) std::printf("\nWRONG ANSWERS: see above\n");
+  return wrong ? 1 : 0;
 }

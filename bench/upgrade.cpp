@@ -1,23 +1,30 @@
 // Firmware upgrade figures.
 //  1. A 64 KiB + 64 KiB package upgraded against the simulated device in
-//     real time, each report taking 1 ms on its way in either direction:
-//     the measured time, the protocol floor (the waits the upgrade itself
-//     prescribes plus 1 ms per report) and their ratio.
+//     real time, each report taking 1 ms on its way in either direction,
+//     with the progress dialog shown and advanced as the window does it.
+//     The floor comes from the protocol: for two parts of N bytes the
+//     upgrade waits 50 ms before its first handshake, 10 ms before each of
+//     the 2 (N/16 + 1) chunks and 2500 ms after each part, and exchanges a
+//     known number of reports, each costing 1 ms. The waits the program
+//     asked for and the reports it exchanged are printed beside the
+//     protocol's; a difference, a failed upgrade or images that reached the
+//     device changed end the bench with a non-zero exit. Median and worst of
+//     five runs of measured / floor; the goal is at most 1.05.
 //  2. Host time to prepare a 1 MiB package (decrypt, digests, CR LF
 //     removal, hex) against libtomcrypt's EAX decryption of the same bytes
 //     alone.
-// Prints figures; never passes or fails on time.
+// Never fails on time.
 #include <tomcrypt.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "app/Clock.h"
 #include "app/IniFile.h"
 #include "app/Utils.h"
@@ -33,35 +40,6 @@
 
 namespace {
 
-// The real clock, adding up the waits the program asks for.
-class CountingClock : public Clock {
- public:
-  uint64_t tickMs() const override { return steady_.tickMs(); }
-  void waitMs(unsigned ms) override {
-    waited += ms;
-    QElapsedTimer t;
-    t.start();
-    steady_.waitMs(ms);
-    waitedReally += static_cast<double>(t.nsecsElapsed()) / 1e6;
-  }
-  void pump() override { steady_.pump(); }
-  uint64_t waited = 0;
-  double waitedReally = 0;
-
- private:
-  SteadyClock steady_;
-};
-
-// Sleeps, then spins the last stretch: the simulated reports must take
-// their 1 ms and not a scheduler's slice more, or the figure would measure
-// the machine instead of the upgrade.
-void PreciseSleepUs(int us) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(us);
-  if (us > 300) std::this_thread::sleep_for(std::chrono::microseconds(us - 300));
-  while (std::chrono::steady_clock::now() < end) {
-  }
-}
-
 // The simulated device in real time: its virtual clock follows the wall
 // clock, every write takes 1 ms and its answers come 1 ms after the request.
 class RealTimeDevice : public HidDevice {
@@ -73,7 +51,7 @@ class RealTimeDevice : public HidDevice {
   int writeTo(const uint8_t* data, size_t length, int) override {
     QElapsedTimer t;
     t.start();
-    PreciseSleepUs(1000);
+    HoldUs(1000);
     sync();
     ++reports;
     const int n = device_.writeReport(data, length);
@@ -95,7 +73,7 @@ class RealTimeDevice : public HidDevice {
         inDevice += static_cast<double>(t.nsecsElapsed()) / 1e6;
         return 0;
       }
-      PreciseSleepUs(20);
+      HoldUs(20);
     }
   }
   int reports = 0;
@@ -109,6 +87,24 @@ class RealTimeDevice : public HidDevice {
   QElapsedTimer wall_;
 };
 
+// What the protocol prescribes for an upgrade with two parts of n bytes.
+struct UpgradeFloor {
+  uint64_t waitsMs = 0;
+  int reports = 0;
+};
+UpgradeFloor ProtocolFloor(int n) {
+  const int chunks = n / 16 + 1;  // a block always ends with a short chunk
+  constexpr int kIdentifyBytes = 80;
+  UpgradeFloor f;
+  f.waitsMs = 50 + 2ull * static_cast<uint64_t>(chunks) * 10 + 2 * 2500;
+  // A handshake is the command and its acknowledgement: one before the
+  // re-identification, one before each part and one between the parts. The
+  // identification is its command and a chunk and its accept per chunk;
+  // each part a chunk and its accept per chunk.
+  f.reports = 4 * 2 + (1 + 2 * (kIdentifyBytes / 16 + 1)) + 2 * 2 * chunks;
+  return f;
+}
+
 PackageKeyMaterial Material() {
   PackageKeyMaterial m;
   m.keyDefault = QByteArray::fromHex("5c1e9a0473b2d86f01ee4b97a3c52d18f6097e2b4ad3c1508e7f26b9d40a13c7");
@@ -121,12 +117,23 @@ PackageKeyMaterial Material() {
 firmware::PackageKeys Keys(const PackageKeyMaterial& m) {
   IniFile ini;
   ini.loadFromBytes("[common]\r\npackage_key_default=" + m.keyDefault.toHex() + "\r\npackage_nonce_default=" +
-                    m.nonceDefault.toHex() + "\r\npackage_nonce_text=" + m.nonceText + "\r\ndevice_mask=" +
-                    m.maskArrangement.toLatin1() + "\r\n");
+                    m.nonceDefault.toHex() + "\r\npackage_nonce_text=" + m.nonceText +
+                    "\r\ndevice_mask=" + m.maskArrangement.toLatin1() + "\r\n");
   return *firmware::ReadPackageKeys(ini);
 }
 
-void TransferFigures(QTextStream& out, int kib) {
+struct UpgradeRun {
+  QString error;
+  bool sameImages = false;
+  uint64_t waitedMs = 0;
+  double waitedReallyMs = 0;
+  int reports = 0;
+  double inLinkMs = 0;
+  double measuredMs = 0;
+  long paints = 0;
+};
+
+UpgradeRun UpgradeOnce(int kib) {
   const PackageKeyMaterial material = Material();
   QTemporaryDir dir;
   const QByteArray image1 = TestImage(kib * 1024, 1), image2 = TestImage(kib * 1024, 2);
@@ -153,13 +160,16 @@ void TransferFigures(QTextStream& out, int kib) {
   state.deviceIdentified = true;
   state.controllerName = "BOAT_ESC";
   Link link(state.context(clock));
-  BlockTransfer transfer(link);
+  BenchProgress progress;
+  BlockTransfer transfer(link, &progress);
 
   FirmwareUpgradeUi ui;
   ui.confirmDevice = [&] {
     std::vector<uint8_t> buffer(frames::kReceiveBuffer);
     return transfer.ReceiveBlock(frames::CmdIdentify, buffer.data(), false) ? QString() : QStringLiteral("x");
   };
+  ui.openProgress = [&progress](int maximum) { progress.open(maximum); };
+  ui.closeProgress = [&progress] { progress.close(); };
   FirmwareUpgradeRequest request;
   request.databaseFile = path;
   request.controller = "BOAT_ESC";
@@ -170,23 +180,53 @@ void TransferFigures(QTextStream& out, int kib) {
   request.channelLabel = "0";
   request.keys = Keys(material);
 
+  UpgradeRun r;
   QElapsedTimer t;
   t.start();
-  const QString error = FirmwareUpgrade(link, transfer, ui).Run(request);
-  const double measured = static_cast<double>(t.nsecsElapsed()) / 1e6;
-  const double floor = static_cast<double>(clock.waited) + device->reports;
-  const bool same = stages.images1.size() == 1 && stages.images1[0] == image1 && stages.images2.size() == 1 &&
-                    stages.images2[0] == image2;
-  out << "upgrade " << kib << " KiB + " << kib << " KiB, 1 ms per report each way\n";
-  out << "  result            " << (error.isEmpty() ? QStringLiteral("ok") : error)
-      << (same ? "" : " (images differ!)") << "\n";
-  out << "  reports           " << device->reports << "\n";
-  out << "  prescribed waits  " << clock.waited << " ms (took " << QString::number(clock.waitedReally, 'f', 0)
-      << " ms)\n";
-  out << "  in the link       " << QString::number(device->inDevice, 'f', 0) << " ms\n";
-  out << "  protocol floor    " << QString::number(floor, 'f', 0) << " ms\n";
-  out << "  measured          " << QString::number(measured, 'f', 0) << " ms\n";
-  out << "  ratio             " << QString::number(measured / floor, 'f', 3) << " (goal <= 1.05)\n";
+  r.error = FirmwareUpgrade(link, transfer, ui).Run(request);
+  r.measuredMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+  r.sameImages = stages.images1.size() == 1 && stages.images1[0] == image1 && stages.images2.size() == 1 &&
+                 stages.images2[0] == image2;
+  r.waitedMs = clock.waitedMs;
+  r.waitedReallyMs = clock.waitedReallyMs;
+  r.reports = device->reports;
+  r.inLinkMs = device->inDevice;
+  r.paints = progress.paints;
+  return r;
+}
+
+// Returns false when an upgrade went wrong or left the protocol.
+bool TransferFigures(QTextStream& out, int kib, int runs) {
+  const UpgradeFloor protocol = ProtocolFloor(kib * 1024);
+  const double floorMs = static_cast<double>(protocol.waitsMs) + protocol.reports;
+  out << "upgrade " << kib << " KiB + " << kib << " KiB, 1 ms per report each way, progress dialog shown, "
+      << runs << " runs\n";
+  out << "  protocol          waits " << protocol.waitsMs << " ms, " << protocol.reports << " reports, floor "
+      << QString::number(floorMs, 'f', 0) << " ms\n";
+  out.flush();
+  bool right = true;
+  std::vector<double> ratios;
+  for (int i = 0; i < runs; ++i) {
+    const UpgradeRun r = UpgradeOnce(kib);
+    const double program = r.measuredMs - r.inLinkMs - static_cast<double>(r.waitedMs);
+    const bool same = r.waitedMs == protocol.waitsMs && r.reports == protocol.reports;
+    out << "  run " << i + 1 << "             " << (r.error.isEmpty() ? QStringLiteral("ok") : r.error)
+        << (r.sameImages ? "" : " (images differ!)") << "; program asked for " << r.waitedMs
+        << " ms of waits (took " << QString::number(r.waitedReallyMs, 'f', 0) << "), exchanged " << r.reports
+        << " reports" << (same ? "" : " (NOT THE PROTOCOL'S)") << "\n";
+    out << "                    measured " << QString::number(r.measuredMs, 'f', 0) << " ms: in the link "
+        << QString::number(r.inLinkMs, 'f', 0) << ", program's own " << QString::number(program, 'f', 0)
+        << " ms, " << r.paints << " progress paints; ratio "
+        << QString::number(r.measuredMs / floorMs, 'f', 3) << "\n";
+    out.flush();
+    if (!r.error.isEmpty() || !r.sameImages || !same) right = false;
+    ratios.push_back(r.measuredMs / floorMs);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  out << "  measured / floor  median " << QString::number(ratios[ratios.size() / 2], 'f', 3) << ", worst "
+      << QString::number(ratios.back(), 'f', 3) << " (goal <= 1.05)\n";
+  if (!right) out << "  WRONG: a run failed, changed the images or left the protocol's waits or reports\n";
+  return right;
 }
 
 void PrepareFigures(QTextStream& out) {
@@ -204,8 +244,8 @@ void PrepareFigures(QTextStream& out) {
     QByteArray plain(package.size(), '\0');
     QElapsedTimer t;
     t.start();
-    firmware::EaxDecryptBuffer(aes_desc, keys, keyText, keys.nonceText, in, reinterpret_cast<uint8_t*>(plain.data()),
-                               n);
+    firmware::EaxDecryptBuffer(aes_desc, keys, keyText, keys.nonceText, in,
+                               reinterpret_cast<uint8_t*>(plain.data()), n);
     decrypt.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
 
     QByteArray plain2(package.size(), '\0');
@@ -231,7 +271,8 @@ void PrepareFigures(QTextStream& out) {
       crlf += static_cast<double>(t.nsecsElapsed()) / 15e6;
       QByteArray image(text.size() / 2, '\0');
       t.restart();
-      HexToBytes(text.constData(), reinterpret_cast<uint8_t*>(image.data()), static_cast<size_t>(image.size()));
+      HexToBytes(text.constData(), reinterpret_cast<uint8_t*>(image.data()),
+                 static_cast<size_t>(image.size()));
       hex += static_cast<double>(t.nsecsElapsed()) / 15e6;
     }
     out << "  digest of all     " << QString::number(digest, 'f', 2) << " ms\n";
@@ -241,7 +282,8 @@ void PrepareFigures(QTextStream& out) {
   std::sort(prepare.begin(), prepare.end());
   std::sort(decrypt.begin(), decrypt.end());
   const double p = prepare[prepare.size() / 2], d = decrypt[decrypt.size() / 2];
-  out << "prepare a " << QString::number(package.size() / 1048576.0, 'f', 2) << " MiB package (median of 15)\n";
+  out << "prepare a " << QString::number(package.size() / 1048576.0, 'f', 2)
+      << " MiB package (median of 15)\n";
   out << "  EAX decrypt alone " << QString::number(d, 'f', 2) << " ms\n";
   out << "  whole preparation " << QString::number(p, 'f', 2) << " ms\n";
   out << "  ratio             " << QString::number(p / d, 'f', 3) << " (goal <= 1.5)\n";
@@ -250,14 +292,20 @@ void PrepareFigures(QTextStream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  // Widgets for the progress dialog; no screen is needed.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   QTextStream out(stdout);
   PrepareFigures(out);
   out.flush();
-  // --kib N: images of N KiB instead of 64 (a quicker look).
+  // --kib N: images of N KiB instead of 64; --runs N: instead of 5 (a
+  // quicker look).
   const QStringList args = app.arguments();
-  const int at = static_cast<int>(args.indexOf(QStringLiteral("--kib")));
-  const int kib = at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : 64;
-  if (!args.contains(QStringLiteral("--prepare-only"))) TransferFigures(out, kib > 0 ? kib : 64);
-  return 0;
+  auto number = [&](const char* name, int fallback) {
+    const int at = static_cast<int>(args.indexOf(QLatin1String(name)));
+    const int n = at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : 0;
+    return n > 0 ? n : fallback;
+  };
+  if (args.contains(QStringLiteral("--prepare-only"))) return 0;
+  return TransferFigures(out, number("--kib", 64), number("--runs", 5)) ? 0 : 1;
 }

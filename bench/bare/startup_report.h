@@ -1,9 +1,12 @@
 #pragma once
 // What a started program reports to the start-up benchmark, shared by the
-// program's window and the bare reference: the time to construct, show and
-// first paint the window; the monotonic clock at that paint, so the bench
-// can tell the time since it launched the process; and the memory the
-// window added. One line: "<ms> <monotonic ns> <bytes>".
+// program's window and the references: the time from the start of main to
+// the window's first paint; the time to construct, show and first paint the
+// window; the monotonic clock at that paint, so the bench can tell the time
+// since it launched the process; and the memory the window added. One line:
+// "[<step ms>] <ms since main> <ms> <monotonic ns> <bytes>".
+#include <unistd.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -12,7 +15,6 @@
 #include <ctime>
 #include <functional>
 #include <memory>
-#include <unistd.h>
 
 namespace StartupReport {
 
@@ -49,7 +51,10 @@ class FirstPaint : public QObject {
   QWidget* w_;
 };
 
-inline int Run(const std::function<std::unique_ptr<QWidget>()>& make) {
+// mainStartNs: MonotonicNs() taken first thing in main. A stepMs of 0 or
+// more (a step of the start the caller timed) follows as a fifth figure.
+inline int Run(long long mainStartNs, const std::function<std::unique_ptr<QWidget>()>& make,
+               double stepMs = -1) {
   const double before = ResidentBytes();
   QElapsedTimer t;
   t.start();
@@ -59,7 +64,10 @@ inline int Run(const std::function<std::unique_ptr<QWidget>()>& make) {
     FirstPaint paint(w.get());
     w->show();
     while (!paint.painted && t.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::printf("%.3f %lld %.0f\n", t.nsecsElapsed() / 1e6, MonotonicNs(), ResidentBytes() - before);
+    const long long now = MonotonicNs();
+    if (stepMs >= 0) std::printf("%.3f ", stepMs);
+    std::printf("%.3f %.3f %lld %.0f\n", static_cast<double>(now - mainStartNs) / 1e6, t.nsecsElapsed() / 1e6,
+                now, ResidentBytes() - before);
     std::fflush(stdout);
     result = paint.painted ? 0 : 1;
   }
