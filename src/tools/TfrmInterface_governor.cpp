@@ -1,6 +1,7 @@
 // The governor calculator page: the throttle scale of the highest head
 // speed and the throttle for up to three required head speeds.
 #include <QAction>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -36,6 +37,19 @@ float chosenRatio(const TfrmInterface& w) {
   return static_cast<float>(w.nbCB->value());
 }
 
+// The head speed beside the slider is set in a large font; a long one (a
+// fraction, five digits) takes a smaller size rather than losing its end at
+// the group's edge.
+void setRightRpm(QLabel* label, const QString& text) {
+  constexpr int kFullPointSize = 14, kFloorPointSize = 8;
+  QFont font = label->font();
+  font.setPointSize(kFullPointSize);
+  while (font.pointSize() > kFloorPointSize && QFontMetrics(font).horizontalAdvance(text) > label->width())
+    font.setPointSize(font.pointSize() - 1);
+  label->setFont(font);
+  label->setText(text);
+}
+
 // The scale computation after the trigger has chosen the ratio.
 void computeScale(TfrmInterface& w, float ratio, NumberForm form) {
   w.GearRatio = ratio;
@@ -44,7 +58,7 @@ void computeScale(TfrmInterface& w, float ratio, NumberForm form) {
   const ScaleTexts t = ScaleLabels(w.MaxHeadRpm, w.tbPercent->value(), form);
   w.lblHighRPM->setText(t.high);
   w.lblLowRPM->setText(t.low);
-  w.lblRightRPM->setText(t.right);
+  setRightRpm(w.lblRightRPM, t.right);
   for (QSpinBox* box : {w.nbRPM1, w.nbRPM2, w.nbRPM3}) box->setMaximum(w.MaxHeadRpm);
 }
 
@@ -93,7 +107,7 @@ void TfrmInterface::GovernorPageOpen() {
 void TfrmInterface::tbPercentChange() {
   const int v = tbPercent->value();
   lblPercent->setText(PercentText(v));
-  lblRightRPM->setText(RightRpmText(MaxHeadRpm, v));
+  setRightRpm(lblRightRPM, RightRpmText(MaxHeadRpm, v));
   const int y = PercentLabelY(v);
   lblPercent->move(lblPercent->x(), y);
   lblRightRPM->move(lblRightRPM->x(), y);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QRadioButton>
 #include <QSlider>
@@ -138,6 +139,16 @@ TEST_F(GovernorPageTest, GearTeethGiveIntegerLabelsUntilThePageReopens) {
   EXPECT_EQ(w->lblLowRPM->text(), "4654");
   openPage();
   EXPECT_EQ(w->lblLowRPM->text(), "4654.4");
+  // The head speed beside the slider shows whole, fraction and all.
+  EXPECT_EQ(w->lblRightRPM->text(), "<-- 4654.4");
+  auto fits = [&] {
+    return QFontMetrics(w->lblRightRPM->font()).horizontalAdvance(w->lblRightRPM->text()) <=
+           w->lblRightRPM->width();
+  };
+  EXPECT_TRUE(fits());
+  w->tbPercent->setValue(57);
+  EXPECT_EQ(w->lblRightRPM->text(), "<-- 6632.52");
+  EXPECT_TRUE(fits());
   // Back to the ratio box.
   w->rbCB->setChecked(true);
   EXPECT_TRUE(w->nbCB->isEnabled());
