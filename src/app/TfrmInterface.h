@@ -22,6 +22,7 @@
 #include "params/ProfileRecords.h"
 
 class Clock;
+class HandlerScope;
 class IniFile;
 class IniLookupLog;
 class Prompts;
@@ -378,6 +379,29 @@ class TfrmInterface : public QMainWindow {
   bool shownOnce_ = false;
   bool destroyDone_ = false;
   QTimer* closeRetry_ = nullptr;
+
+  // Connection poll (TfrmInterface_poll.cpp). What the poll has changed so
+  // far, for EndPoll to undo whichever step ended it.
+  struct PollRun {
+    bool done = false;            // the device was identified and its pages shown
+    bool windowDisabled = false;  // the window was disabled for the identification
+    bool timerStopped = false;    // the poll timer was stopped and not yet restarted
+    bool backToModule = false;    // a silent channel gave way to the channel module
+  };
+  // The keep-alive rounds; true when the device answered. A device that
+  // stays silent is dropped (DropSilentDevice).
+  bool HandshakeDevice(const HandlerScope& scope, PollRun& run);
+  void DropSilentDevice(PollRun& run);
+  // Identifies a newly answering device and shows its pages; true when it
+  // got that far.
+  bool IdentifyPolledDevice(const HandlerScope& scope, PollRun& run);
+  // The first settings read of a newly identified device, then its pages;
+  // true when the pages were shown (or the reads were given up on).
+  bool ReadPolledSettings(const HandlerScope& scope);
+  // What every poll does last, however it ended.
+  void EndPoll(const PollRun& run);
+  // No device answers: its widgets off, its logs emptied, the first page shown.
+  void ShowNoDevice();
 
  public:
   // ===================== src/device =====================
