@@ -403,6 +403,47 @@ class TfrmInterface : public QMainWindow {
   // No device answers: its widgets off, its logs emptied, the first page shown.
   void ShowNoDevice();
 
+  // Upgrade flows (TfrmInterface_upgrade.cpp). One run of RunUpgradeFlow:
+  // the flow's widgets and what its rounds hand on to each other.
+  struct UpgradeRun {
+    bool channel = false;  // the flow of the device behind a channel
+    QString label;         // the channel's caption; "0" for the single device
+    QComboBox* combo = nullptr;
+    QPushButton* button = nullptr;
+    bool result = false;  // the chosen (or interim) version was installed
+    // The failure text of an LCD program box run that waits for its retry:
+    // it is reported when the retry cannot run, so no failure goes unseen.
+    QString pendingFailure;
+  };
+  // How a round ended: abandoned (the flow returns at once and leaves the
+  // button as it is), ended, or to be repeated on the same choice.
+  enum class UpgradeStep { Abandoned, Ended, Repeat };
+  UpgradeStep RunUpgradeOnce(UpgradeRun& run);
+  // A repeated run keeps the earlier choice; false when the run cannot start.
+  bool BeginUpgradeRun(UpgradeRun& run);
+  // The release notes of the version as a question; false when declined.
+  bool AcceptReleaseNotes(UpgradeRun& run, const IniFile& list, const QString& section,
+                          const QString& version);
+  // Lets the version batches decide: version becomes what is to be
+  // installed (empty for nothing); false when no batch lists the device.
+  bool ChooseUpgradeVersion(UpgradeRun& run, const IniFile& list, const QString& section,
+                            const QString& shown, QString& version);
+  // The upgrade and its report; an LCD program box that failed in transfer
+  // is given the chance to come back for another round.
+  UpgradeStep InstallUpgrade(UpgradeRun& run, const QString& version);
+  // True when the LCD program box answers again (or the adapters are gone)
+  // within the retry window.
+  bool WaitForLcdBoxBack();
+  // Every way out of a run forgets the choice and its retries and, in the
+  // device flow, ends Busy.
+  void EndUpgradeRun(const UpgradeRun& run);
+  void EnableUpgradeButton(const UpgradeRun& run);
+  void ReportPendingUpgradeFailure(UpgradeRun& run);
+  // A dialog owned by a disabled window takes no click: questions and
+  // results are shown with the window enabled, then it is disabled again.
+  bool AskWithWindowEnabled(const QString& question);
+  void ReportWithWindowEnabled(const QString& text, int mode);
+
  public:
   // ===================== src/device =====================
   // USB adapter access (TfrmInterface_adapter.cpp)
