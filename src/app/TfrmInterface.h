@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device/DeviceKind.h"
@@ -22,6 +23,9 @@
 #include "params/ProfileRecords.h"
 
 class Clock;
+struct PlannedItem;
+struct PlannedModeSelector;
+struct PlannedPage;
 class HandlerScope;
 class IniFile;
 class IniLookupLog;
@@ -443,6 +447,18 @@ class TfrmInterface : public QMainWindow {
   // results are shown with the window enabled, then it is disabled again.
   bool AskWithWindowEnabled(const QString& question);
   void ReportWithWindowEnabled(const QString& text, int mode);
+
+  // Parameter pages (TfrmInterface_pages.cpp). The item widgets made so far
+  // and the events each one's filter takes; connected once all are made.
+  using PendingHandlers = std::vector<std::pair<QWidget*, int>>;
+  // Page p (0-based) of the plan on its content widget: its boxes, the
+  // mode selector and the items.
+  void BuildPlannedPage(int p, const PlannedPage& page, QWidget* content, PendingHandlers& handlersPending);
+  void BuildModeSelector(const PlannedModeSelector& sel, QWidget* parent, PendingHandlers& handlersPending);
+  // The widgets of one item beside its caption: the option list and the
+  // value box of its mode.
+  void BuildItemWidgets(const PlannedItem& it, QWidget* parent, PendingHandlers& handlersPending);
+  void ConnectItemHandlers(const PendingHandlers& handlersPending);
 
  public:
   // ===================== src/device =====================
