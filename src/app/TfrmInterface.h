@@ -23,6 +23,9 @@
 #include "params/ProfileRecords.h"
 
 class Clock;
+namespace update {
+class UpdateHttp;
+}
 struct PlannedItem;
 struct PlannedModeSelector;
 struct PlannedPage;
@@ -459,6 +462,23 @@ class TfrmInterface : public QMainWindow {
   // value box of its mode.
   void BuildItemWidgets(const PlannedItem& it, QWidget* parent, PendingHandlers& handlersPending);
   void ConnectItemHandlers(const PendingHandlers& handlersPending);
+
+  // Update checks (TfrmInterface_update.cpp). The lang.ini text of key,
+  // def when it has none.
+  QString UpdateText(const char* key, const char* def) const;
+  // Fetches and verifies the version file and takes this check's entry of
+  // it; true when the latest version was read. Guarded: a version file that
+  // cannot be fetched, verified or read leaves the fields not yet written as
+  // they were, without a message.
+  bool FetchVersionFile(update::UpdateHttp& http, bool database, const QByteArray& key);
+  // Tells the user the installed version is the newest.
+  void ShowUpToDate(bool database);
+  // Offers the newer version and follows up on what the user did with it.
+  void OfferUpdate(update::UpdateHttp& http, bool database);
+  std::unique_ptr<TfrmUpdate> MakeUpdateOffer(update::UpdateHttp& http, bool database);
+  // A database was installed: reported, the device identified anew and
+  // the new version shown in the caption.
+  void FinishDatabaseUpdate();
 
  public:
   // ===================== src/device =====================
