@@ -515,12 +515,9 @@ class TfrmInterface : public QMainWindow {
   // to the link over this window's fields.
   Link& WindowLink();
   BlockTransfer& Transfer();
-  bool WriteFrame(const uint8_t* frame, size_t length);
-  bool ReadFrame(uint8_t* out, int timeoutMs);
   bool SendCommand(uint8_t code);
   bool SendCommandArg(uint8_t code, uint8_t argument);
   int WaitAck(uint8_t code);
-  int WaitAckRetry(uint8_t code);
   bool SendBlock(uint8_t code, const uint8_t* block, unsigned postDelayMs, int length);
   bool ReceiveBlock(uint8_t code, uint8_t* out, bool waitFirst);
   // A read fault lost the adapter: full reset and a new arrival pass.
@@ -588,7 +585,6 @@ class TfrmInterface : public QMainWindow {
   void FillFirmwareList();
   // Parameter database and firmware list (TfrmInterface_database.cpp,
   // TfrmInterface_firmware.cpp)
-  bool HasInvalidVersionChars() const;
   // UART->ESC, CAN or CAN->ESC of the channel module is chosen.
   bool MultiChannelMode() const;
   void ShowFirmwareText(const QString& prepared);
@@ -658,7 +654,6 @@ class TfrmInterface : public QMainWindow {
   void StoreProfile(const Profile& profile);
   bool ChineseChosen() const;
   // Pages (TfrmInterface_pages.cpp)
-  void SelectDefaultItem(QComboBox* combo);
   void ShowOfferedPages();
   void FillAddonReadouts();
   // Runs the link rules of every built item once (after a build or a fill).

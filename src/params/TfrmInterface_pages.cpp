@@ -67,12 +67,6 @@ QWidget* PageContent(QWidget* page) {
 
 }  // namespace
 
-void TfrmInterface::SelectDefaultItem(QComboBox* combo) {
-  QStringList entries;
-  for (int i = 0; i < combo->count(); ++i) entries << combo->itemText(i);
-  if (combo->count() > 0) combo->setCurrentIndex(FindDefaultIndex(entries));
-}
-
 void TfrmInterface::RequestPageRebuild() {
   if (HandlerDepth > 0) {
     RebuildPending = true;
