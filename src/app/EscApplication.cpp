@@ -6,7 +6,6 @@
 #include "app/Prompts.h"
 
 namespace {
-Prompts* g_prompts = nullptr;
 bool g_showing = false;
 
 void showException(Prompts& prompts, const QString& text) {
@@ -26,10 +25,6 @@ void showException(Prompts& prompts, const QString& text) {
 
 EscApplication::EscApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
-void EscApplication::setPrompts(Prompts* prompts) {
-  g_prompts = prompts;
-}
-
 bool EscApplication::deliverGuarded(const std::function<bool()>& deliver, Prompts& prompts) {
   try {
     return deliver();
@@ -43,6 +38,5 @@ bool EscApplication::deliverGuarded(const std::function<bool()>& deliver, Prompt
 }
 
 bool EscApplication::notify(QObject* receiver, QEvent* event) {
-  return deliverGuarded([&] { return QApplication::notify(receiver, event); },
-                        g_prompts ? *g_prompts : DefaultPrompts());
+  return deliverGuarded([&] { return QApplication::notify(receiver, event); }, DefaultPrompts());
 }

@@ -15,9 +15,6 @@ class EscApplication : public QApplication {
 
   bool notify(QObject* receiver, QEvent* event) override;
 
-  // Where the exception box goes; null = real dialogs.
-  static void setPrompts(Prompts* prompts);
-
   // Runs deliver; an exception it throws is shown through prompts and
   // reported as "not handled" (false). While one box is showing, further
   // exceptions are only logged, so a handler that fails on every event

@@ -21,7 +21,6 @@ class NavItem : public QFrame {
   QLabel* label() const { return label_; }
   NavListBox* list() const;
   void setSelected(bool selected);
-  bool isSelected() const { return selected_; }
 
  signals:
   void clicked(NavItem* item);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device/DeviceKind.h"
@@ -22,6 +23,13 @@
 #include "params/ProfileRecords.h"
 
 class Clock;
+namespace update {
+class UpdateHttp;
+}
+struct PlannedItem;
+struct PlannedModeSelector;
+struct PlannedPage;
+class HandlerScope;
 class IniFile;
 class IniLookupLog;
 class Prompts;
@@ -379,6 +387,99 @@ class TfrmInterface : public QMainWindow {
   bool destroyDone_ = false;
   QTimer* closeRetry_ = nullptr;
 
+  // Connection poll (TfrmInterface_poll.cpp). What the poll has changed so
+  // far, for EndPoll to undo whichever step ended it.
+  struct PollRun {
+    bool done = false;            // the device was identified and its pages shown
+    bool windowDisabled = false;  // the window was disabled for the identification
+    bool timerStopped = false;    // the poll timer was stopped and not yet restarted
+    bool backToModule = false;    // a silent channel gave way to the channel module
+  };
+  // The keep-alive rounds; true when the device answered. A device that
+  // stays silent is dropped (DropSilentDevice).
+  bool HandshakeDevice(const HandlerScope& scope, PollRun& run);
+  void DropSilentDevice(PollRun& run);
+  // Identifies a newly answering device and shows its pages; true when it
+  // got that far.
+  bool IdentifyPolledDevice(const HandlerScope& scope, PollRun& run);
+  // The first settings read of a newly identified device, then its pages;
+  // true when the pages were shown (or the reads were given up on).
+  bool ReadPolledSettings(const HandlerScope& scope);
+  // What every poll does last, however it ended.
+  void EndPoll(const PollRun& run);
+  // No device answers: its widgets off, its logs emptied, the first page shown.
+  void ShowNoDevice();
+
+  // Upgrade flows (TfrmInterface_upgrade.cpp). One run of RunUpgradeFlow:
+  // the flow's widgets and what its rounds hand on to each other.
+  struct UpgradeRun {
+    bool channel = false;  // the flow of the device behind a channel
+    QString label;         // the channel's caption; "0" for the single device
+    QComboBox* combo = nullptr;
+    QPushButton* button = nullptr;
+    bool result = false;  // the chosen (or interim) version was installed
+    // The failure text of an LCD program box run that waits for its retry:
+    // it is reported when the retry cannot run, so no failure goes unseen.
+    QString pendingFailure;
+  };
+  // How a round ended: abandoned (the flow returns at once and leaves the
+  // button as it is), ended, or to be repeated on the same choice.
+  enum class UpgradeStep { Abandoned, Ended, Repeat };
+  UpgradeStep RunUpgradeOnce(UpgradeRun& run);
+  // A repeated run keeps the earlier choice; false when the run cannot start.
+  bool BeginUpgradeRun(UpgradeRun& run);
+  // The release notes of the version as a question; false when declined.
+  bool AcceptReleaseNotes(UpgradeRun& run, const IniFile& list, const QString& section,
+                          const QString& version);
+  // Lets the version batches decide: version becomes what is to be
+  // installed (empty for nothing); false when no batch lists the device.
+  bool ChooseUpgradeVersion(UpgradeRun& run, const IniFile& list, const QString& section,
+                            const QString& shown, QString& version);
+  // The upgrade and its report; an LCD program box that failed in transfer
+  // is given the chance to come back for another round.
+  UpgradeStep InstallUpgrade(UpgradeRun& run, const QString& version);
+  // True when the LCD program box answers again (or the adapters are gone)
+  // within the retry window.
+  bool WaitForLcdBoxBack();
+  // Every way out of a run forgets the choice and its retries and, in the
+  // device flow, ends Busy.
+  void EndUpgradeRun(const UpgradeRun& run);
+  void EnableUpgradeButton(const UpgradeRun& run);
+  void ReportPendingUpgradeFailure(UpgradeRun& run);
+  // A dialog owned by a disabled window takes no click: questions and
+  // results are shown with the window enabled, then it is disabled again.
+  bool AskWithWindowEnabled(const QString& question);
+  void ReportWithWindowEnabled(const QString& text, int mode);
+
+  // Parameter pages (TfrmInterface_pages.cpp). The item widgets made so far
+  // and the events each one's filter takes; connected once all are made.
+  using PendingHandlers = std::vector<std::pair<QWidget*, int>>;
+  // Page p (0-based) of the plan on its content widget: its boxes, the
+  // mode selector and the items.
+  void BuildPlannedPage(int p, const PlannedPage& page, QWidget* content, PendingHandlers& handlersPending);
+  void BuildModeSelector(const PlannedModeSelector& sel, QWidget* parent, PendingHandlers& handlersPending);
+  // The widgets of one item beside its caption: the option list and the
+  // value box of its mode.
+  void BuildItemWidgets(const PlannedItem& it, QWidget* parent, PendingHandlers& handlersPending);
+  void ConnectItemHandlers(const PendingHandlers& handlersPending);
+
+  // Update checks (TfrmInterface_update.cpp). The lang.ini text of key,
+  // def when it has none.
+  QString UpdateText(const char* key, const char* def) const;
+  // Fetches and verifies the version file and takes this check's entry of
+  // it; true when the latest version was read. Guarded: a version file that
+  // cannot be fetched, verified or read leaves the fields not yet written as
+  // they were, without a message.
+  bool FetchVersionFile(update::UpdateHttp& http, bool database, const QByteArray& key);
+  // Tells the user the installed version is the newest.
+  void ShowUpToDate(bool database);
+  // Offers the newer version and follows up on what the user did with it.
+  void OfferUpdate(update::UpdateHttp& http, bool database);
+  std::unique_ptr<TfrmUpdate> MakeUpdateOffer(update::UpdateHttp& http, bool database);
+  // A database was installed: reported, the device identified anew and
+  // the new version shown in the caption.
+  void FinishDatabaseUpdate();
+
  public:
   // ===================== src/device =====================
   // USB adapter access (TfrmInterface_adapter.cpp)
@@ -414,12 +515,9 @@ class TfrmInterface : public QMainWindow {
   // to the link over this window's fields.
   Link& WindowLink();
   BlockTransfer& Transfer();
-  bool WriteFrame(const uint8_t* frame, size_t length);
-  bool ReadFrame(uint8_t* out, int timeoutMs);
   bool SendCommand(uint8_t code);
   bool SendCommandArg(uint8_t code, uint8_t argument);
   int WaitAck(uint8_t code);
-  int WaitAckRetry(uint8_t code);
   bool SendBlock(uint8_t code, const uint8_t* block, unsigned postDelayMs, int length);
   bool ReceiveBlock(uint8_t code, uint8_t* out, bool waitFirst);
   // A read fault lost the adapter: full reset and a new arrival pass.
@@ -487,7 +585,6 @@ class TfrmInterface : public QMainWindow {
   void FillFirmwareList();
   // Parameter database and firmware list (TfrmInterface_database.cpp,
   // TfrmInterface_firmware.cpp)
-  bool HasInvalidVersionChars() const;
   // UART->ESC, CAN or CAN->ESC of the channel module is chosen.
   bool MultiChannelMode() const;
   void ShowFirmwareText(const QString& prepared);
@@ -557,7 +654,6 @@ class TfrmInterface : public QMainWindow {
   void StoreProfile(const Profile& profile);
   bool ChineseChosen() const;
   // Pages (TfrmInterface_pages.cpp)
-  void SelectDefaultItem(QComboBox* combo);
   void ShowOfferedPages();
   void FillAddonReadouts();
   // Runs the link rules of every built item once (after a build or a fill).

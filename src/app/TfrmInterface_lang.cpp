@@ -86,7 +86,8 @@ void TfrmInterface::AppendDeviceEntries(const QStringList& sections) {
 
 void TfrmInterface::ApplyLanguage() {
   IniFile& ini = *LangIni;
-  // 1-2. Version text and which menus show.
+  // The menus this build's lang.ini leaves out are hidden, not removed:
+  // a later lang.ini may show them again.
   SoftwareVersion = ini.readString(kCommon, QStringLiteral("software_version"), QStringLiteral("V4.0.4"));
   ESCSpeedController1->setVisible(ini.readBool(kCommon, QStringLiteral("esc_option"), true));
   LCDProgramCard1->setVisible(ini.readBool(kCommon, QStringLiteral("lcd_option"), true));
@@ -96,24 +97,24 @@ void TfrmInterface::ApplyLanguage() {
   for (int i = 0; i < 5; ++i)
     modules[i]->setVisible(ini.readBool(kCommon, QStringLiteral("vortelin%1_option").arg(i + 1), false));
 
-  // 3. The language, when none is chosen yet.
+  // A language the user chose stays; lang.ini only sets the first one.
   if (!Chinese1->isChecked() && !English1->isChecked())
     (ini.readBool(kCommon, QStringLiteral("lang"), true) ? Chinese1 : English1)->setChecked(true);
   const bool chinese = Chinese1->isChecked();
 
-  // 4. Channel-module entries. The controls named in the text tables are
-  // looked up in one walk of the window; no step until 13 adds one.
+  // The controls named in the text tables are looked up in one walk of the
+  // window; it stays valid until the device entries are added below.
   const NamedObjects controls(this);
   for (const WindowLangText& t : ModuleMenuTexts())
     setControlText(controls.find(QLatin1String(t.control)),
                    ini.readString(kCommon, LangKey(QLatin1String(t.base)), QString::fromUtf8(t.def)));
 
-  // 5-6. Sections and window icon.
+  // An icon that is not there keeps the built-in one.
   const QStringList sections = ini.sections();
   const QString icon = ini.readString(kCommon, QStringLiteral("icon"), QString());
   if (!icon.isEmpty() && QFileInfo::exists(icon)) setWindowIcon(QIcon(icon));
 
-  // 7-8. Pictures.
+  // The logo is kept inside the scene whatever lang.ini gives.
   imgLogo->setGeometry(GeometryWithin(ini.readInteger(kCommon, QStringLiteral("aboutimage_x"), 16),
                                       ini.readInteger(kCommon, QStringLiteral("aboutimage_y"), 16),
                                       ini.readInteger(kCommon, QStringLiteral("aboutimage_w"), 589),
@@ -125,7 +126,7 @@ void TfrmInterface::ApplyLanguage() {
   LoadImageFile(tabImage9, ini.readString(kCommon, QStringLiteral("dataicon"), QString()));
   LoadImageFile(tabImage10, ini.readString(kCommon, QStringLiteral("calcicon"), QString()));
 
-  // 9. Caption and text pairs.
+  // Texts kept as a Chinese and an English key, and the caption.
   const QString prefix = chinese ? QStringLiteral("chs") : QStringLiteral("eng");
   const QString title =
       ini.readString(kCommon, prefix + QStringLiteral("Title"),
@@ -137,18 +138,18 @@ void TfrmInterface::ApplyLanguage() {
                    ini.readString(kCommon, prefix + QLatin1String(t.base), def));
   }
 
-  // 10. Texts under language keys.
   for (const WindowLangText& t : WindowLangTexts())
     setControlText(controls.find(QLatin1String(t.control)),
                    ini.readString(kCommon, LangKey(QLatin1String(t.base)), QString::fromUtf8(t.def)));
 
-  // 11. Channel page options.
+  // The channel module's colour and rotation options are shown only where
+  // lang.ini offers them.
   const bool colours = ini.readBool(kCommon, QStringLiteral("vortelin5_1_option"), false);
   for (QWidget* w : std::initializer_list<QWidget*>{lbColor, cbRed, cbGreen, cbBlue}) w->setVisible(colours);
   const bool rotation = ini.readBool(kCommon, QStringLiteral("vortelin5_2_option"), false);
   for (QWidget* w : std::initializer_list<QWidget*>{lbRotation, rbCW, rbCCW}) w->setVisible(rotation);
 
-  // 12. Connect button and device-kind label.
+  // Texts that depend on the window's state, not only on the language.
   btnConnect->setText(
       LinkOpen ? ini.readString(kCommon, LangKey(QStringLiteral("DisConnect")), QStringLiteral("DisConnect"))
                : ini.readString(kCommon, LangKey(QStringLiteral("Connect")), QStringLiteral("Connect")));
@@ -161,7 +162,8 @@ void TfrmInterface::ApplyLanguage() {
 
   GovernorLanguageChanged();
 
-  // 13. Once, while no device entry exists.
+  // A language switch must not add the device entries again or overwrite
+  // what the user typed into the calculator.
   if (Version1->actions().size() < 3) {
     AppendDeviceEntries(sections);
     for (int n = 1; n <= 19; ++n)
@@ -170,7 +172,6 @@ void TfrmInterface::ApplyLanguage() {
     if (AutoUpdate) AutoUpdate = ini.readBool(kCommon, QStringLiteral("autoupdate"), true);
   }
 
-  // 14-15. Style of the navigation list.
   const QString styleImage = ini.readString(kCommon, QStringLiteral("styleimage"), QString());
   const QString stylePath = QDir(Env.dataDir).filePath(styleImage);
   if (!styleImage.isEmpty() && QFileInfo::exists(stylePath)) ListBox1->setBackgroundImage(QPixmap(stylePath));
@@ -183,6 +184,6 @@ void TfrmInterface::ApplyLanguage() {
     }
   }
 
-  // 16. The database for the identified controller.
+  // The database version label is in the language just chosen.
   SelectDatabase();
 }

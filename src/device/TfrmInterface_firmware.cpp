@@ -24,10 +24,6 @@ QString CaptionText(const QAction* action) {
 
 }  // namespace
 
-bool TfrmInterface::HasInvalidVersionChars() const {
-  return paramdb::HasInvalidVersionChars(DisplayVersion);
-}
-
 bool TfrmInterface::MultiChannelMode() const {
   return (VORTELIN2 && VORTELIN2->isChecked()) || (VORTELIN3 && VORTELIN3->isChecked()) ||
          (VORTELIN4 && VORTELIN4->isChecked());

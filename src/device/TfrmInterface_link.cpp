@@ -134,12 +134,6 @@ BlockTransfer& TfrmInterface::Transfer() {
   return *transfer_;
 }
 
-bool TfrmInterface::WriteFrame(const uint8_t* frame, size_t length) {
-  return WindowLink().WriteFrame(frame, length);
-}
-bool TfrmInterface::ReadFrame(uint8_t* out, int timeoutMs) {
-  return WindowLink().ReadFrame(out, timeoutMs);
-}
 bool TfrmInterface::SendCommand(uint8_t code) {
   return WindowLink().SendCommand(code);
 }
@@ -148,9 +142,6 @@ bool TfrmInterface::SendCommandArg(uint8_t code, uint8_t argument) {
 }
 int TfrmInterface::WaitAck(uint8_t code) {
   return WindowLink().WaitAck(code);
-}
-int TfrmInterface::WaitAckRetry(uint8_t code) {
-  return WindowLink().WaitAckRetry(code);
 }
 bool TfrmInterface::SendBlock(uint8_t code, const uint8_t* block, unsigned postDelayMs, int length) {
   return Transfer().SendBlock(code, block, postDelayMs, length);

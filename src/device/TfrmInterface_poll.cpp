@@ -83,19 +83,25 @@ void TfrmInterface::Timer1Timer() {
 }
 
 void TfrmInterface::PollDevice() {
-  Clock& clock = PollClockForUi();
   HandlerScope scope(*this);
   Connecting = true;
   Circle2->setFill(Lamp::darkColor());
-  bool done = false;
-  bool windowDisabled = false;
-  bool timerStopped = false;
-  bool backToModule = false;
+  PollRun run;
+  // A device already identified only needs the keep-alive.
+  if (HandshakeDevice(scope, run) && !DeviceIdentified && IdentifyPolledDevice(scope, run)) {
+    if (VORTELIN5->isChecked()) Timer1->stop();
+    setEnabled(true);
+    run.windowDisabled = false;
+    InitialRead = false;
+  }
+  EndPoll(run);
+}
 
-  // Handshake: up to twenty rounds, each at least 150 ms after the last.
-  bool answered = false;
+bool TfrmInterface::HandshakeDevice(const HandlerScope& scope, PollRun& run) {
+  Clock& clock = PollClockForUi();
+  // Up to twenty rounds, each at least 150 ms after the last.
   uint64_t lastStart = 0;
-  for (int round = 1; round <= kHandshakeRounds && !answered; ++round) {
+  for (int round = 1; round <= kHandshakeRounds; ++round) {
     clock.pump();
     if (round > 1) {
       const uint64_t elapsed = clock.tickMs() - lastStart;
@@ -105,148 +111,131 @@ void TfrmInterface::PollDevice() {
     if (!LinkOpen) {
       // Switched off by the user: tell the device once, identify nothing.
       if (CloseSent == 0 && SendCommand(CmdLinkClosed)) ++CloseSent;
-      goto end;
+      return false;
     }
-    if (!SendCommand(CmdHandshake)) goto end;
+    if (!SendCommand(CmdHandshake)) return false;
     const int ack = WaitAck(AckHandshake);
-    if (scope.interrupted()) goto end;
-    if (ack == 0) {
-      answered = true;
-    } else if (round == kHandshakeRounds) {
-      // The device stopped answering: drop it and start over with the
-      // adapter as if it had just been plugged in. In the channel module's
-      // modes that device may be the one behind a chosen channel; the
-      // module itself answers its own bytes, so it is addressed again
-      // rather than a silent channel for good.
-      DeviceIdentified = false;
-      if (IsChannelModuleMode(CheckedKind()) && DeviceHead != KindChannelModule.head) {
-        DeviceHead = KindChannelModule.head;
-        DeviceTail = KindChannelModule.tail;
-        backToModule = true;
-      }
-      CloseAdapter();
-      AdapterPath.clear();
-      HidCtlDeviceArrival();
-      goto end;
+    if (scope.interrupted()) return false;
+    if (ack == 0) return true;
+    if (round == kHandshakeRounds) {
+      DropSilentDevice(run);
+      return false;
     }
   }
-  if (DeviceIdentified) goto end;  // keep-alive only
+  return false;
+}
 
-  // Identification.
-  {
-    qCDebug(lcPoll) << "获取硬件信息";
-    Busy = true;
+void TfrmInterface::DropSilentDevice(PollRun& run) {
+  // The device stopped answering: drop it and start over with the adapter
+  // as if it had just been plugged in. In the channel module's modes that
+  // device may be the one behind a chosen channel; the module itself
+  // answers its own bytes, so it is addressed again rather than a silent
+  // channel for good.
+  DeviceIdentified = false;
+  if (IsChannelModuleMode(CheckedKind()) && DeviceHead != KindChannelModule.head) {
+    DeviceHead = KindChannelModule.head;
+    DeviceTail = KindChannelModule.tail;
+    run.backToModule = true;
+  }
+  CloseAdapter();
+  AdapterPath.clear();
+  HidCtlDeviceArrival();
+}
+
+bool TfrmInterface::IdentifyPolledDevice(const HandlerScope& scope, PollRun& run) {
+  qCDebug(lcPoll) << "获取硬件信息";
+  Busy = true;
+  setEnabled(false);
+  run.windowDisabled = true;
+  Timer1->stop();
+  run.timerStopped = true;
+
+  const KindEntry kind = CheckedKind();
+  if (const uint8_t linkMode = LinkModeOf(kind)) {
+    qCDebug(lcPoll) << (linkMode == LinkModePlain   ? "VORTELIN"
+                        : linkMode == LinkModeOther ? "VORTELIN OTHER"
+                                                    : "VORTELIN SETTINGS");
+    if (SendCommandArg(CmdLinkMode, linkMode)) WaitAck(CmdLinkMode);
+  }
+
+  const bool identifiedOk = ReadDeviceInfo(1).isEmpty();
+  if (scope.interrupted()) return false;
+  Timer1->start();
+  run.timerStopped = false;
+  if (!identifiedOk) return false;
+  qCDebug(lcPoll) << "获取硬件信息成功";
+  // A good read counts for the connection it was made on only. Left set
+  // from an earlier device, it would enable the write for a device whose
+  // block was never read, and the write would send a zeroed block.
+  SettingsValid = false;
+  StartProfileLoad();
+  SelectDatabase();
+  FillFirmwareList();
+  DeviceIdentified = true;
+  if (Version1)
+    for (QAction* entry : Version1->actions()) entry->setEnabled(false);
+  Circle1->setFill(Lamp::litColor());
+  std::memset(SettingsBlock, 0, sizeof SettingsBlock);
+  InitialRead = true;
+  run.done = ReadPolledSettings(scope);
+  return run.done;
+}
+
+bool TfrmInterface::ReadPolledSettings(const HandlerScope& scope) {
+  if (!ReadsSettingsAtConnection(ESCSpeedController1->isChecked(), ControllerName, HardwareVersion)) {
+    WaitForProfile();
+    if (scope.interrupted()) return false;
+    BuildParameterPages();
+    return true;
+  }
+  if (++ReadAttempts == 3) {
+    // Two reads in a row have failed: show the pages without settings.
+    // Shown with the window enabled: a dialog owned by a disabled window
+    // would take no click.
+    setEnabled(true);
+    ReportMessage(LangIni->readString("common", LangKey("parameter_error"), "Error to Read Parameter."), 1);
     setEnabled(false);
-    windowDisabled = true;
-    Timer1->stop();
-    timerStopped = true;
-
-    const KindEntry kind = CheckedKind();
-    if (const uint8_t linkMode = LinkModeOf(kind)) {
-      qCDebug(lcPoll) << (linkMode == LinkModePlain   ? "VORTELIN"
-                          : linkMode == LinkModeOther ? "VORTELIN OTHER"
-                                                      : "VORTELIN SETTINGS");
-      if (SendCommandArg(CmdLinkMode, linkMode)) WaitAck(CmdLinkMode);
-    }
-
-    const bool identifiedOk = ReadDeviceInfo(1).isEmpty();
-    if (scope.interrupted()) goto end;
-    Timer1->start();
-    timerStopped = false;
-    if (!identifiedOk) goto end;
-    qCDebug(lcPoll) << "获取硬件信息成功";
-    // A good read counts for the connection it was made on only. Left set
-    // from an earlier device, it would enable the write for a device whose
-    // block was never read, and the write would send a zeroed block.
+    WaitForProfile();
+    if (scope.interrupted()) return false;
+    BuildParameterPages();
+    return true;
+  }
+  if (ReadAttempts > 3) return true;
+  OpenProgress(FirstReadProgressMax(HardwareVersion));
+  const bool readOk = ReadSettings().isEmpty();
+  if (!readOk || scope.interrupted()) {
+    DeviceIdentified = false;
     SettingsValid = false;
-    StartProfileLoad();
-    SelectDatabase();
-    FillFirmwareList();
-    DeviceIdentified = true;
-    if (Version1)
-      for (QAction* entry : Version1->actions()) entry->setEnabled(false);
-    Circle1->setFill(Lamp::litColor());
-    std::memset(SettingsBlock, 0, sizeof SettingsBlock);
-    InitialRead = true;
-
-    if (!ReadsSettingsAtConnection(ESCSpeedController1->isChecked(), ControllerName, HardwareVersion)) {
-      WaitForProfile();
-      if (scope.interrupted()) goto end;
-      BuildParameterPages();
-      done = true;
-    } else if (++ReadAttempts == 3) {
-      // Two reads in a row have failed: show the pages without settings.
-      // Shown with the window enabled: a dialog owned by a disabled window
-      // would take no click.
-      setEnabled(true);
-      ReportMessage(LangIni->readString("common", LangKey("parameter_error"), "Error to Read Parameter."), 1);
-      setEnabled(false);
-      WaitForProfile();
-      if (scope.interrupted()) goto end;
-      BuildParameterPages();
-      done = true;
-    } else if (ReadAttempts > 3) {
-      done = true;
-    } else {
-      OpenProgress(FirstReadProgressMax(HardwareVersion));
-      const bool readOk = ReadSettings().isEmpty();
-      if (!readOk || scope.interrupted()) {
-        DeviceIdentified = false;
-        SettingsValid = false;
-        SetItemsEnabled(false);
-        FreeProgress();
-        goto end;
-      }
-      ReadAttempts = 0;
-      SettingsValid = true;
-      FillFirmwareList();
-      WaitForProfile();
-      if (scope.interrupted()) {
-        FreeProgress();
-        goto end;
-      }
-      BuildParameterPages();
-      Circle1->setFill(Lamp::litColor());
-      FreeProgress();
-      done = true;
-    }
-  }
-
-  // Done.
-  if (VORTELIN5->isChecked()) Timer1->stop();
-  setEnabled(true);
-  windowDisabled = false;
-  InitialRead = false;
-
-end:
-  if (!done && !DeviceIdentified) {
-    Circle1->setFill(Lamp::darkColor());
-    MessageKey.clear();
-    if (eMessage) eMessage->clear();
-    if (vgmMessage) vgmMessage->clear();
-    QWidget* const deviceWidgets[] = {eController, eHardware,  eFirmware,   cbFirmware,
-                                      btnUpdate,   btnDefault, btnUpgrade,  tbController,
-                                      tbHardware,  tbFirmware, scbFirmware, btnUpgrade2};
-    for (QWidget* w : deviceWidgets)
-      if (w) w->setEnabled(false);
-    if (ListBox1 && ListBox1->itemIndex() > 0) {
-      ListBox1->setItemIndex(0);
-      ListBoxItemClick(ListBoxItem1);
-    }
     SetItemsEnabled(false);
-    // Another attempt for the database update whose download failed.
-    if (UpdateForm && UpdateForm->isVisible()) UpdateForm->AllowRetry();
+    FreeProgress();
+    return false;
   }
+  ReadAttempts = 0;
+  SettingsValid = true;
+  FillFirmwareList();
+  WaitForProfile();
+  if (scope.interrupted()) {
+    FreeProgress();
+    return false;
+  }
+  BuildParameterPages();
+  Circle1->setFill(Lamp::litColor());
+  FreeProgress();
+  return true;
+}
+
+void TfrmInterface::EndPoll(const PollRun& run) {
+  if (!run.done && !DeviceIdentified) ShowNoDevice();
   // Whatever ended the poll, the window is usable again; a poll cut short
   // by a cancelling switch (language, link) leaves the next tick to come,
   // unless a reset took the adapters away.
-  if (windowDisabled) setEnabled(true);
-  if (timerStopped && DevListBox && DevListBox->count() > 0 && !Timer1->isActive()) Timer1->start();
+  if (run.windowDisabled) setEnabled(true);
+  if (run.timerStopped && DevListBox && DevListBox->count() > 0 && !Timer1->isActive()) Timer1->start();
   InitialRead = false;
   Busy = false;
   Connecting = false;
   // Said after the end step, which empties the logs of a lost device.
-  if (backToModule) {
+  if (run.backToModule) {
     qCInfo(lcPoll) << "the device behind the channel did not answer; addressing the channel module";
     ReportMessage(ChannelNoAnswerText(ChineseChosen(),
                                       [this](const QString& key, const QString& def) {
@@ -254,6 +243,25 @@ end:
                                       }),
                   0);
   }
+}
+
+void TfrmInterface::ShowNoDevice() {
+  Circle1->setFill(Lamp::darkColor());
+  MessageKey.clear();
+  if (eMessage) eMessage->clear();
+  if (vgmMessage) vgmMessage->clear();
+  QWidget* const deviceWidgets[] = {eController, eHardware,  eFirmware,   cbFirmware,
+                                    btnUpdate,   btnDefault, btnUpgrade,  tbController,
+                                    tbHardware,  tbFirmware, scbFirmware, btnUpgrade2};
+  for (QWidget* w : deviceWidgets)
+    if (w) w->setEnabled(false);
+  if (ListBox1 && ListBox1->itemIndex() > 0) {
+    ListBox1->setItemIndex(0);
+    ListBoxItemClick(ListBoxItem1);
+  }
+  SetItemsEnabled(false);
+  // Another attempt for the database update whose download failed.
+  if (UpdateForm && UpdateForm->isVisible()) UpdateForm->AllowRetry();
 }
 
 QString TfrmInterface::ReadDeviceInfo(int mode) {

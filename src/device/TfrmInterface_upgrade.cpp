@@ -94,156 +94,166 @@ bool TfrmInterface::RunUpgradeFlow(bool channel, const QString& label) {
   // The flow waits on the device and on the user: a reset meanwhile may
   // not rebuild the pages under its questions and reports.
   HandlerScope scope(*this);
-  QComboBox* combo = channel ? scbFirmware : cbFirmware;
-  QPushButton* button = channel ? btnUpgrade2 : btnUpgrade;
-  // A dialog owned by a disabled window takes no click: questions and
-  // results are shown with the window enabled, then it is disabled again.
-  auto withWindowEnabled = [this](auto&& show) {
-    const bool wasEnabled = isEnabled();
-    setEnabled(true);
-    auto result = show();
-    setEnabled(wasEnabled);
-    return result;
-  };
-  auto report = [&](const QString& text, int mode) {
-    withWindowEnabled([&] {
-      ReportMessage(text, mode);
-      return 0;
-    });
-  };
-  auto enableButton = [&] { button->setEnabled(combo->count() > 0); };
-  // Every way out of a run forgets the choice and its retries and, in the
-  // device flow, ends Busy.
-  auto endRun = [&] {
-    UpgradeChoice = 0;
-    UpgradeRetries = 0;
-    if (!channel) Busy = false;
-  };
-
-  bool result = false;
-  // The failure text of an LCD program box run that waits for its retry:
-  // it is reported when the retry cannot run, so no failure goes unseen.
-  QString pendingFailure;
-  auto reportPending = [&] {
-    if (!pendingFailure.isEmpty()) report(pendingFailure, 2);
-    pendingFailure.clear();
-  };
+  UpgradeRun run;
+  run.channel = channel;
+  run.label = label;
+  run.combo = channel ? scbFirmware : cbFirmware;
+  run.button = channel ? btnUpgrade2 : btnUpgrade;
   for (;;) {
-    // 1-2: a repeated run keeps the earlier choice; refuse what cannot run.
-    if (UpgradeChoice > 0) combo->setCurrentIndex(UpgradeChoice - 1);
-    if ((Demo1 && Demo1->isChecked()) || (Busy && UpgradeChoice < 1) || !DeviceIdentified ||
-        !button->isEnabledTo(this)) {
-      if (UpgradeChoice > 0) {
-        // A retry that can no longer run ends here, leaving nothing set.
-        endRun();
-        reportPending();
-      }
-      return false;
-    }
-    pendingFailure.clear();
-    Busy = true;
-    combo->setFocus();
-    UpgradeChoice = combo->currentIndex() + 1;
-
-    const QString x = paramdb::ShownDeviceVersion(FirmwareVersion);
-    QString r = upgradeflow::RequestedVersion(combo->currentText(), ASuffixVersions);
-    // Without a database there is no list file either (an empty path would
-    // name one in the working folder).
-    const IniFile list = DatabaseFile.isEmpty() ? IniFile() : IniFile(paramdb::VersionListPath(DatabaseFile));
-    const QString section = ControllerName + QLatin1Char(' ') + HardwareVersion;
-
-    // 7: release notes as a question.
-    const QString notes = list.readString(section, LangKey(r + QStringLiteral("_readme")), QString());
-    if (!notes.isEmpty()) {
-      const bool yes = withWindowEnabled(
-          [&] { return Prompter().askYesNo(this, QString::fromLatin1(upgradeflow::kQuestionTitle), notes); });
-      if (!yes) {
-        enableButton();
-        setEnabled(true);
-        endRun();
-        return false;
-      }
-    }
-
-    // 8-10: the batches decide.
-    const upgradeflow::Decision d = upgradeflow::Decide(list, section, FirmwareVersion, r);
-    if (d.kind == upgradeflow::Decision::NoBatches) {
-      report(upgradeflow::ConflictText(x, r), 2);
-      endRun();
-      return false;
-    }
-    if (d.kind == upgradeflow::Decision::Conflict) {
-      report(upgradeflow::ConflictText(x, r), 2);
-      r.clear();
-    } else if (d.kind == upgradeflow::Decision::AskInterim) {
-      const bool yes = withWindowEnabled([&] {
-        return Prompter().askYesNo(this, QString::fromLatin1(upgradeflow::kQuestionTitle),
-                                   upgradeflow::InterimQuestion(x, r));
-      });
-      r = yes ? d.interim : QString();
-    }
-
-    // 11: nothing to install; Busy ends here in both flows.
-    if (r.isEmpty()) {
-      endRun();
-      Busy = false;
-      break;
-    }
-
-    // 12-13: the upgrade and its report.
-    QString error = QStringLiteral("fail");
-    try {
-      error = UpgradeFirmware(r, label);
-    } catch (const std::exception& e) {
-      qCWarning(lcFlow) << "upgrade raised" << e.what();
-    } catch (...) {
-      qCWarning(lcFlow) << "upgrade raised";
-    }
-    const QString prefix = channel ? label + QStringLiteral(": ") : QString();
-    if (error.isEmpty()) {
-      MessageKey = QStringLiteral("upgrade_succ");
-      result = true;
-      endRun();
-      ReadAttempts = 0;
-      if (!channel) DeviceIdentified = false;  // the next poll identifies the new firmware
-      report(prefix + ResultText("upgrade_succ"), channel ? 0 : 2);
-      break;
-    }
-    MessageKey = QStringLiteral("upgrade_fail");
-    ReadAttempts = 0;
-    const QString failure = prefix + ResultText("upgrade_fail") + QLatin1Char('(') + error + QLatin1Char(')');
-    const bool lcdRetry = !channel && LCDProgramCard1 && LCDProgramCard1->isChecked() &&
-                          upgradeflow::IsTransferError(error) && UpgradeRetries < kMaxLcdRetries;
-    if (!lcdRetry) {
-      endRun();
-      Busy = false;  // a failure ends Busy in both flows
-      report(failure, channel ? 0 : 2);
-      break;
-    }
-    pendingFailure = failure;
-
-    // 14: the LCD program box gets the chance to come back and the run is
-    // repeated on the same choice.
-    ++UpgradeRetries;
-    Clock& clock = PollClockForUi();
-    const uint64_t start = clock.tickMs();
-    bool back = false;
-    while (clock.tickMs() - start < kRetryWindowMs) {
-      clock.pump();
-      WaitMs(100);
-      if (!DevListBox || DevListBox->count() == 0 || SendCommand(frames::CmdHandshake)) {
-        back = true;
-        break;
-      }
-    }
-    if (!back) {
-      endRun();  // only the device flow retries
-      reportPending();
-      break;
-    }
+    const UpgradeStep step = RunUpgradeOnce(run);
+    if (step == UpgradeStep::Abandoned) return false;
+    if (step == UpgradeStep::Ended) break;
   }
+  if (Circle1->lit()) EnableUpgradeButton(run);
+  return run.result;
+}
 
-  // 15
-  if (Circle1->lit()) enableButton();
-  return result;
+TfrmInterface::UpgradeStep TfrmInterface::RunUpgradeOnce(UpgradeRun& run) {
+  if (!BeginUpgradeRun(run)) return UpgradeStep::Abandoned;
+
+  const QString x = paramdb::ShownDeviceVersion(FirmwareVersion);
+  QString r = upgradeflow::RequestedVersion(run.combo->currentText(), ASuffixVersions);
+  // Without a database there is no list file either (an empty path would
+  // name one in the working folder).
+  const IniFile list = DatabaseFile.isEmpty() ? IniFile() : IniFile(paramdb::VersionListPath(DatabaseFile));
+  const QString section = ControllerName + QLatin1Char(' ') + HardwareVersion;
+
+  if (!AcceptReleaseNotes(run, list, section, r)) return UpgradeStep::Abandoned;
+  if (!ChooseUpgradeVersion(run, list, section, x, r)) return UpgradeStep::Abandoned;
+  if (r.isEmpty()) {
+    // Nothing to install; Busy ends here in both flows.
+    EndUpgradeRun(run);
+    Busy = false;
+    return UpgradeStep::Ended;
+  }
+  return InstallUpgrade(run, r);
+}
+
+bool TfrmInterface::BeginUpgradeRun(UpgradeRun& run) {
+  // A repeated run keeps the earlier choice.
+  if (UpgradeChoice > 0) run.combo->setCurrentIndex(UpgradeChoice - 1);
+  if ((Demo1 && Demo1->isChecked()) || (Busy && UpgradeChoice < 1) || !DeviceIdentified ||
+      !run.button->isEnabledTo(this)) {
+    if (UpgradeChoice > 0) {
+      // A retry that can no longer run ends here, leaving nothing set.
+      EndUpgradeRun(run);
+      ReportPendingUpgradeFailure(run);
+    }
+    return false;
+  }
+  run.pendingFailure.clear();
+  Busy = true;
+  run.combo->setFocus();
+  UpgradeChoice = run.combo->currentIndex() + 1;
+  return true;
+}
+
+bool TfrmInterface::AcceptReleaseNotes(UpgradeRun& run, const IniFile& list, const QString& section,
+                                       const QString& version) {
+  const QString notes = list.readString(section, LangKey(version + QStringLiteral("_readme")), QString());
+  if (notes.isEmpty()) return true;
+  if (AskWithWindowEnabled(notes)) return true;
+  EnableUpgradeButton(run);
+  setEnabled(true);
+  EndUpgradeRun(run);
+  return false;
+}
+
+bool TfrmInterface::ChooseUpgradeVersion(UpgradeRun& run, const IniFile& list, const QString& section,
+                                         const QString& shown, QString& version) {
+  const upgradeflow::Decision d = upgradeflow::Decide(list, section, FirmwareVersion, version);
+  if (d.kind == upgradeflow::Decision::NoBatches) {
+    ReportWithWindowEnabled(upgradeflow::ConflictText(shown, version), 2);
+    EndUpgradeRun(run);
+    return false;
+  }
+  if (d.kind == upgradeflow::Decision::Conflict) {
+    ReportWithWindowEnabled(upgradeflow::ConflictText(shown, version), 2);
+    version.clear();
+  } else if (d.kind == upgradeflow::Decision::AskInterim) {
+    version = AskWithWindowEnabled(upgradeflow::InterimQuestion(shown, version)) ? d.interim : QString();
+  }
+  return true;
+}
+
+TfrmInterface::UpgradeStep TfrmInterface::InstallUpgrade(UpgradeRun& run, const QString& version) {
+  QString error = QStringLiteral("fail");
+  try {
+    error = UpgradeFirmware(version, run.label);
+  } catch (const std::exception& e) {
+    qCWarning(lcFlow) << "upgrade raised" << e.what();
+  } catch (...) {
+    qCWarning(lcFlow) << "upgrade raised";
+  }
+  const QString prefix = run.channel ? run.label + QStringLiteral(": ") : QString();
+  if (error.isEmpty()) {
+    MessageKey = QStringLiteral("upgrade_succ");
+    run.result = true;
+    EndUpgradeRun(run);
+    ReadAttempts = 0;
+    if (!run.channel) DeviceIdentified = false;  // the next poll identifies the new firmware
+    ReportWithWindowEnabled(prefix + ResultText("upgrade_succ"), run.channel ? 0 : 2);
+    return UpgradeStep::Ended;
+  }
+  MessageKey = QStringLiteral("upgrade_fail");
+  ReadAttempts = 0;
+  const QString failure = prefix + ResultText("upgrade_fail") + QLatin1Char('(') + error + QLatin1Char(')');
+  const bool lcdRetry = !run.channel && LCDProgramCard1 && LCDProgramCard1->isChecked() &&
+                        upgradeflow::IsTransferError(error) && UpgradeRetries < kMaxLcdRetries;
+  if (!lcdRetry) {
+    EndUpgradeRun(run);
+    Busy = false;  // a failure ends Busy in both flows
+    ReportWithWindowEnabled(failure, run.channel ? 0 : 2);
+    return UpgradeStep::Ended;
+  }
+  run.pendingFailure = failure;
+
+  // The LCD program box gets the chance to come back and the run is
+  // repeated on the same choice.
+  ++UpgradeRetries;
+  if (WaitForLcdBoxBack()) return UpgradeStep::Repeat;
+  EndUpgradeRun(run);  // only the device flow retries
+  ReportPendingUpgradeFailure(run);
+  return UpgradeStep::Ended;
+}
+
+bool TfrmInterface::WaitForLcdBoxBack() {
+  Clock& clock = PollClockForUi();
+  const uint64_t start = clock.tickMs();
+  while (clock.tickMs() - start < kRetryWindowMs) {
+    clock.pump();
+    WaitMs(100);
+    if (!DevListBox || DevListBox->count() == 0 || SendCommand(frames::CmdHandshake)) return true;
+  }
+  return false;
+}
+
+void TfrmInterface::EndUpgradeRun(const UpgradeRun& run) {
+  UpgradeChoice = 0;
+  UpgradeRetries = 0;
+  if (!run.channel) Busy = false;
+}
+
+void TfrmInterface::EnableUpgradeButton(const UpgradeRun& run) {
+  run.button->setEnabled(run.combo->count() > 0);
+}
+
+void TfrmInterface::ReportPendingUpgradeFailure(UpgradeRun& run) {
+  if (!run.pendingFailure.isEmpty()) ReportWithWindowEnabled(run.pendingFailure, 2);
+  run.pendingFailure.clear();
+}
+
+bool TfrmInterface::AskWithWindowEnabled(const QString& question) {
+  const bool wasEnabled = isEnabled();
+  setEnabled(true);
+  const bool yes = Prompter().askYesNo(this, QString::fromLatin1(upgradeflow::kQuestionTitle), question);
+  setEnabled(wasEnabled);
+  return yes;
+}
+
+void TfrmInterface::ReportWithWindowEnabled(const QString& text, int mode) {
+  const bool wasEnabled = isEnabled();
+  setEnabled(true);
+  ReportMessage(text, mode);
+  setEnabled(wasEnabled);
 }

@@ -36,7 +36,6 @@ class TrackBar : public QSlider {
   void setLimits(double min, double max, double step);
   double minimumValue() const { return min_; }
   double maximumValue() const { return max_; }
-  double stepValue() const { return step_; }
   double doubleValue() const;
   // Takes the nearest step within the limits.
   void setDoubleValue(double value);

@@ -67,12 +67,6 @@ QWidget* PageContent(QWidget* page) {
 
 }  // namespace
 
-void TfrmInterface::SelectDefaultItem(QComboBox* combo) {
-  QStringList entries;
-  for (int i = 0; i < combo->count(); ++i) entries << combo->itemText(i);
-  if (combo->count() > 0) combo->setCurrentIndex(FindDefaultIndex(entries));
-}
-
 void TfrmInterface::RequestPageRebuild() {
   if (HandlerDepth > 0) {
     RebuildPending = true;
@@ -117,122 +111,146 @@ void TfrmInterface::BuildParameterPages() {
 
   const bool chinese = ChineseChosen();
   const PagePlan plan = PlanPages(CurrentProfile(), chinese);
-  std::vector<std::pair<QWidget*, int>> handlersPending;  // widget, filtered events
+  PendingHandlers handlersPending;
   for (const QString& reason : plan.reasons) WarnProfileOnce(reason);
 
   for (size_t p = 0; p < plan.pages.size(); ++p) {
     const PlannedPage& page = plan.pages[p];
     labels[p]->setText(page.caption);
     LoadImageFile(images[p], page.icon);
-    QWidget* content = PageContent(*pages[p]);
-    content->resize(kPageContentWidth, page.contentHeight + 12);
-
-    std::vector<QGroupBox*> boxes;
-    for (size_t b = 0; b < page.boxes.size(); ++b) {
-      auto* box = new QGroupBox(content);
-      box->setObjectName(QStringLiteral("gbPage%1Box%2").arg(p + 1).arg(b + 1));
-      // The box title is a single decorative glyph.
-      box->setTitle(QStringLiteral("\u2756"));
-      box->setGeometry(kBoxX, page.boxes[b].y, kBoxWidth, page.boxes[b].height);
-      boxes.push_back(box);
-    }
-    auto parentOf = [&](int box) -> QWidget* { return box >= 0 ? boxes[static_cast<size_t>(box)] : content; };
-
-    if (page.modeSelector) {
-      const PlannedModeSelector& sel = *page.modeSelector;
-      QWidget* parent = parentOf(sel.box);
-      const int r = sel.row;
-      CaptionLabel("lMode", LangIni ? LangIni->readString("common", LangKey("Mode"), QString()) : QString(),
-                   parent, sel.x0, LabelY(r), 90);
-      auto* cb = new QComboBox(parent);
-      cb->setObjectName("cbMode");
-      SetTag(cb, 99);
-      cb->setGeometry(sel.x0 + 100, WidgetY(r), 120, kWidgetHeight);
-      cb->addItems(sel.entries);
-      if (sel.selected >= 0) cb->setCurrentIndex(sel.selected);
-      auto* name = new QLineEdit(parent);
-      name->setObjectName("eName");
-      SetTag(name, 99);
-      name->setGeometry(sel.x0 + 230, WidgetY(r), 140, kWidgetHeight);
-      PageItems.setModeSelector(cb, name);
-      handlersPending.push_back({cb, ItemEventFilter::Focus | ItemEventFilter::WheelWhenFocused});
-      handlersPending.push_back({name, ItemEventFilter::Focus | ItemEventFilter::Keys});
-    }
-
-    for (const PlannedItem& it : page.items) {
-      if (it.mode == kModeHidden) continue;
-      QWidget* parent = parentOf(it.box);
-      const int x0 = it.x0, r = it.row;
-      PageItems.addItem(it.index, it.mode);
-      QLabel* caption = CaptionLabel("lItem" + it.suffix, it.caption, parent, x0, LabelY(r), 170);
-      SetTag(caption, it.index);
-      PageItems.setCaption(it.index, caption);
-
-      if (HasOptionCombo(it.mode)) {
-        auto* cb = new QComboBox(parent);
-        cb->setObjectName("cbItem" + it.suffix);
-        SetTag(cb, it.index);
-        cb->setGeometry(x0 + 170, WidgetY(r), it.comboWidth, kWidgetHeight);
-        cb->addItems(it.entries);
-        if (it.selected >= 0) cb->setCurrentIndex(it.selected);
-        PageItems.setCombo(it.index, cb);
-        handlersPending.push_back({cb, ItemEventFilter::Focus | ItemEventFilter::WheelWhenFocused});
-      }
-      if (it.mode == kModeCustomInt || it.mode == kModeCustomTenths) {
-        auto* spin = new QDoubleSpinBox(parent);
-        spin->setObjectName("eItem" + it.suffix);
-        SetTag(spin, it.index);
-        spin->setGeometry(x0 + 292, WidgetY(r), 78, kWidgetHeight);
-        QFont f = spin->font();
-        f.setPointSize(10);
-        spin->setFont(f);
-        spin->setDecimals(it.spinDecimals);
-        spin->setRange(it.spinMin, it.spinMax);
-        spin->setSingleStep(it.spinStep);
-        spin->setValue(it.spinValue);
-        spin->setSuffix(it.unit);
-        spin->setEnabled(false);
-        PageItems.setValue(it.index, spin);
-        handlersPending.push_back({spin, ItemEventFilter::Focus | ItemEventFilter::WheelWhenFocused});
-      } else if (IsCurveMode(it.mode)) {
-        auto* hex = new QLineEdit(parent);
-        hex->setObjectName("eItem" + it.suffix);
-        SetTag(hex, it.index);
-        hex->setGeometry(x0 + 290, WidgetY(r), 80, kWidgetHeight);
-        hex->setReadOnly(true);
-        hex->setText(it.curveHex);
-        hex->setCursorPosition(0);
-        hex->hide();
-        PageItems.setValue(it.index, hex);
-        handlersPending.push_back({hex, ItemEventFilter::Focus | ItemEventFilter::Click});
-      } else if (it.mode == kModeTrack5 || it.mode == kModeTrack6) {
-        auto* bar = new TrackBar(parent);
-        bar->setObjectName("eItem" + it.suffix);
-        SetTag(bar, it.index);
-        bar->setGeometry(x0 + 170, WidgetY(r), 150, kWidgetHeight);
-        bar->setLimits(it.trackMin, it.trackMax, it.trackStep);
-        bar->setDoubleValue(it.trackValue);
-        auto* value = new QLabel(parent);
-        value->setObjectName("leItem" + it.suffix);
-        SetTag(value, it.index);
-        value->setGeometry(x0 + 320, WidgetY(r), 50, kWidgetHeight);
-        value->setAlignment(Qt::AlignCenter);
-        value->setText(QString::number(bar->doubleValue(), 'f', 0));
-        PageItems.setValue(it.index, bar);
-        PageItems.setValueLabel(it.index, value);
-        handlersPending.push_back({bar, ItemEventFilter::Focus | ItemEventFilter::WheelWhenFocused});
-      } else if (it.mode == kModeReadout) {
-        auto* box = new QLineEdit(parent);
-        box->setObjectName("eItem" + it.suffix);
-        SetTag(box, it.index);
-        box->setGeometry(x0 + 170, WidgetY(r), 200, kWidgetHeight);
-        box->setReadOnly(true);
-        PageItems.setValue(it.index, box);
-        handlersPending.push_back({box, ItemEventFilter::Focus});
-      }
-    }
+    BuildPlannedPage(static_cast<int>(p), page, PageContent(*pages[p]), handlersPending);
   }
 
+  ConnectItemHandlers(handlersPending);
+  MarkUnstorableItems();
+
+  ApplyLinkRules();
+  ShowOfferedPages();
+  FillAddonReadouts();
+  if (DeviceIdentified && !ControllerName.isEmpty() && !HardwareVersion.isEmpty() &&
+      !FirmwareVersion.isEmpty())
+    ShowDeviceSettings();
+}
+
+void TfrmInterface::BuildPlannedPage(int p, const PlannedPage& page, QWidget* content,
+                                     PendingHandlers& handlersPending) {
+  content->resize(kPageContentWidth, page.contentHeight + 12);
+
+  std::vector<QGroupBox*> boxes;
+  for (size_t b = 0; b < page.boxes.size(); ++b) {
+    auto* box = new QGroupBox(content);
+    box->setObjectName(QStringLiteral("gbPage%1Box%2").arg(p + 1).arg(b + 1));
+    // The box title is a single decorative glyph.
+    box->setTitle(QStringLiteral("\u2756"));
+    box->setGeometry(kBoxX, page.boxes[b].y, kBoxWidth, page.boxes[b].height);
+    boxes.push_back(box);
+  }
+  auto parentOf = [&](int box) -> QWidget* { return box >= 0 ? boxes[static_cast<size_t>(box)] : content; };
+
+  if (page.modeSelector) {
+    const PlannedModeSelector& sel = *page.modeSelector;
+    BuildModeSelector(sel, parentOf(sel.box), handlersPending);
+  }
+
+  for (const PlannedItem& it : page.items) {
+    if (it.mode == kModeHidden) continue;
+    QWidget* parent = parentOf(it.box);
+    PageItems.addItem(it.index, it.mode);
+    QLabel* caption = CaptionLabel("lItem" + it.suffix, it.caption, parent, it.x0, LabelY(it.row), 170);
+    SetTag(caption, it.index);
+    PageItems.setCaption(it.index, caption);
+    BuildItemWidgets(it, parent, handlersPending);
+  }
+}
+
+void TfrmInterface::BuildModeSelector(const PlannedModeSelector& sel, QWidget* parent,
+                                      PendingHandlers& handlersPending) {
+  const int r = sel.row;
+  CaptionLabel("lMode", LangIni ? LangIni->readString("common", LangKey("Mode"), QString()) : QString(),
+               parent, sel.x0, LabelY(r), 90);
+  auto* cb = new QComboBox(parent);
+  cb->setObjectName("cbMode");
+  SetTag(cb, 99);
+  cb->setGeometry(sel.x0 + 100, WidgetY(r), 120, kWidgetHeight);
+  cb->addItems(sel.entries);
+  if (sel.selected >= 0) cb->setCurrentIndex(sel.selected);
+  auto* name = new QLineEdit(parent);
+  name->setObjectName("eName");
+  SetTag(name, 99);
+  name->setGeometry(sel.x0 + 230, WidgetY(r), 140, kWidgetHeight);
+  PageItems.setModeSelector(cb, name);
+  handlersPending.push_back({cb, ItemEventFilter::Focus | ItemEventFilter::WheelWhenFocused});
+  handlersPending.push_back({name, ItemEventFilter::Focus | ItemEventFilter::Keys});
+}
+
+void TfrmInterface::BuildItemWidgets(const PlannedItem& it, QWidget* parent,
+                                     PendingHandlers& handlersPending) {
+  const int x0 = it.x0, r = it.row;
+  if (HasOptionCombo(it.mode)) {
+    auto* cb = new QComboBox(parent);
+    cb->setObjectName("cbItem" + it.suffix);
+    SetTag(cb, it.index);
+    cb->setGeometry(x0 + 170, WidgetY(r), it.comboWidth, kWidgetHeight);
+    cb->addItems(it.entries);
+    if (it.selected >= 0) cb->setCurrentIndex(it.selected);
+    PageItems.setCombo(it.index, cb);
+    handlersPending.push_back({cb, ItemEventFilter::Focus | ItemEventFilter::WheelWhenFocused});
+  }
+  if (it.mode == kModeCustomInt || it.mode == kModeCustomTenths) {
+    auto* spin = new QDoubleSpinBox(parent);
+    spin->setObjectName("eItem" + it.suffix);
+    SetTag(spin, it.index);
+    spin->setGeometry(x0 + 292, WidgetY(r), 78, kWidgetHeight);
+    QFont f = spin->font();
+    f.setPointSize(10);
+    spin->setFont(f);
+    spin->setDecimals(it.spinDecimals);
+    spin->setRange(it.spinMin, it.spinMax);
+    spin->setSingleStep(it.spinStep);
+    spin->setValue(it.spinValue);
+    spin->setSuffix(it.unit);
+    spin->setEnabled(false);
+    PageItems.setValue(it.index, spin);
+    handlersPending.push_back({spin, ItemEventFilter::Focus | ItemEventFilter::WheelWhenFocused});
+  } else if (IsCurveMode(it.mode)) {
+    auto* hex = new QLineEdit(parent);
+    hex->setObjectName("eItem" + it.suffix);
+    SetTag(hex, it.index);
+    hex->setGeometry(x0 + 290, WidgetY(r), 80, kWidgetHeight);
+    hex->setReadOnly(true);
+    hex->setText(it.curveHex);
+    hex->setCursorPosition(0);
+    hex->hide();
+    PageItems.setValue(it.index, hex);
+    handlersPending.push_back({hex, ItemEventFilter::Focus | ItemEventFilter::Click});
+  } else if (it.mode == kModeTrack5 || it.mode == kModeTrack6) {
+    auto* bar = new TrackBar(parent);
+    bar->setObjectName("eItem" + it.suffix);
+    SetTag(bar, it.index);
+    bar->setGeometry(x0 + 170, WidgetY(r), 150, kWidgetHeight);
+    bar->setLimits(it.trackMin, it.trackMax, it.trackStep);
+    bar->setDoubleValue(it.trackValue);
+    auto* value = new QLabel(parent);
+    value->setObjectName("leItem" + it.suffix);
+    SetTag(value, it.index);
+    value->setGeometry(x0 + 320, WidgetY(r), 50, kWidgetHeight);
+    value->setAlignment(Qt::AlignCenter);
+    value->setText(QString::number(bar->doubleValue(), 'f', 0));
+    PageItems.setValue(it.index, bar);
+    PageItems.setValueLabel(it.index, value);
+    handlersPending.push_back({bar, ItemEventFilter::Focus | ItemEventFilter::WheelWhenFocused});
+  } else if (it.mode == kModeReadout) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName("eItem" + it.suffix);
+    SetTag(box, it.index);
+    box->setGeometry(x0 + 170, WidgetY(r), 200, kWidgetHeight);
+    box->setReadOnly(true);
+    PageItems.setValue(it.index, box);
+    handlersPending.push_back({box, ItemEventFilter::Focus});
+  }
+}
+
+void TfrmInterface::ConnectItemHandlers(const PendingHandlers& handlersPending) {
   // Handlers come last, so no handler runs while the pages are being made.
   // Any change of a value takes away the mark of a kept device value.
   for (const auto& [w, events] : handlersPending) {
@@ -256,14 +274,6 @@ void TfrmInterface::BuildParameterPages() {
     }
     ItemEventFilter::attach(w, this, events);
   }
-  MarkUnstorableItems();
-
-  ApplyLinkRules();
-  ShowOfferedPages();
-  FillAddonReadouts();
-  if (DeviceIdentified && !ControllerName.isEmpty() && !HardwareVersion.isEmpty() &&
-      !FirmwareVersion.isEmpty())
-    ShowDeviceSettings();
 }
 
 void TfrmInterface::WarnProfileOnce(const QString& reason) {

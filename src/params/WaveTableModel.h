@@ -30,7 +30,6 @@ class WaveTableModel {
   // The label under the sliders: value of the slider changed last.
   const QString& lastValueText() const { return last_; }
 
-  bool checked() const { return checked_; }
   // A click on the check box, on or off: the last slider is forgotten.
   void checkBoxClick(bool checked);
 

@@ -70,15 +70,12 @@ void TfrmInterface::RunUpdateCheck(bool database, bool silent) {
     return;
   }
   FlagGuard running(UpdateCheckRunning, true);
-  const CheckTexts& keys = database ? kDatabaseTexts : kSoftwareTexts;
-  auto text = [this](const char* key, const char* def) {
-    return LangIni->readString(kCommon, LangKey(QLatin1String(key)), QString::fromUtf8(def));
-  };
   const QString server = LangIni->readString(kCommon, QStringLiteral("update_server"), QString());
   if (server.trimmed().isEmpty()) return;  // no server set: no check at all
   const QByteArray key = update::UpdatePublicKey();
   if (key.isEmpty()) {
-    const QString why = text("update_nokey", "This build carries no update signing key; updates are off.");
+    const QString why =
+        UpdateText("update_nokey", "This build carries no update signing key; updates are off.");
     qInfo("update: %s", qUtf8Printable(why));
     if (!silent) ReportMessage(why, 0);
     return;
@@ -89,154 +86,170 @@ void TfrmInterface::RunUpdateCheck(bool database, bool silent) {
     // A close (a termination signal) ends the running transfer at once.
     http.setCancelWhen([this] { return ClosePending; });
     VersionUrl = update::VersionFileUrl(server);
-    QString& latest = database ? LatestDatabaseVersion : LatestVersion;
-    QString& readme = database ? DbReadmeUrl : ReadmeUrl;
-    QString& download = database ? DbDownloadUrl : DownloadUrl;
-    QString& digests = database ? DbDownloadSha256 : DownloadSha256;
-    bool fetched = false;
-    // Guarded: a version file that cannot be fetched, verified or read
-    // leaves the fields not yet written as they were, without a message.
-    [&] {
-      const update::HttpResult got = http.get(QUrl(VersionUrl));
-      if (!got.ok) {
-        qInfo("update: version file not fetched: %s", qUtf8Printable(got.error));
-        return;
-      }
-      const update::HttpResult sig =
-          http.get(QUrl(VersionUrl + QLatin1String(update::kSignatureSuffix)), 1024);
-      if (!sig.ok || !update::VerifySignature(got.body, sig.body, key)) {
-        qWarning("update: the version file's signature does not match; it is not used");
-        return;
-      }
-      const auto file = update::ParseVersionFile(got.body);
-      const auto& entry = file ? (database ? file->database : file->software) : std::nullopt;
-      if (!entry || !entry->version) {
-        qInfo("update: version file without the element of this check");
-        return;
-      }
-      latest = *entry->version;
-      fetched = true;
-      const auto& notes = Chinese1->isChecked() ? entry->readmeCn : entry->readmeEn;
-      if (!notes) return;
-      readme = *notes;
-      // A check offers only its own address; without one it offers nothing.
-      download = entry->url.value_or(QString());
-      // The digests belong to these addresses only.
-      digests = entry->sha256.value_or(QString());
-    }();
+    const bool fetched = FetchVersionFile(http, database, key);
 
     const QString installed = database ? DatabaseVersion : LocalVersion;
-    const int order = update::CompareVersions(installed, latest);
+    const int order = update::CompareVersions(installed, database ? LatestDatabaseVersion : LatestVersion);
     if (order > 0) return;
     if (order == 0) {
       // Only a value just fetched proves the installed one is the newest.
-      if (silent || !fetched) return;
-      auto notice = std::make_unique<TfrmUpdate>(this, Env.dataDir);
-      notice->DatabaseMode = database;
-      notice->setWindowTitle(text(keys.title, "更新信息"));
-      notice->Label1->setText(text(keys.already, "已经是最新版本了！"));
-      notice->btnInstall->setText(text("UpdateInstall", "确定"));
-      notice->btnCancel->setText(text("UpdateCancel", "取消"));
-      notice->btnInstall->hide();
-      notice->JvMemo1->clear();
-      LoadImageFile(notice->Image1, LangIni->readString(kCommon, QStringLiteral("updateimage"), QString()));
-      if (database) UpdateForm = notice.get();
-      CentreOver(notice.get(), this);
-      Prompter().execDialog(notice.get());
-      if (database) UpdateForm = nullptr;
+      if (!silent && fetched) ShowUpToDate(database);
       return;
     }
-
-    // An offer.
-    if (update::SplitAddresses(download).isEmpty()) {
-      qInfo("update: a newer version is listed without a download address; nothing offered");
-      return;
-    }
-    auto offer = std::make_unique<TfrmUpdate>(this, Env.dataDir);
-    QString notesText;
-    if (!readme.trimmed().isEmpty()) {
-      const update::HttpResult notes = http.get(QUrl(readme));
-      if (notes.ok)
-        notesText = QString::fromUtf8(notes.body);
-      else
-        qInfo("update: release notes not fetched: %s", qUtf8Printable(notes.error));
-    }
-    offer->DatabaseMode = database;
-    offer->setWindowTitle(text(keys.title, "更新信息"));
-    offer->Label1->setText(text(keys.offer, "版本更新了！"));
-    offer->btnInstall->setText(text("UpdateInstall", "确定"));
-    offer->btnCancel->setText(text("UpdateCancel", "取消"));
-    offer->JvMemo1->setPlainText(notesText);
-    offer->FailText = text("Upgrade_fail", "升级失败,请重新升级!");
-    // The bar's maximum is the size of all addresses together; a size that
-    // cannot be read keeps the download button off. Each size also caps
-    // its own download.
-    qint64 total = 0;
-    const QStringList addresses = update::SplitAddresses(download);
-    QList<qint64> sizes(addresses.size(), -1);
-    for (qsizetype i = 0; i < addresses.size(); ++i) {
-      const update::HttpResult size = http.head(QUrl(addresses[i]));
-      if (!size.ok || !size.contentLength) {
-        qInfo("update: size of %s not known (%s); download not offered", qUtf8Printable(addresses[i]),
-              qUtf8Printable(size.ok ? QStringLiteral("no Content-Length") : size.error));
-        offer->btnInstall->setEnabled(false);
-        break;
-      }
-      sizes[i] = *size.contentLength;
-      total += *size.contentLength;
-    }
-    offer->ProgressBar1->setMaximum(int(std::clamp<qint64>(total, 1, INT_MAX)));
-    offer->UrlList = download;
-    offer->Sizes = sizes;
-    // Without them the dialog refuses the download; said once here.
-    const auto offered = update::OfferDigests(digests, download);
-    if (!offered) qWarning("update: the offer names no SHA-256 for each download; it cannot be installed");
-    offer->Digests = offered.value_or(QStringList());
-    offer->OfferedVersion = database ? latest : QString();
-    if (database) UpdateForm = offer.get();
-    CentreOver(offer.get(), this);
-    Prompter().execDialog(offer.get());
-
-    if (ClosePending) {
-      // The program is closing (a termination signal closed the dialog):
-      // nothing more is reported or waited for; the next start reads what
-      // is installed.
-      UpdateForm = nullptr;
-      qInfo("update: closing; the check ends here");
-      return;
-    }
-    if (!database) {
-      const bool started = offer->SetupStarted;
-      offer.reset();
-      // The started set-up program takes over.
-      if (started) close();
-      return;
-    }
-    const bool downloaded = offer->DatabaseDownloaded;
-    if (offer->InstallClicked) btnConnectClick();
-    const bool cancelled = offer->Cancelled;
-    UpdateForm = nullptr;
-    offer.reset();
-    if (cancelled) return;
-    if (!downloaded) {
-      ReportMessage(text("Upgrade_fail", "升级失败,请重新升级!"), 2);
-      return;
-    }
-    ReportMessage(text("upgrade_succ", "升级成功"), 2);
-    // Toggled again, so the next poll identifies the device and chooses its
-    // database anew.
-    btnConnectClick();
-    GetXMLDBVersion();
-    const bool chinese = Chinese1->isChecked();
-    const QString title =
-        LangIni->readString(kCommon, chinese ? QStringLiteral("chsTitle") : QStringLiteral("engTitle"),
-                            QStringLiteral("ESC Desk"));
-    setWindowTitle(update::InstalledCaption(chinese, title, SoftwareVersion, DatabaseVersion));
+    OfferUpdate(http, database);
   } catch (const std::exception& e) {
     UpdateForm = nullptr;
     qWarning("update: check failed: %s", e.what());
-    if (!silent && !ClosePending) ReportMessage(text("network_connect_fail", "network_connect_fail"), 0);
+    if (!silent && !ClosePending)
+      ReportMessage(UpdateText("network_connect_fail", "network_connect_fail"), 0);
   }
+}
+
+QString TfrmInterface::UpdateText(const char* key, const char* def) const {
+  return LangIni->readString(kCommon, LangKey(QLatin1String(key)), QString::fromUtf8(def));
+}
+
+bool TfrmInterface::FetchVersionFile(update::UpdateHttp& http, bool database, const QByteArray& key) {
+  const update::HttpResult got = http.get(QUrl(VersionUrl));
+  if (!got.ok) {
+    qInfo("update: version file not fetched: %s", qUtf8Printable(got.error));
+    return false;
+  }
+  const update::HttpResult sig = http.get(QUrl(VersionUrl + QLatin1String(update::kSignatureSuffix)), 1024);
+  if (!sig.ok || !update::VerifySignature(got.body, sig.body, key)) {
+    qWarning("update: the version file's signature does not match; it is not used");
+    return false;
+  }
+  const auto file = update::ParseVersionFile(got.body);
+  const auto& entry = file ? (database ? file->database : file->software) : std::nullopt;
+  if (!entry || !entry->version) {
+    qInfo("update: version file without the element of this check");
+    return false;
+  }
+  (database ? LatestDatabaseVersion : LatestVersion) = *entry->version;
+  const auto& notes = Chinese1->isChecked() ? entry->readmeCn : entry->readmeEn;
+  if (!notes) return true;
+  (database ? DbReadmeUrl : ReadmeUrl) = *notes;
+  // A check offers only its own address; without one it offers nothing.
+  (database ? DbDownloadUrl : DownloadUrl) = entry->url.value_or(QString());
+  // The digests belong to these addresses only.
+  (database ? DbDownloadSha256 : DownloadSha256) = entry->sha256.value_or(QString());
+  return true;
+}
+
+void TfrmInterface::ShowUpToDate(bool database) {
+  const CheckTexts& keys = database ? kDatabaseTexts : kSoftwareTexts;
+  auto notice = std::make_unique<TfrmUpdate>(this, Env.dataDir);
+  notice->DatabaseMode = database;
+  notice->setWindowTitle(UpdateText(keys.title, "更新信息"));
+  notice->Label1->setText(UpdateText(keys.already, "已经是最新版本了！"));
+  notice->btnInstall->setText(UpdateText("UpdateInstall", "确定"));
+  notice->btnCancel->setText(UpdateText("UpdateCancel", "取消"));
+  notice->btnInstall->hide();
+  notice->JvMemo1->clear();
+  LoadImageFile(notice->Image1, LangIni->readString(kCommon, QStringLiteral("updateimage"), QString()));
+  if (database) UpdateForm = notice.get();
+  CentreOver(notice.get(), this);
+  Prompter().execDialog(notice.get());
+  if (database) UpdateForm = nullptr;
+}
+
+void TfrmInterface::OfferUpdate(update::UpdateHttp& http, bool database) {
+  if (update::SplitAddresses(database ? DbDownloadUrl : DownloadUrl).isEmpty()) {
+    qInfo("update: a newer version is listed without a download address; nothing offered");
+    return;
+  }
+  std::unique_ptr<TfrmUpdate> offer = MakeUpdateOffer(http, database);
+  if (database) UpdateForm = offer.get();
+  CentreOver(offer.get(), this);
+  Prompter().execDialog(offer.get());
+
+  if (ClosePending) {
+    // The program is closing (a termination signal closed the dialog):
+    // nothing more is reported or waited for; the next start reads what
+    // is installed.
+    UpdateForm = nullptr;
+    qInfo("update: closing; the check ends here");
+    return;
+  }
+  if (!database) {
+    const bool started = offer->SetupStarted;
+    offer.reset();
+    // The started set-up program takes over.
+    if (started) close();
+    return;
+  }
+  const bool downloaded = offer->DatabaseDownloaded;
+  if (offer->InstallClicked) btnConnectClick();
+  const bool cancelled = offer->Cancelled;
+  UpdateForm = nullptr;
+  offer.reset();
+  if (cancelled) return;
+  if (!downloaded) {
+    ReportMessage(UpdateText("Upgrade_fail", "升级失败,请重新升级!"), 2);
+    return;
+  }
+  FinishDatabaseUpdate();
+}
+
+std::unique_ptr<TfrmUpdate> TfrmInterface::MakeUpdateOffer(update::UpdateHttp& http, bool database) {
+  const CheckTexts& keys = database ? kDatabaseTexts : kSoftwareTexts;
+  const QString& readme = database ? DbReadmeUrl : ReadmeUrl;
+  const QString& download = database ? DbDownloadUrl : DownloadUrl;
+  auto offer = std::make_unique<TfrmUpdate>(this, Env.dataDir);
+  QString notesText;
+  if (!readme.trimmed().isEmpty()) {
+    const update::HttpResult notes = http.get(QUrl(readme));
+    if (notes.ok)
+      notesText = QString::fromUtf8(notes.body);
+    else
+      qInfo("update: release notes not fetched: %s", qUtf8Printable(notes.error));
+  }
+  offer->DatabaseMode = database;
+  offer->setWindowTitle(UpdateText(keys.title, "更新信息"));
+  offer->Label1->setText(UpdateText(keys.offer, "版本更新了！"));
+  offer->btnInstall->setText(UpdateText("UpdateInstall", "确定"));
+  offer->btnCancel->setText(UpdateText("UpdateCancel", "取消"));
+  offer->JvMemo1->setPlainText(notesText);
+  offer->FailText = UpdateText("Upgrade_fail", "升级失败,请重新升级!");
+  // The bar's maximum is the size of all addresses together; a size that
+  // cannot be read keeps the download button off. Each size also caps
+  // its own download.
+  qint64 total = 0;
+  const QStringList addresses = update::SplitAddresses(download);
+  QList<qint64> sizes(addresses.size(), -1);
+  for (qsizetype i = 0; i < addresses.size(); ++i) {
+    const update::HttpResult size = http.head(QUrl(addresses[i]));
+    if (!size.ok || !size.contentLength) {
+      qInfo("update: size of %s not known (%s); download not offered", qUtf8Printable(addresses[i]),
+            qUtf8Printable(size.ok ? QStringLiteral("no Content-Length") : size.error));
+      offer->btnInstall->setEnabled(false);
+      break;
+    }
+    sizes[i] = *size.contentLength;
+    total += *size.contentLength;
+  }
+  offer->ProgressBar1->setMaximum(int(std::clamp<qint64>(total, 1, INT_MAX)));
+  offer->UrlList = download;
+  offer->Sizes = sizes;
+  // Without them the dialog refuses the download; said once here.
+  const auto offered = update::OfferDigests(database ? DbDownloadSha256 : DownloadSha256, download);
+  if (!offered) qWarning("update: the offer names no SHA-256 for each download; it cannot be installed");
+  offer->Digests = offered.value_or(QStringList());
+  offer->OfferedVersion = database ? LatestDatabaseVersion : QString();
+  return offer;
+}
+
+void TfrmInterface::FinishDatabaseUpdate() {
+  ReportMessage(UpdateText("upgrade_succ", "升级成功"), 2);
+  // Toggled again, so the next poll identifies the device and chooses its
+  // database anew.
+  btnConnectClick();
+  GetXMLDBVersion();
+  const bool chinese = Chinese1->isChecked();
+  const QString title = LangIni->readString(
+      kCommon, chinese ? QStringLiteral("chsTitle") : QStringLiteral("engTitle"), QStringLiteral("ESC Desk"));
+  setWindowTitle(update::InstalledCaption(chinese, title, SoftwareVersion, DatabaseVersion));
 }
 
 void TfrmInterface::History1Click() {

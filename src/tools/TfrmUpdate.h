@@ -55,8 +55,6 @@ class TfrmUpdate : public QDialog {
 
   void btnCancelClick();
   void btnInstallClick();
-  // True while btnInstallClick is fetching.
-  bool Downloading() const { return downloading_; }
   // The connection poll offers another attempt after a failure; ignored
   // while a download runs.
   void AllowRetry();

@@ -46,7 +46,6 @@ class Staging {
   Staging& operator=(const Staging&) = delete;
 
   bool isValid() const { return dir_.isValid() && lockFd_ >= 0; }
-  QString dataDir() const { return dataDir_; }
   // A fresh path for a download (inside the staging folder).
   QString downloadPath(const QString& name) const;
 

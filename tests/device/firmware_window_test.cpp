@@ -39,18 +39,12 @@ class FirmwareWindowTest : public PersonaWindowTest<> {
   // the persona behind it, the device kind chosen by menuClick.
   void open(std::optional<PersonaKind> kind = std::nullopt, void (TfrmInterface::*menuClick)() = nullptr) {
     w.reset();
-    ASSERT_TRUE(copyShippedLang());
     if (kind)
       plugPersona(*kind);
     else
       unplugLast();
-    w = std::make_unique<TfrmInterface>(env());
-    w->Timer1->stop();  // the test ticks
-    if (menuClick) (w.get()->*menuClick)();
-    if (kind) {
-      w->HidCtlDeviceArrival();
-      ASSERT_EQ(w->DevListBox->count(), 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(openWindow({.menuClick = menuClick}));
+    if (kind) arrive();
   }
   void setIdentity(const QString& controller, const QString& hardware, const QString& firmware,
                    const QString& display = QString()) {

@@ -41,11 +41,8 @@ class PollWindowTest : public PersonaWindowTest<> {
   void open(PersonaKind kind, void (TfrmInterface::*menuClick)() = nullptr) {
     w.reset();
     plugPersona(kind);
-    ASSERT_TRUE(copyShippedLang());
-    w = std::make_unique<TfrmInterface>(env());
-    if (menuClick) (w.get()->*menuClick)();
-    w->HidCtlDeviceArrival();
-    ASSERT_EQ(w->DevListBox->count(), 1);
+    ASSERT_NO_FATAL_FAILURE(openWindow({.keepTimer = true, .menuClick = menuClick}));
+    arrive();
   }
   void tick() { w->Timer1Timer(); }
   QString text(const char* key, const char* def) const {

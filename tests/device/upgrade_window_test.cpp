@@ -50,16 +50,12 @@ class UpgradeWindowTest : public PersonaWindowTest<> {
   // lets one tick identify it.
   void connectPersona(PersonaKind kind, void (TfrmInterface::*menuClick)() = nullptr) {
     w.reset();
-    ASSERT_TRUE(copyShippedLang());  // a row may have changed the settings
     plugPersona(kind);
     fw = std::make_unique<SimFirmware>(scoped.clock, *persona);
     fw->attach(*dev);
-    w = std::make_unique<TfrmInterface>(env());
-    w->Timer1->stop();  // the test ticks
-    if (menuClick) (w.get()->*menuClick)();
-    w->HidCtlDeviceArrival();
-    w->Timer1Timer();
-    ASSERT_TRUE(w->DeviceIdentified);
+    // A fresh lang.ini: a row may have changed the settings.
+    ASSERT_NO_FATAL_FAILURE(openWindow({.menuClick = menuClick}));
+    ASSERT_NO_FATAL_FAILURE(identify());
     dev->clearLog();
   }
 

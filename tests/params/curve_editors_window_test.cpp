@@ -88,13 +88,10 @@ class CurveEditorsWindow : public PersonaWindowTest<Persona> {
     ASSERT_TRUE(own.open(QIODevice::WriteOnly));
     own.write(text + "\r\n" + TestProfile(curveMode));
     own.close();
-    w = std::make_unique<TfrmInterface>(env());
-    w->Timer1->stop();
+    openWindow({.freshLang = false});
     // The editors take their texts in the language chosen when they open.
     w->English1->setChecked(true);
-    w->HidCtlDeviceArrival();
-    w->Timer1Timer();
-    ASSERT_TRUE(w->DeviceIdentified);
+    ASSERT_NO_FATAL_FAILURE(identify());
     ASSERT_EQ(persona->reads, 1);
     ASSERT_EQ(prompts.count("dialog"), 0);
     ASSERT_TRUE(combo(3));

@@ -65,14 +65,8 @@ class InterruptionTest : public PersonaWindowTest<> {
     w.reset();
     plugPersona(kind);
     api.attachWatcher(&watcher);
-    ASSERT_TRUE(copyShippedLang());
-    WindowEnv e = env();
-    e.watcher = &watcher;
-    w = std::make_unique<TfrmInterface>(e);
-    w->Timer1->stop();  // the test ticks
-    if (!w->NotifyRegistered) w->RegisterDevice();
-    w->HidCtlDeviceArrival();
-    ASSERT_EQ(w->DevListBox->count(), 1);
+    ASSERT_NO_FATAL_FAILURE(openWindow({.withWatcher = true}));
+    arrive();
   }
   void tick() { w->Timer1Timer(); }
 

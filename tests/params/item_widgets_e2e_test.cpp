@@ -60,10 +60,7 @@ class ItemWidgetsTest : public PersonaWindowTest<> {
   void open(PersonaKind kind, const QByteArray& extraProfile = QByteArray()) {
     w.reset();
     plugPersona(kind);
-    ASSERT_TRUE(copyShippedLang(extraProfile));
-    w = std::make_unique<TfrmInterface>(env());
-    w->Timer1->stop();
-    w->English1->trigger();
+    ASSERT_NO_FATAL_FAILURE(openWindow({.extraProfile = extraProfile, .language = &TfrmInterface::English1}));
     w->HidCtlDeviceArrival();
   }
   template <typename T>

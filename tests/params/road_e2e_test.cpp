@@ -93,16 +93,10 @@ class RoadTest : public PersonaWindowTest<ObservedPersona> {
     plugPersona(kind);
     api.attachWatcher(&watcher);
     makeWindow();
-    w->HidCtlDeviceArrival();
-    ASSERT_EQ(w->DevListBox->count(), 1);
+    arrive();
   }
   void makeWindow(const QByteArray& extraProfile = QByteArray()) {
-    ASSERT_TRUE(copyShippedLang(extraProfile));
-    WindowEnv e = env();
-    e.watcher = &watcher;
-    w = std::make_unique<TfrmInterface>(e);
-    w->Timer1->stop();  // the test ticks
-    if (!w->NotifyRegistered) w->RegisterDevice();
+    openWindow({.extraProfile = extraProfile, .withWatcher = true});
   }
   void tick() { w->Timer1Timer(); }
 

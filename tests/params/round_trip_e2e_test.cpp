@@ -54,13 +54,8 @@ class RoundTripTest : public PersonaWindowTest<ChosenDefaultPersona> {
   void open(PersonaKind kind) {
     w.reset();
     plugPersona(kind);
-    ASSERT_TRUE(copyShippedLang());
-    w = std::make_unique<TfrmInterface>(env());
-    w->Timer1->stop();
-    w->English1->trigger();
-    w->HidCtlDeviceArrival();
-    w->Timer1Timer();
-    ASSERT_TRUE(w->DeviceIdentified);
+    ASSERT_NO_FATAL_FAILURE(openWindow({.language = &TfrmInterface::English1}));
+    identify();
   }
 
   int rnd(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }

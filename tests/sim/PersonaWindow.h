@@ -5,10 +5,13 @@
 // Header only: the test binaries define ESCDESK_DATA_DIR, this library not.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
+#include <QListWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 #include <string>
 
@@ -49,6 +52,47 @@ class PersonaWindowTest : public ::testing::Test {
     if (!f.open(QIODevice::Append)) return false;
     f.write("\r\n" + extraProfile);
     return true;
+  }
+
+  // What openWindow does beyond making the window against env() and
+  // stopping its poll timer (the test ticks).
+  struct OpenSteps {
+    QByteArray extraProfile{};   // a further lang.ini section (copyShippedLang)
+    bool freshLang = true;       // false: the fixture has written lang.ini itself
+    bool keepTimer = false;      // the poll timer left running
+    bool withWatcher = false;    // the watcher handed to the window, which registers for notices
+    Prompts* prompts = nullptr;  // other prompts than the scripted ones
+    void (TfrmInterface::*menuClick)() = nullptr;  // a device-kind entry chosen first
+    QAction* TfrmInterface::*language = nullptr;   // a language entry triggered
+    bool show = false;  // shown (the print takes its pictures from the shown window)
+  };
+  // Makes the window against this folder, the simulated HID layer and the
+  // virtual clock, as steps say. Call it through ASSERT_NO_FATAL_FAILURE.
+  void openWindow() { openWindow(OpenSteps()); }
+  void openWindow(const OpenSteps& steps) {
+    if (steps.freshLang) {
+      ASSERT_TRUE(copyShippedLang(steps.extraProfile));
+    }
+    WindowEnv e = env();
+    if (steps.prompts) e.prompts = steps.prompts;
+    if (steps.withWatcher) e.watcher = &watcher;
+    w = std::make_unique<TfrmInterface>(e);
+    if (!steps.keepTimer) w->Timer1->stop();
+    if (steps.withWatcher && !w->NotifyRegistered) w->RegisterDevice();
+    if (steps.menuClick) (w.get()->*steps.menuClick)();
+    if (steps.language) (w.get()->*steps.language)->trigger();
+    if (steps.show) w->show();
+  }
+  // The plugged adapter arrives and is listed.
+  void arrive() {
+    w->HidCtlDeviceArrival();
+    ASSERT_EQ(w->DevListBox->count(), 1);
+  }
+  // The plugged adapter arrives and one tick identifies the device behind it.
+  void identify() {
+    w->HidCtlDeviceArrival();
+    w->Timer1Timer();
+    ASSERT_TRUE(w->DeviceIdentified);
   }
 
   // Runs what the window posted to itself (a page rebuild held back while

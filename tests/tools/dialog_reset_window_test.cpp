@@ -44,16 +44,9 @@ class DialogResetTest : public PersonaWindowTest<> {
   void open(PersonaKind kind) {
     w.reset();
     plugPersona(kind);
-    ASSERT_TRUE(copyShippedLang());
-    WindowEnv e = env();
-    e.prompts = &hooked;
-    w = std::make_unique<TfrmInterface>(e);
-    w->Timer1->stop();
-    w->English1->trigger();
-    w->show();  // the print takes its pictures from the shown window
-    w->HidCtlDeviceArrival();
-    w->Timer1Timer();
-    ASSERT_TRUE(w->DeviceIdentified);
+    ASSERT_NO_FATAL_FAILURE(
+        openWindow({.prompts = &hooked, .language = &TfrmInterface::English1, .show = true}));
+    ASSERT_NO_FATAL_FAILURE(identify());
     ASSERT_GE(w->TabCount, 1);
   }
   // The adapter pulled and the removal handled, as the watcher would.

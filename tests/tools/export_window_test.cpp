@@ -49,12 +49,8 @@ class ExportWindowTest : public PersonaWindowTest<RestoringPersona> {
   void open(PersonaKind kind) {
     w.reset();
     plugPersona(kind);
-    ASSERT_TRUE(copyShippedLang());
-    w = std::make_unique<TfrmInterface>(env());
-    w->Timer1->stop();
-    w->HidCtlDeviceArrival();
-    w->Timer1Timer();
-    ASSERT_TRUE(w->DeviceIdentified);
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    identify();
   }
   std::vector<uint8_t> collected() {
     w->CollectDeviceSettings();

@@ -32,14 +32,9 @@ class PrintWindowTest : public PersonaWindowTest<> {
   void open(PersonaKind kind, bool english) {
     w.reset();
     plugPersona(kind);
-    ASSERT_TRUE(copyShippedLang());
-    w = std::make_unique<TfrmInterface>(env());
-    w->Timer1->stop();
-    (english ? w->English1 : w->Chinese1)->trigger();
-    w->show();
-    w->HidCtlDeviceArrival();
-    w->Timer1Timer();
-    ASSERT_TRUE(w->DeviceIdentified);
+    ASSERT_NO_FATAL_FAILURE(openWindow(
+        {.language = english ? &TfrmInterface::English1 : &TfrmInterface::Chinese1, .show = true}));
+    identify();
   }
   QString pdf() const { return dir.filePath("sheet.pdf"); }
   // The sheet's answer: fill nothing, press OK (or Cancel).

@@ -62,8 +62,7 @@ class UpdateWindowTest : public PersonaWindowTest<> {
     if (software) {
       ASSERT_TRUE(WriteFile(dir.filePath("version_control.xml"), VersionXml(software, database)));
     }
-    w = std::make_unique<TfrmInterface>(env());
-    w->Timer1->stop();  // the test ticks
+    openWindow({.freshLang = false});
     w->LangIni->writeString("common", "update_server", server.base());
   }
   QString text(const char* key) const {
