@@ -23,6 +23,7 @@
 // Goals: the window within 1.5x the reference; the 5 MB file within 1.3x
 // the shipped start and within twice its own size in added memory.
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -50,15 +51,27 @@ namespace {
 
 constexpr int kRuns = 15;
 
+// Installed files are not seconds old, and the data folder hashes a shipped
+// file again at every start while it is that fresh (it may still be being
+// written): the bench's own copies are dated back an hour, or the first
+// timed starts would measure hashing that no real start does.
+void DateBack(const QString& path) {
+  QFile file(path);
+  if (file.open(QIODevice::ReadWrite))
+    file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+}
+
 // A copy of the shipped data folder, to stand for the folder beside the
 // executable.
 void CopyFolder(const QString& from, const QString& to) {
   QDir().mkpath(to);
   for (const QFileInfo& fi : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-    if (fi.isDir())
+    if (fi.isDir()) {
       CopyFolder(fi.filePath(), to + u'/' + fi.fileName());
-    else
+    } else {
       QFile::copy(fi.filePath(), to + u'/' + fi.fileName());
+      DateBack(to + u'/' + fi.fileName());
+    }
   }
 }
 
@@ -197,6 +210,7 @@ int main(int argc, char** argv) {
   QFile bigIni(bigDir.filePath("lang.ini"));
   if (!bigIni.open(QIODevice::WriteOnly) || bigIni.write(big) != big.size()) return 1;
   bigIni.close();
+  DateBack(bigIni.fileName());
 
   const QString self = QCoreApplication::applicationFilePath();
   const QString bareProgram = QFileInfo(self).dir().filePath(QStringLiteral("bench_startup_bare"));
