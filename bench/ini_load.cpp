@@ -154,12 +154,11 @@ int main(int argc, char** argv) {
 
   std::printf("IniFile:   load median %8.2f ms; total median %8.2f ms  worst %8.2f ms\n", Median(oursLoad),
               Median(oursTotal), Worst(oursTotal));
-  std::printf("QSettings:                         total median %8.2f ms  worst %8.2f ms\n", Median(theirsTotal),
-              Worst(theirsTotal));
+  std::printf("QSettings:                         total median %8.2f ms  worst %8.2f ms\n",
+              Median(theirsTotal), Worst(theirsTotal));
   std::printf("ratio ours/QSettings of the totals: median %.2f  worst-to-worst %.2f (goal <= 0.35)\n",
               Median(oursTotal) / Median(theirsTotal), Worst(oursTotal) / Worst(theirsTotal));
   std::printf("answers that differ between the two: %lld of %lld\n", mismatches,
               static_cast<long long>(probes.size()) * kRuns);
   return mismatches == 0 ? 0 : 2;
 }
-

@@ -77,7 +77,8 @@ HelpContent PlanHelp(const QString& helpText, const QString& helpDir, const Help
       const bool usesE = name.contains(QLatin1String("[E]"));
       const bool usesH = name.contains(QLatin1String("[H]"));
       const bool usesF = name.contains(QLatin1String("[F]"));
-      if ((usesE && !SafeIdentityText(identity.controller)) || (usesH && !SafeIdentityText(identity.hardware)) ||
+      if ((usesE && !SafeIdentityText(identity.controller)) ||
+          (usesH && !SafeIdentityText(identity.hardware)) ||
           (usesF && !SafeIdentityText(identity.firmware))) {
         content.problems << QStringLiteral("help page %1: the device identity cannot name a file").arg(name);
         continue;
@@ -87,8 +88,7 @@ HelpContent PlanHelp(const QString& helpText, const QString& helpDir, const Help
       name.replace(QLatin1String("[F]"), identity.firmware);
     }
     const QString path = helpDir + QLatin1Char('/') + name;
-    if (QDir::isAbsolutePath(name) || name.contains(QLatin1Char('\\')) ||
-        !PathInsideFolder(path, helpDir)) {
+    if (QDir::isAbsolutePath(name) || name.contains(QLatin1Char('\\')) || !PathInsideFolder(path, helpDir)) {
       content.problems << QStringLiteral("help file %1 lies outside the help folder").arg(name);
       continue;
     }

@@ -265,7 +265,8 @@ void TfrmInterface::BuildWindow() {
   web = browser;
   web->setObjectName("web");
   web->setGeometry(800, 8, kHelpWidth, 602);
-  connect(browser, &HelpBrowser::externalLink, this, [this](const QUrl& url) { Prompter().openExternal(url); });
+  connect(browser, &HelpBrowser::externalLink, this,
+          [this](const QUrl& url) { Prompter().openExternal(url); });
 
   DevListBox = new QListWidget(ControlsScene);
   DevListBox->setObjectName("DevListBox");

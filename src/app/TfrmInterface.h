@@ -703,7 +703,7 @@ class TfrmInterface : public QMainWindow {
   QString LocalVersion, LatestVersion, LatestDatabaseVersion;
   QString ReadmeUrl, DownloadUrl, DbReadmeUrl, DbDownloadUrl, VersionUrl;
   QString DownloadSha256, DbDownloadSha256;  // the digests given with each Url
-  TfrmUpdate* UpdateForm = nullptr;  // the database check's dialog while it exists
+  TfrmUpdate* UpdateForm = nullptr;          // the database check's dialog while it exists
   bool UpdateCheckRunning = false;
   void RunUpdateCheck(bool database, bool silent);
   void Export1Click();

@@ -49,7 +49,8 @@ void TfrmInterface::ShowHelp(int code) {
     text = LangIni->readString(QStringLiteral("common"), LangKey(key), QString());
   }
 
-  const HelpContent content = PlanHelp(text, HelpFolder(), {ControllerName, HardwareVersion, FirmwareVersion});
+  const HelpContent content =
+      PlanHelp(text, HelpFolder(), {ControllerName, HardwareVersion, FirmwareVersion});
   for (const QString& problem : content.problems) {
     // The same focus shows the same help again: say each problem once.
     static QSet<QString> told;

@@ -15,8 +15,8 @@
 
 #include "app/Geometry.h"
 #include "app/IniFile.h"
-#include "app/NavList.h"
 #include "app/NamedObjects.h"
+#include "app/NavList.h"
 #include "app/Navigation.h"
 #include "app/TfrmInterface.h"
 #include "app/WindowTexts.h"

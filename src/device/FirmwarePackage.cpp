@@ -53,7 +53,8 @@ std::optional<std::array<uint8_t, 32>> ParseKeyHex(const QString& text) {
   for (int i = 0; i < 32; ++i) {
     const int hi = HexDigitValue(t.at(2 * i).toLatin1());
     const int lo = HexDigitValue(t.at(2 * i + 1).toLatin1());
-    if (hi < 0 || lo < 0 || t.at(2 * i).unicode() > 127 || t.at(2 * i + 1).unicode() > 127) return std::nullopt;
+    if (hi < 0 || lo < 0 || t.at(2 * i).unicode() > 127 || t.at(2 * i + 1).unicode() > 127)
+      return std::nullopt;
     out[static_cast<size_t>(i)] = static_cast<uint8_t>(hi * 16 + lo);
   }
   return out;
@@ -98,13 +99,15 @@ std::optional<PackageKeys> ReadPackageKeys(const IniFile& ini) {
 }
 
 int EaxDecryptBuffer(const ltc_cipher_descriptor& cipher, const PackageKeys& keys, const QByteArray& keyText,
-                     const QByteArray& nonceText, const uint8_t* input, uint8_t* output, unsigned long length) {
+                     const QByteArray& nonceText, const uint8_t* input, uint8_t* output,
+                     unsigned long length) {
   const int index = register_cipher(&cipher);
   if (index < 0) throw std::runtime_error("wrong cipher");
   std::array<uint8_t, 32> key = keys.keyDefault;
   std::array<uint8_t, 32> nonce = keys.nonceDefault;
   std::memcpy(key.data(), keyText.constData(), std::min<size_t>(32, static_cast<size_t>(keyText.size())));
-  std::memcpy(nonce.data(), nonceText.constData(), std::min<size_t>(32, static_cast<size_t>(nonceText.size())));
+  std::memcpy(nonce.data(), nonceText.constData(),
+              std::min<size_t>(32, static_cast<size_t>(nonceText.size())));
   eax_state eax;
   int rc = eax_init(&eax, index, key.data(), 32, nonce.data(), 32, nullptr, 0);
   if (rc == CRYPT_OK && length > 0) rc = eax_decrypt(&eax, input, output, length);
@@ -144,7 +147,8 @@ QByteArray PackageKeyText(qsizetype packageLength, const QByteArray& version) {
 }
 
 QString DisplayVersion(const QString& version) {
-  if (version.endsWith(QLatin1Char('A')) && !version.contains(QLatin1String("BETA"))) return version.chopped(1);
+  if (version.endsWith(QLatin1Char('A')) && !version.contains(QLatin1String("BETA")))
+    return version.chopped(1);
   return version;
 }
 
@@ -260,7 +264,8 @@ std::array<uint8_t, 16> BuildDeviceMask(const PackageKeys& keys, const uint8_t i
 void ApplyDeviceMask(QByteArray& image, const std::array<uint8_t, 16>& mask) {
   const qsizetype whole = image.size() / 16 * 16;
   char* data = image.data();
-  for (qsizetype i = 0; i < whole; ++i) data[i] = static_cast<char>(data[i] ^ mask[static_cast<size_t>(i % 16)]);
+  for (qsizetype i = 0; i < whole; ++i)
+    data[i] = static_cast<char>(data[i] ^ mask[static_cast<size_t>(i % 16)]);
 }
 
 }  // namespace firmware

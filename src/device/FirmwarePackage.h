@@ -46,7 +46,8 @@ std::optional<std::array<PackageKeys::MaskEntry, 16>> ParseMaskArrangement(const
 // cipher") when the cipher cannot be registered. Returns libtomcrypt's
 // return code (CRYPT_OK = 0).
 int EaxDecryptBuffer(const ltc_cipher_descriptor& cipher, const PackageKeys& keys, const QByteArray& keyText,
-                     const QByteArray& nonceText, const uint8_t* input, uint8_t* output, unsigned long length);
+                     const QByteArray& nonceText, const uint8_t* input, uint8_t* output,
+                     unsigned long length);
 // The digest of data as lower-case hex. Throws std::runtime_error("wrong
 // hash") when the hash cannot be registered; an empty text when hashing
 // fails.

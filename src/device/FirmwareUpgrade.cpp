@@ -105,7 +105,8 @@ QString FirmwareUpgrade::Run(const FirmwareUpgradeRequest& r) {
   const QString drive = ui_.driveText ? ui_.driveText() : QStringLiteral("upgrade_drive");
   const QString message = drive + QStringLiteral("(Version ") + shown + QStringLiteral(")...");
   if (ui_.report)
-    ui_.report(r.channelLabel == QLatin1String("0") ? message : r.channelLabel + QStringLiteral(": ") + message);
+    ui_.report(r.channelLabel == QLatin1String("0") ? message
+                                                    : r.channelLabel + QStringLiteral(": ") + message);
 
   QByteArray plain(package.size(), '\0');
   const QByteArray keyText = firmware::PackageKeyText(package.size(), version);

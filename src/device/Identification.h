@@ -13,10 +13,10 @@ constexpr int kIdentReplySize = 80;
 constexpr int kIdentFieldSize = 16;
 
 struct IdentReply {
-  QString firmware;                  // bytes 0..15
-  QString hardware;                  // bytes 16..31
-  QString controller;                // bytes 32..47
-  QByteArray hardwareBytes;          // the two texts as sent, trimmed alike
+  QString firmware;          // bytes 0..15
+  QString hardware;          // bytes 16..31
+  QString controller;        // bytes 32..47
+  QByteArray hardwareBytes;  // the two texts as sent, trimmed alike
   QByteArray controllerBytes;
   std::array<uint8_t, 16> blockA{};  // bytes 48..63
   std::array<uint8_t, 16> blockB{};  // bytes 64..79

@@ -16,8 +16,8 @@
 #include "app/TfrmInterface.h"
 #include "device/FirmwarePackage.h"
 #include "device/FirmwareUpgrade.h"
-#include "device/HandlerScope.h"
 #include "device/Frames.h"
+#include "device/HandlerScope.h"
 #include "device/ParamDatabase.h"
 #include "device/UpgradeFlow.h"
 

@@ -35,20 +35,22 @@ Decision Decide(const IniFile& ini, const QString& section, const QString& firmw
     d.kind = Decision::Direct;
     return d;
   }
-  const QString key = (target < device ? QStringLiteral("down") : QStringLiteral("up")) + QString::number(device);
+  const QString key =
+      (target < device ? QStringLiteral("down") : QStringLiteral("up")) + QString::number(device);
   d.interim = ini.readString(section, key, QString());
   d.kind = d.interim.isEmpty() ? Decision::Conflict : Decision::AskInterim;
   return d;
 }
 
 QString ConflictText(const QString& x, const QString& r) {
-  return QStringLiteral("The current version (") + x + QStringLiteral(") can not be updated to the version (") + r +
-         QStringLiteral(")!");
+  return QStringLiteral("The current version (") + x +
+         QStringLiteral(") can not be updated to the version (") + r + QStringLiteral(")!");
 }
 
 QString InterimQuestion(const QString& x, const QString& r) {
-  return QStringLiteral("The current version (") + x + QStringLiteral(") can not be  updated to the version (") +
-         r + QStringLiteral(") directly, do you want to update it to the interim version?");
+  return QStringLiteral("The current version (") + x +
+         QStringLiteral(") can not be  updated to the version (") + r +
+         QStringLiteral(") directly, do you want to update it to the interim version?");
 }
 
 bool IsTransferError(const QString& error) {

@@ -15,10 +15,10 @@ QString RequestedVersion(const QString& entry, const QStringList& aSuffixVersion
 
 struct Decision {
   enum Kind {
-    NoBatches,    // the section lists no batch: conflict, the flow ends
-    Conflict,     // no way to the requested version
-    Direct,       // same batch: upgrade to the requested version
-    AskInterim,   // another batch with an interim version: ask first
+    NoBatches,   // the section lists no batch: conflict, the flow ends
+    Conflict,    // no way to the requested version
+    Direct,      // same batch: upgrade to the requested version
+    AskInterim,  // another batch with an interim version: ask first
   } kind = Conflict;
   QString interim;  // AskInterim: the version to install first
 };

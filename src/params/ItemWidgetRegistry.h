@@ -29,10 +29,10 @@ class ItemWidgetRegistry {
   bool addItem(int index, int mode);
   // Each widget is held weakly: one deleted some other way reads back as
   // null. An index outside the item table keeps nothing.
-  void setCaption(int index, QLabel* label);       // "lItemN"
-  void setCombo(int index, QComboBox* combo);      // "cbItemN"
-  void setValue(int index, QWidget* value);        // "eItemN"
-  void setValueLabel(int index, QLabel* label);    // "leItemN"
+  void setCaption(int index, QLabel* label);               // "lItemN"
+  void setCombo(int index, QComboBox* combo);              // "cbItemN"
+  void setValue(int index, QWidget* value);                // "eItemN"
+  void setValueLabel(int index, QLabel* label);            // "leItemN"
   void setModeSelector(QComboBox* mode, QLineEdit* name);  // "cbMode", "eName"
 
   // Null for an index outside the table, an item not built, or a widget

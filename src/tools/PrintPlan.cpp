@@ -119,7 +119,8 @@ std::vector<PrintOp> PlanPrint(const PrintInput& in) {
   }
   if (!in.version.isEmpty()) {
     const bool chinese = BoolKey(in, "export_version_lang", in.chinese);
-    text(in.version, left + KeyOr(in, "export_version_x", 5), y0 - KeyOr(in, "export_version_y", 5) - lastH - 150,
+    text(in.version, left + KeyOr(in, "export_version_x", 5),
+         y0 - KeyOr(in, "export_version_y", 5) - lastH - 150,
          chinese ? PrintFont::Chinese : PrintFont::LatinBoldItalic, KeyOr(in, "export_version_size", 12));
   }
   return ops;

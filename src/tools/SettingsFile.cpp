@@ -54,7 +54,8 @@ QString SettingsNumber(double value) {
 
 std::optional<double> ParseSettingsNumber(const QString& text) {
   QString t = text.trimmed();
-  if (t.count(QLatin1Char(',')) == 1 && !t.contains(QLatin1Char('.'))) t.replace(QLatin1Char(','), QLatin1Char('.'));
+  if (t.count(QLatin1Char(',')) == 1 && !t.contains(QLatin1Char('.')))
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
   bool ok = false;
   const double v = t.toDouble(&ok);
   if (!ok || !std::isfinite(v)) return std::nullopt;
@@ -87,8 +88,8 @@ QStringList OptionRows(const QStringList& entries, int selected, int colWidth, i
 QByteArray BuildSettingsFile(const ExportSnapshot& s, const ExportTexts& t, int colWidth, int colNumber) {
   QStringList lines;
   QStringList entries;  // key=value lines of the ini section
-  lines << t.top << t.controller + s.controller << t.hardware + s.hardware << t.firmware + s.firmware << QString()
-        << t.bottom;
+  lines << t.top << t.controller + s.controller << t.hardware + s.hardware << t.firmware + s.firmware
+        << QString() << t.bottom;
   if (s.siteEnabled) {
     lines << QLatin1Char('[') + t.mode + QLatin1Char(']') << s.modeText << QString()
           << QLatin1Char('[') + t.name + QLatin1Char(']') << OneLine(s.name);

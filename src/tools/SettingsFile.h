@@ -47,8 +47,8 @@ struct ExportTexts {
 struct ExportSnapshot {
   QString controller, hardware, firmware;
   bool siteEnabled = false;
-  QString modeText;  // selected entry of the mode selector
-  QString name;      // the name box
+  QString modeText;                 // selected entry of the mode selector
+  QString name;                     // the name box
   std::vector<ExportedItem> items;  // in walk order
 };
 
@@ -91,7 +91,7 @@ std::optional<QString> PlanNameImport(const IniFile& file, const QString& sectio
 // What the import sets on one item. Unset fields leave that widget alone.
 struct ImportedItem {
   int index = 0;
-  std::optional<int> selected;  // combo index
+  std::optional<int> selected;   // combo index
   std::optional<double> number;  // track bar or spin box value
   std::optional<QString> hex;    // curve text
   bool refused = false;          // a value did not fit: the item keeps it

@@ -106,7 +106,8 @@ LabelledBox::LabelledBox(const QString& name, QWidget* parent, int labelWidth, i
   box->setGeometry(labelWidth + 5, 0, boxWidth, 23);
 }
 
-TfrmInput::TfrmInput(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+TfrmInput::TfrmInput(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
   setObjectName("frmInput");
   setWindowTitle(QStringLiteral("frmInput"));
   setFixedSize(749, 287);

@@ -10,13 +10,13 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMap>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <algorithm>
@@ -40,7 +40,8 @@ const QString kCommon = QStringLiteral("common");
 // The two caption fonts. The Latin face stands in for Arial bold italic;
 // the Chinese one is a TrueType face, so its glyphs embed as text.
 QFont PrintFontOf(PrintFont f, int size) {
-  QFont font(f == PrintFont::Chinese ? QStringLiteral("WenQuanYi Micro Hei") : QStringLiteral("Liberation Sans"));
+  QFont font(f == PrintFont::Chinese ? QStringLiteral("WenQuanYi Micro Hei")
+                                     : QStringLiteral("Liberation Sans"));
   if (f == PrintFont::LatinBoldItalic) {
     font.setBold(true);
     font.setItalic(true);
@@ -64,7 +65,9 @@ void TfrmInterface::PrepareSheet(TfrmInput& sheet, const QString& pdfPath) {
   auto text = [this](const char* key, const QString& def) {
     return LangIni->readString(kCommon, LangKey(QLatin1String(key)), def);
   };
-  auto plain = [this](const char* key, int def) { return LangIni->readInteger(kCommon, QLatin1String(key), def); };
+  auto plain = [this](const char* key, int def) {
+    return LangIni->readInteger(kCommon, QLatin1String(key), def);
+  };
   auto list = [&](const char* key, const char* def) {
     QStringList entries;
     try {
@@ -75,7 +78,8 @@ void TfrmInterface::PrepareSheet(TfrmInput& sheet, const QString& pdfPath) {
     return entries;
   };
   sheet.setWindowTitle(text("export_input", "Input"));
-  const QString logo = LangIni->readString(kCommon, QStringLiteral("export_logo"), QStringLiteral("pdflogo.jpg"));
+  const QString logo =
+      LangIni->readString(kCommon, QStringLiteral("export_logo"), QStringLiteral("pdflogo.jpg"));
   const QString logoPath = QDir(Env.dataDir).filePath(logo);
   QByteArray logoBytes;
   QString logoError;
@@ -132,7 +136,8 @@ void TfrmInterface::PrepareSheet(TfrmInput& sheet, const QString& pdfPath) {
 bool TfrmInterface::StoreSheetChoices(const TfrmInput& sheet) {
   LangIni->writeInteger(kCommon, QStringLiteral("export_rotor_index"), sheet.eRotor->currentIndex());
   LangIni->writeInteger(kCommon, QStringLiteral("export_ecs_index"), sheet.eEcs->currentIndex());
-  LangIni->writeInteger(kCommon, QStringLiteral("export_track_index"), sheet.RadioButton[1]->isChecked() ? 0 : 1);
+  LangIni->writeInteger(kCommon, QStringLiteral("export_track_index"),
+                        sheet.RadioButton[1]->isChecked() ? 0 : 1);
   auto three = [&](int first) {
     return sheet.RadioButton[first]->isChecked() ? 0 : sheet.RadioButton[first + 1]->isChecked() ? 1 : 2;
   };
@@ -162,7 +167,8 @@ void TfrmInterface::Print1Click() {
     ListBoxItemClick(ListBoxItem1);
   });
   if (TabCount < 1) return;
-  QString path = Prompter().saveFileName(this, QString(), QString(), QStringLiteral("PDF Config File (*.pdf)"));
+  QString path =
+      Prompter().saveFileName(this, QString(), QString(), QStringLiteral("PDF Config File (*.pdf)"));
   if (path.isEmpty()) return;
   if (changed("file dialog")) return;
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
@@ -176,7 +182,8 @@ void TfrmInterface::Print1Click() {
   in.buttonStripHeight = Panel4->height();
   in.title = LangIni->readString(kCommon, LangKey(QStringLiteral("export_title")), QString());
   in.version = LangIni->readString(kCommon, LangKey(QStringLiteral("export_version")), QString());
-  in.calcCaption = LangIni->readString(kCommon, LangKey(QStringLiteral("TabCale")), QString::fromUtf8("速度计算"));
+  in.calcCaption =
+      LangIni->readString(kCommon, LangKey(QStringLiteral("TabCale")), QString::fromUtf8("速度计算"));
   in.key = [this](const QString& key) -> std::optional<int> {
     if (!LangIni->hasKey(kCommon, key)) return std::nullopt;
     bool ok = false;
@@ -263,8 +270,8 @@ void TfrmInterface::Print1Click() {
       painter.drawImage(QRectF(op.x, kPrintPageHeight - op.y - op.h, op.w, op.h), image);
     }
     if (!painter.end()) {
-      Prompter().message(this, QCoreApplication::applicationName(), QStringLiteral("The PDF could not be made."),
-                         Prompts::Icon::Critical);
+      Prompter().message(this, QCoreApplication::applicationName(),
+                         QStringLiteral("The PDF could not be made."), Prompts::Icon::Critical);
       return;
     }
   }

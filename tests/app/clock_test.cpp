@@ -1,12 +1,12 @@
 // The real clock's wait: never shorter than asked, and the window's events
 // are served while it lasts, in its last millisecond too.
+#include "app/Clock.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
-
-#include "app/Clock.h"
 
 TEST(SteadyClock, WaitsItsTimeAndServesEvents) {
   SteadyClock clock;

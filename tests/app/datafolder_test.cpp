@@ -50,7 +50,8 @@ class DataFolderTest : public ::testing::Test {
     WriteAll(inShipped("sample_settings.db3"), db);
     WriteAll(inShipped("help/help.html"), "<p>help</p>");
     // Without a version file the window reports one at start-up.
-    WriteAll(inShipped("version_control.xml"), ReadAll(QStringLiteral(ESCDESK_DATA_DIR "/version_control.xml")));
+    WriteAll(inShipped("version_control.xml"),
+             ReadAll(QStringLiteral(ESCDESK_DATA_DIR "/version_control.xml")));
     WriteAll(inShipped("escdesk"),
              "\x7F"
              "ELF");

@@ -154,7 +154,8 @@ TEST_F(HelpFolderTest, OnlyRegularFilesOfASaneSizeAreRead) {
 }
 
 TEST(HelpIdentityText, OnlyPlainNames) {
-  for (const char* ok : {"BOAT_ESC", "VQ45-SD-01", "3.1.0", "AP H1+", ""}) EXPECT_TRUE(SafeIdentityText(ok)) << ok;
+  for (const char* ok : {"BOAT_ESC", "VQ45-SD-01", "3.1.0", "AP H1+", ""})
+    EXPECT_TRUE(SafeIdentityText(ok)) << ok;
   for (const char* bad : {"..", ".", "a/b", "a\\b", "x:y", "名字", "a\tb", "%2e%2e"})
     EXPECT_FALSE(SafeIdentityText(QString::fromUtf8(bad))) << bad;
 }
@@ -173,8 +174,9 @@ TEST_F(HelpFolderTest, BrowserStaysInsideTheHelpFolder) {
   EXPECT_FALSE(browser.allowed(QUrl("qrc:/x.html")));
 
   // Nothing outside is even loaded as a resource of a page inside.
-  EXPECT_FALSE(browser.loadResource(QTextDocument::HtmlResource, QUrl::fromLocalFile(dir.filePath("secret.htm")))
-                   .isValid());
+  EXPECT_FALSE(
+      browser.loadResource(QTextDocument::HtmlResource, QUrl::fromLocalFile(dir.filePath("secret.htm")))
+          .isValid());
   browser.setSource(QUrl::fromLocalFile(help + "/links.html"));
   EXPECT_FALSE(browser.loadResource(QTextDocument::ImageResource, QUrl("../secret.txt")).isValid());
   EXPECT_TRUE(browser.loadResource(QTextDocument::HtmlResource, QUrl("two.html")).isValid());
@@ -273,7 +275,8 @@ TEST_F(HelpWindowTest, HelpCodesInBothLanguagesAndDeviceKinds) {
       {-1, false, false, ""},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(testing::Message() << "code " << r.code << (r.chinese ? " chs" : " eng") << (r.lcd ? " lcd" : ""));
+    SCOPED_TRACE(testing::Message() << "code " << r.code << (r.chinese ? " chs" : " eng")
+                                    << (r.lcd ? " lcd" : ""));
     (r.chinese ? w->Chinese1 : w->English1)->setChecked(true);
     (r.lcd ? w->LCDProgramCard1 : w->ESCSpeedController1)->setChecked(true);
     w->ShowHelp(r.code);

@@ -214,11 +214,9 @@ TEST(IniFile, CaseBlindLookupsBeyondAscii) {
   };
   const Lookup lookups[] = {
       {"über regler", "GRÖSSE", "<def>"},  // no special casing: ß is not "ss"
-      {"ÜBER REGLER", "GRÖßE", "groß"},
-      {"Über Regler", "名称", "电调"},
+      {"ÜBER REGLER", "GRÖßE", "groß"},      {"Über Regler", "名称", "电调"},
       {"über regler", "KEY", "kelvin"},  // U+212A lower-cases to 'k'; first wins
-      {"über regler", "\u212AEY", "kelvin"},
-      {"über regler", "ärger", "first"},
+      {"über regler", "\u212AEY", "kelvin"}, {"über regler", "ärger", "first"},
       {"uber regler", "größe", "<def>"},
   };
   for (const Lookup& l : lookups) {
@@ -244,9 +242,10 @@ TEST(IniFile, ManyWritesKeepEveryKeyAndTheFileOrder) {
   EXPECT_EQ(ini.readString("s", "Dup", ""), "a value longer than the first one");
   EXPECT_EQ(ini.readString("t", "k", "<def>"), "");
   const QByteArray saved = ini.serialize();
-  EXPECT_TRUE(saved.startsWith(kBom +
-                               "[s]\r\ndup=a value longer than the first one\r\nDUP=second\r\nlong=short\r\n\r\n"
-                               "[t]\r\nk=\r\n\r\n[sec0]\r\nkey0=0\r\nkey7=7\r\n"))
+  EXPECT_TRUE(
+      saved.startsWith(kBom +
+                       "[s]\r\ndup=a value longer than the first one\r\nDUP=second\r\nlong=short\r\n\r\n"
+                       "[t]\r\nk=\r\n\r\n[sec0]\r\nkey0=0\r\nkey7=7\r\n"))
       << saved.left(200).constData();
   IniFile reloaded;
   reloaded.loadFromBytes(saved);
@@ -933,9 +932,18 @@ struct ReferenceIni {
 // section in place (the first few per section), lookups through the
 // section's index (every section warmed first), and the plain rules above.
 TEST(IniFile, InPlaceAndIndexedLookupsFollowThePlainRules) {
-  const QStringList names = {"A", "a", QString::fromUtf8("Über"), QString::fromUtf8("ÜBER"), "B", "Long Section Name"};
-  const QStringList keys = {"k",  "K",  "key", QString::fromUtf8("\u212Aey"), QString::fromUtf8("名称"),
-                            QString::fromUtf8("Ä"), QString::fromUtf8("ä"), "abcdefghijk", "ABCDEFGHIJK", "x"};
+  const QStringList names = {
+      "A", "a", QString::fromUtf8("Über"), QString::fromUtf8("ÜBER"), "B", "Long Section Name"};
+  const QStringList keys = {"k",
+                            "K",
+                            "key",
+                            QString::fromUtf8("\u212Aey"),
+                            QString::fromUtf8("名称"),
+                            QString::fromUtf8("Ä"),
+                            QString::fromUtf8("ä"),
+                            "abcdefghijk",
+                            "ABCDEFGHIJK",
+                            "x"};
   const QStringList values = {"1", "", " v ", "x=y", "[z]", QString::fromUtf8("值")};
   const char* breaks[] = {"\n", "\r\n", "\r"};
   quint32 seed = 12345;
@@ -951,7 +959,8 @@ TEST(IniFile, InPlaceAndIndexedLookupsFollowThePlainRules) {
       switch (next(9)) {
         case 0:
         case 1:
-          line = (next(3) == 0 ? " [ " : "[") + names[next(names.size())].toUtf8() + (next(3) == 0 ? " ] \t" : "]");
+          line = (next(3) == 0 ? " [ " : "[") + names[next(names.size())].toUtf8() +
+                 (next(3) == 0 ? " ] \t" : "]");
           break;
         case 2:
           line = "; " + keys[next(keys.size())].toUtf8() + "=c";
@@ -981,8 +990,10 @@ TEST(IniFile, InPlaceAndIndexedLookupsFollowThePlainRules) {
     for (const QString& name : names)
       for (const QString& key : keys) {
         const QString want = reference.read(name, key);
-        EXPECT_EQ(inPlace.readString(name, key, "<none>"), want) << name.toStdString() << "/" << key.toStdString();
-        EXPECT_EQ(indexed.readString(name, key, "<none>"), want) << name.toStdString() << "/" << key.toStdString();
+        EXPECT_EQ(inPlace.readString(name, key, "<none>"), want)
+            << name.toStdString() << "/" << key.toStdString();
+        EXPECT_EQ(indexed.readString(name, key, "<none>"), want)
+            << name.toStdString() << "/" << key.toStdString();
       }
     EXPECT_EQ(inPlace.serialize(), indexed.serialize());
     for (const QString& name : names) EXPECT_EQ(inPlace.keys(name), indexed.keys(name));
@@ -1020,7 +1031,8 @@ TEST(IniFile, LargeFileReadsLikeItsBytes) {
   QByteArray text = "\xEF\xBB\xBF[common]\r\nlang=1\r\n";
   for (int s = 0; text.size() < 3 * 1024 * 1024; ++s) {
     text += QStringLiteral("[GEN%1]\r\nname=参数 %1\r\n").arg(s).toUtf8();
-    for (int i = 0; i < 40; ++i) text += QStringLiteral("item%1_cname=名称 %1 of %2\r\n").arg(i).arg(s).toUtf8();
+    for (int i = 0; i < 40; ++i)
+      text += QStringLiteral("item%1_cname=名称 %1 of %2\r\n").arg(i).arg(s).toUtf8();
   }
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());

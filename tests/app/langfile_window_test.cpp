@@ -110,7 +110,8 @@ TEST(LangIniFiles, UnusableOrProtectedFilesStayAndLinksAreSavedThrough) {
     }
     WriteAll(file, r.bytes);
     // Without a version file the window reports one at start-up.
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ESCDESK_DATA_DIR "/version_control.xml"), dir.filePath("version_control.xml")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ESCDESK_DATA_DIR "/version_control.xml"),
+                            dir.filePath("version_control.xml")));
     const QByteArray fileName = QFile::encodeName(file);
     if (r.kind == Kind::ReadOnly) {
       ASSERT_EQ(::chmod(fileName.constData(), 0444), 0);

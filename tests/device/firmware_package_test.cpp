@@ -3,9 +3,9 @@
 // from; every corruption gives its error text; the key settings, the
 // device mask and the flow decisions.
 #include <gtest/gtest.h>
+#include <tomcrypt.h>
 
 #include <QTemporaryDir>
-#include <tomcrypt.h>
 
 #include "app/IniFile.h"
 #include "device/FirmwarePackage.h"
@@ -40,9 +40,9 @@ PackageKeys Keys(const PackageKeyMaterial& m) {
 // Decrypts a package as the upgrade does.
 QByteArray Decrypt(const PackageKeys& keys, const QByteArray& package, const QByteArray& version) {
   QByteArray plain(package.size(), '\0');
-  EXPECT_TRUE(DecryptPackage(keys, PackageKeyText(package.size(), version),
-                             reinterpret_cast<const uint8_t*>(package.constData()),
-                             static_cast<unsigned long>(package.size()), reinterpret_cast<uint8_t*>(plain.data())));
+  EXPECT_TRUE(DecryptPackage(
+      keys, PackageKeyText(package.size(), version), reinterpret_cast<const uint8_t*>(package.constData()),
+      static_cast<unsigned long>(package.size()), reinterpret_cast<uint8_t*>(plain.data())));
   return plain;
 }
 
@@ -59,8 +59,10 @@ TEST(FirmwarePackage, OpenSslPackagesDecryptAndDecodeToTheirImages) {
     bool upper;
     const char* version;
   } rows[] = {
-      {1, 1, 0, false, "1.0"},          {16, 15, 0, true, "V2.3A"},
-      {100, 33, 1, false, "1.2.3"},     {4099, 2050, 16, false, "V9.9BETA"},
+      {1, 1, 0, false, "1.0"},
+      {16, 15, 0, true, "V2.3A"},
+      {100, 33, 1, false, "1.2.3"},
+      {4099, 2050, 16, false, "V9.9BETA"},
       {70000, 65536, 32, true, "1.0"},  // more than 64 KiB
       {5, 7, 0, false, "a version text longer than thirty-two bytes"},
   };
@@ -97,8 +99,10 @@ TEST(FirmwarePackage, FixtureEaxMatchesPublishedVectors) {
                   .toUpper(),
               QByteArray(r.cipher));
 
-  const QByteArray key = QByteArray::fromHex("8395fcf1e95bebd697bd010bc766aac38395fcf1e95bebd697bd010bc766aac3");
-  const QByteArray nonce = QByteArray::fromHex("126735fcc320d25a126735fcc320d25a126735fcc320d25a126735fcc320d25a");
+  const QByteArray key =
+      QByteArray::fromHex("8395fcf1e95bebd697bd010bc766aac38395fcf1e95bebd697bd010bc766aac3");
+  const QByteArray nonce =
+      QByteArray::fromHex("126735fcc320d25a126735fcc320d25a126735fcc320d25a126735fcc320d25a");
   const QByteArray plain = TestImage(77, 9);
   ASSERT_GE(register_cipher(&aes_desc), 0);
   QByteArray expected(plain.size(), '\0');
@@ -107,7 +111,8 @@ TEST(FirmwarePackage, FixtureEaxMatchesPublishedVectors) {
                      reinterpret_cast<const unsigned char*>(nonce.constData()), 32, nullptr, 0),
             CRYPT_OK);
   ASSERT_EQ(eax_encrypt(&eax, reinterpret_cast<const unsigned char*>(plain.constData()),
-                        reinterpret_cast<unsigned char*>(expected.data()), static_cast<unsigned long>(plain.size())),
+                        reinterpret_cast<unsigned char*>(expected.data()),
+                        static_cast<unsigned long>(plain.size())),
             CRYPT_OK);
   EXPECT_EQ(PackageBuilder::EaxEncrypt(key, nonce, plain), expected);
 }
@@ -122,13 +127,20 @@ TEST(FirmwarePackage, CorruptionsGiveTheirErrorTexts) {
     C corruption;
     const char* error;
   } rows[] = {
-      {C::ShortPackage, "File Error."},        {C::FirstLengthBelow32, "File Error."},
-      {C::SecondLengthBelow32, "File Error."}, {C::LengthsPastEnd, "File Error."},
-      {C::LengthsWrap, "File Error."},         {C::Part1Byte, "Hash1 Error."},
-      {C::Part2Byte, "Hash2 Error."},          {C::UpperCaseDigest, "Hash1 Error."},
-      {C::NonHexDigit, "HtoD Error."},         {C::LoneLf, "HtoD Error."},
-      {C::OddDigits, "HtoD Error."},           {C::NulInPart, "HtoD Error."},
-      {C::WrongKey, "File Error."},            {C::WrongNonce, "File Error."},
+      {C::ShortPackage, "File Error."},
+      {C::FirstLengthBelow32, "File Error."},
+      {C::SecondLengthBelow32, "File Error."},
+      {C::LengthsPastEnd, "File Error."},
+      {C::LengthsWrap, "File Error."},
+      {C::Part1Byte, "Hash1 Error."},
+      {C::Part2Byte, "Hash2 Error."},
+      {C::UpperCaseDigest, "Hash1 Error."},
+      {C::NonHexDigit, "HtoD Error."},
+      {C::LoneLf, "HtoD Error."},
+      {C::OddDigits, "HtoD Error."},
+      {C::NulInPart, "HtoD Error."},
+      {C::WrongKey, "File Error."},
+      {C::WrongNonce, "File Error."},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.error + std::to_string(static_cast<int>(r.corruption)));
@@ -162,7 +174,7 @@ TEST(FirmwarePackage, HexPartsAndCrLf) {
       {"\r\n\r\n0a\r\n", QByteArray("\x0a", 1)},
       {"0A\r\r\n0B", {}},  // a lone CR stays and is no hex digit
       {"0A0B\n0C", {}},
-      {"\r\n", {}},  // nothing left
+      {"\r\n", {}},                             // nothing left
       {"0A0\r\nB", QByteArray("\x0a\x0b", 2)},  // pairs may be split by CR LF: the text is joined first
   };
   for (const Row& r : rows) {
@@ -243,7 +255,8 @@ TEST(FirmwarePackage, DeviceMask) {
   ApplyDeviceMask(masked, mask);
   for (int i = 0; i < 100; ++i)
     EXPECT_EQ(static_cast<uint8_t>(masked[i]),
-              i < 96 ? static_cast<uint8_t>(image[i] ^ mask[static_cast<size_t>(i % 16)]) : static_cast<uint8_t>(image[i]))
+              i < 96 ? static_cast<uint8_t>(image[i] ^ mask[static_cast<size_t>(i % 16)])
+                     : static_cast<uint8_t>(image[i]))
         << i;
 
   struct Row {
@@ -251,11 +264,11 @@ TEST(FirmwarePackage, DeviceMask) {
     const char* hardware;
     bool masked;
   } rows[] = {
-      {"Calvoren_V3", "X", true},        {"Calvoren_HV_V3", "", true},      {"Calvoren_V4", "X", false},
-      {"CAR_ESC", "VQ46-SL", true},      {"CAR_ESC", "VQ48_SLX", true},     {"CAR_ESC", "VQ45-SD-01", true},
-      {"CAR_ESC", "VQ45-BSD", true},     {"CAR_ESC", "VQ47-SD", true},      {"CAR_ESC", "VQ45-SL", false},
-      {"CAR_ESC", "VQ46", false},        {"BOAT_ESC", "VQ80-_YT", true},    {"BOAT_ESC", "VQ80-YT", false},
-      {"BOAT_ESC", "BT-200", false},     {"car_esc", "VQ46-SL", false},
+      {"Calvoren_V3", "X", true},    {"Calvoren_HV_V3", "", true},   {"Calvoren_V4", "X", false},
+      {"CAR_ESC", "VQ46-SL", true},  {"CAR_ESC", "VQ48_SLX", true},  {"CAR_ESC", "VQ45-SD-01", true},
+      {"CAR_ESC", "VQ45-BSD", true}, {"CAR_ESC", "VQ47-SD", true},   {"CAR_ESC", "VQ45-SL", false},
+      {"CAR_ESC", "VQ46", false},    {"BOAT_ESC", "VQ80-_YT", true}, {"BOAT_ESC", "VQ80-YT", false},
+      {"BOAT_ESC", "BT-200", false}, {"car_esc", "VQ46-SL", false},
   };
   for (const Row& r : rows)
     EXPECT_EQ(IsMaskedDevice(r.controller, r.hardware), r.masked) << r.controller << " " << r.hardware;
@@ -267,23 +280,31 @@ TEST(UpgradeFlow, RequestedVersionFromTheChosenEntry) {
     const char* entry;
     const char* requested;
   } rows[] = {
-      {"V1.2", "V1.2A"},        {"v1.2", "v1.2A"},  // compared without regard to case
-      {"V1.3", "V1.3"},         {"V1.4 (Beta)", "V1.4A"},  // a beta entry gets its "A" back too
-      {"V1.5 (Beta)", "V1.5"},  {"V2.0BetaA", "V2.0BetaA"},
-      {"(Beta)", ""},
+      {"V1.2", "V1.2A"},       {"v1.2", "v1.2A"},         // compared without regard to case
+      {"V1.3", "V1.3"},        {"V1.4 (Beta)", "V1.4A"},  // a beta entry gets its "A" back too
+      {"V1.5 (Beta)", "V1.5"}, {"V2.0BetaA", "V2.0BetaA"}, {"(Beta)", ""},
   };
-  for (const Row& r : rows) EXPECT_EQ(upgradeflow::RequestedVersion(r.entry, aSuffix), r.requested) << r.entry;
+  for (const Row& r : rows)
+    EXPECT_EQ(upgradeflow::RequestedVersion(r.entry, aSuffix), r.requested) << r.entry;
 }
 
 TEST(UpgradeFlow, BatchesDecideTheWay) {
   QTemporaryDir dir;
   IniFile ini(dir.filePath("v.ini"));
   const QString s = "ESC HW";
-  for (const auto& [k, v] : std::initializer_list<std::pair<const char*, const char*>>{
-           {"batch", "3"}, {"versionnum1", "2"}, {"version1_1", "V1.0"}, {"version1_2", "V1.3"},
-           {"versionnum2", "2"}, {"version2_1", "V2.0"}, {"version2_2", "V1.3"},
-           {"versionnum3", "1"}, {"version3_1", "V3.0"},
-           {"up1", "V1.5"}, {"down2", "V1.9"}, {"up2", ""}, {"down3", "V2.9"}})
+  for (const auto& [k, v] : std::initializer_list<std::pair<const char*, const char*>>{{"batch", "3"},
+                                                                                       {"versionnum1", "2"},
+                                                                                       {"version1_1", "V1.0"},
+                                                                                       {"version1_2", "V1.3"},
+                                                                                       {"versionnum2", "2"},
+                                                                                       {"version2_1", "V2.0"},
+                                                                                       {"version2_2", "V1.3"},
+                                                                                       {"versionnum3", "1"},
+                                                                                       {"version3_1", "V3.0"},
+                                                                                       {"up1", "V1.5"},
+                                                                                       {"down2", "V1.9"},
+                                                                                       {"up2", ""},
+                                                                                       {"down3", "V2.9"}})
     ini.writeString(s, k, v);
   using D = upgradeflow::Decision;
   struct Row {
@@ -292,14 +313,14 @@ TEST(UpgradeFlow, BatchesDecideTheWay) {
     D::Kind kind;
     const char* interim;
   } rows[] = {
-      {"V1.0", "V1.3", D::Direct, ""},      // same batch
+      {"V1.0", "V1.3", D::Direct, ""},  // same batch
       {"V1.0", "V2.0", D::AskInterim, "V1.5"},
       {"V1.0", "V3.0", D::AskInterim, "V1.5"},  // up1 whatever the later batch
       {"V2.0", "V1.0", D::AskInterim, "V1.9"},
-      {"V2.0", "V3.0", D::Conflict, ""},    // up2 empty
+      {"V2.0", "V3.0", D::Conflict, ""},  // up2 empty
       {"V3.0", "V2.0", D::AskInterim, "V2.9"},
       {"V1.3", "V2.0", D::AskInterim, "V1.5"},  // V1.3 is in batches 1 and 2: the lowest counts
-      {"V0.9", "V1.3", D::Conflict, ""},    // the device's version in no batch
+      {"V0.9", "V1.3", D::Conflict, ""},        // the device's version in no batch
       {"V1.0", "V4.0", D::Conflict, ""},
   };
   for (const Row& r : rows) {

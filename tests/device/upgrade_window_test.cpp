@@ -39,11 +39,12 @@ class UpgradeWindowTest : public PersonaWindowTest<> {
   void TearDown() override { w.reset(); }
 
   // A package row and its images, for the controller and hardware.
-  void addPackage(ParamDbBuilder& db, const QString& controller, const QString& hardware, const QString& offered,
-                  const QByteArray& image1, const QByteArray& image2,
+  void addPackage(ParamDbBuilder& db, const QString& controller, const QString& hardware,
+                  const QString& offered, const QByteArray& image1, const QByteArray& image2,
                   PackageBuilder::Corruption corruption = PackageBuilder::Corruption::None) {
-    db.software(controller, hardware, offered, QString(),
-                PackageBuilder(image1, image2).crlfEvery(16).corrupt(corruption).build(*keys, offered.toUtf8()));
+    db.software(
+        controller, hardware, offered, QString(),
+        PackageBuilder(image1, image2).crlfEvery(16).corrupt(corruption).build(*keys, offered.toUtf8()));
   }
 
   // Plugs the persona with the firmware stages over it, opens the window and
@@ -65,7 +66,9 @@ class UpgradeWindowTest : public PersonaWindowTest<> {
     w->cbFirmware->setCurrentIndex(index);
   }
 
-  int firmwareFrames() const { return dev->countReceived(CmdFirmwarePart1) + dev->countReceived(CmdFirmwarePart2); }
+  int firmwareFrames() const {
+    return dev->countReceived(CmdFirmwarePart1) + dev->countReceived(CmdFirmwarePart2);
+  }
   QString text(const char* key) const { return w->ResultText(key); }
   QString failure(const QString& error) const { return text("upgrade_fail") + "(" + error + ")"; }
   QString lastReport() const { return prompts.last("dialog").text; }
@@ -159,10 +162,8 @@ TEST_F(UpgradeWindowTest, PackageAndDatabaseErrorsSendNoChunk) {
       {C::NonHexDigit, "HtoD Error.", nullptr},
       {C::LoneLf, "HtoD Error.", nullptr},
       {C::WrongKey, "File Error.", nullptr},
-      {C::None, "Open Database Fail.",
-       [this] { QFile::remove(dir.filePath("t_settings.db3")); }},
-      {C::None, "Key Error.",
-       [this] { w->LangIni->writeString("common", "package_nonce_text", "short"); }},
+      {C::None, "Open Database Fail.", [this] { QFile::remove(dir.filePath("t_settings.db3")); }},
+      {C::None, "Key Error.", [this] { w->LangIni->writeString("common", "package_nonce_text", "short"); }},
       {C::None, "USB Error", [this] { w->Circle1->setFill(Lamp::darkColor()); }},
       {C::None, "ESC Error.",
        [this] {
@@ -200,19 +201,24 @@ TEST_F(UpgradeWindowTest, HandshakeAndTransferFailures) {
     const char* error;  // "" = success
     size_t images1, images2;
   } rows[] = {
-      {"twenty unanswered before part 1", [this] { fw->unansweredBeforePart1 = 20; },
-       "Return Error.", 0, 0},
+      {"twenty unanswered before part 1", [this] { fw->unansweredBeforePart1 = 20; }, "Return Error.", 0, 0},
       {"three unanswered before part 1", [this] { fw->unansweredBeforePart1 = 3; }, "", 1, 1},
       {"part 1 chunk refused",
-       [this] { dev->addFault({SimFaultKind::RepeatReply, CmdFirmwarePart1, 1, 99}); },
+       [this] {
+         dev->addFault({SimFaultKind::RepeatReply, CmdFirmwarePart1, 1, 99});
+       },
        "Communicate Error.", 0, 0},
       {"part 2 chunk refused",
-       [this] { dev->addFault({SimFaultKind::RepeatReply, CmdFirmwarePart2, 0, 99}); },
+       [this] {
+         dev->addFault({SimFaultKind::RepeatReply, CmdFirmwarePart2, 0, 99});
+       },
        "Program Error.", 1, 0},
       {"part 2 chunk refused a few times",
-       [this] { dev->addFault({SimFaultKind::RepeatReply, CmdFirmwarePart2, 1, 5}); }, "", 1, 1},
-      {"no return after part 1", [this] { fw->returnsAfterPart1 = false; }, "Return Error.", 1,
-       0},
+       [this] {
+         dev->addFault({SimFaultKind::RepeatReply, CmdFirmwarePart2, 1, 5});
+       },
+       "", 1, 1},
+      {"no return after part 1", [this] { fw->returnsAfterPart1 = false; }, "Return Error.", 1, 0},
   };
   ParamDbBuilder db;
   db.software(kBoat, kBoatHw, "1.5");
@@ -283,20 +289,37 @@ TEST_F(UpgradeWindowTest, FlowDecisions) {
     const char* name;
     const char* chosen;  // entry chosen in the combo (added when the list lacks it)
     std::deque<bool> answers;
-    const char* question;  // text of the one question asked; null: none
-    const char* report;    // the one dialog; "succ" for the success text
+    const char* question;   // text of the one question asked; null: none
+    const char* report;     // the one dialog; "succ" for the success text
     const char* installed;  // version whose images were sent; null: none
   } rows[] = {
-      {"interim accepted", "2.0", {true},
-       "The current version (1.5) can not be  updated to the version (2.0) directly, do you want to update it to "
+      {"interim accepted",
+       "2.0",
+       {true},
+       "The current version (1.5) can not be  updated to the version (2.0) directly, do you want to update "
+       "it to "
        "the interim version?",
-       "succ", "1.8"},
-      {"interim declined", "2.0", {false},
-       "The current version (1.5) can not be  updated to the version (2.0) directly, do you want to update it to "
+       "succ",
+       "1.8"},
+      {"interim declined",
+       "2.0",
+       {false},
+       "The current version (1.5) can not be  updated to the version (2.0) directly, do you want to update "
+       "it to "
        "the interim version?",
-       nullptr, nullptr},
-      {"no way down", "0.9", {}, nullptr, "The current version (1.5) can not be updated to the version (0.9)!", nullptr},
-      {"not in any batch", "7.0", {}, nullptr, "The current version (1.5) can not be updated to the version (7.0)!",
+       nullptr,
+       nullptr},
+      {"no way down",
+       "0.9",
+       {},
+       nullptr,
+       "The current version (1.5) can not be updated to the version (0.9)!",
+       nullptr},
+      {"not in any batch",
+       "7.0",
+       {},
+       nullptr,
+       "The current version (1.5) can not be updated to the version (7.0)!",
        nullptr},
       {"final A restored", "1.7", {}, nullptr, "succ", "1.7A"},
       {"beta marker removed", "1.9 (Beta)", {}, nullptr, "succ", "1.9"},
@@ -484,8 +507,14 @@ TEST_F(UpgradeWindowTest, ChannelFlowReportsIntoTheLogAndLeavesBusyToItsCaller) 
     bool busyAfter;
   } rows[] = {
       {"success", {true}, nullptr, true, "succ", true},
-      {"failure", {true}, [this] { dev->addFault({SimFaultKind::RepeatReply, CmdFirmwarePart1, 0, 99}); }, false,
-       "fail(Communicate Error.)", false},
+      {"failure",
+       {true},
+       [this] {
+         dev->addFault({SimFaultKind::RepeatReply, CmdFirmwarePart1, 0, 99});
+       },
+       false,
+       "fail(Communicate Error.)",
+       false},
       {"notes declined", {false}, nullptr, false, nullptr, true},
   };
   for (const Row& r : rows) {
@@ -508,7 +537,8 @@ TEST_F(UpgradeWindowTest, ChannelFlowReportsIntoTheLogAndLeavesBusyToItsCaller) 
       EXPECT_EQ(first, "before");
     } else if (QString(r.log) == "succ") {
       EXPECT_EQ(first, "channel 2: " + text("upgrade_succ"));
-      EXPECT_TRUE(w->vgmMessage->toPlainText().contains("channel 2: " + text("upgrade_drive") + "(Version 1.6)..."));
+      EXPECT_TRUE(
+          w->vgmMessage->toPlainText().contains("channel 2: " + text("upgrade_drive") + "(Version 1.6)..."));
     } else {
       EXPECT_EQ(first, "channel 2: " + text("upgrade_fail") + "(Communicate Error.)");
     }

@@ -95,7 +95,8 @@ TEST(ItemWidgetRegistry, KeepsTheBuildOrderOncePerItem) {
   EXPECT_TRUE(r.addItem(9, kModeReadout));
   // Registered again, an item keeps its place and its first mode.
   EXPECT_TRUE(r.addItem(2, kModeOption));
-  EXPECT_EQ(Order(r), (std::vector<std::pair<int, int>>{{7, kModeOption}, {2, kModeTrack6}, {9, kModeReadout}}));
+  EXPECT_EQ(Order(r),
+            (std::vector<std::pair<int, int>>{{7, kModeOption}, {2, kModeTrack6}, {9, kModeReadout}}));
 }
 
 void ExpectNoItemWidgets(const ItemWidgetRegistry& r) {

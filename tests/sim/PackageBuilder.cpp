@@ -32,8 +32,9 @@ QByteArray Cmac(const QByteArray& key, const QByteArray& data) {
                          OSSL_PARAM_construct_end()};
   QByteArray out(16, '\0');
   size_t outLength = 0;
-  if (!ctx || EVP_MAC_init(ctx.get(), reinterpret_cast<const unsigned char*>(key.constData()),
-                           static_cast<size_t>(key.size()), params) != 1 ||
+  if (!ctx ||
+      EVP_MAC_init(ctx.get(), reinterpret_cast<const unsigned char*>(key.constData()),
+                   static_cast<size_t>(key.size()), params) != 1 ||
       EVP_MAC_update(ctx.get(), reinterpret_cast<const unsigned char*>(data.constData()),
                      static_cast<size_t>(data.size())) != 1 ||
       EVP_MAC_final(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &outLength, 16) != 1 ||
@@ -51,7 +52,8 @@ QByteArray Ctr(const QByteArray& key, const QByteArray& counter, const QByteArra
                          reinterpret_cast<const unsigned char*>(key.constData()),
                          reinterpret_cast<const unsigned char*>(counter.constData())) != 1 ||
       EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &n,
-                        reinterpret_cast<const unsigned char*>(data.constData()), static_cast<int>(data.size())) != 1 ||
+                        reinterpret_cast<const unsigned char*>(data.constData()),
+                        static_cast<int>(data.size())) != 1 ||
       EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + n, &tail) != 1)
     return {};
   out.truncate(n + tail);
@@ -175,7 +177,8 @@ QByteArray PackageBuilder::build(const PackageKeyMaterial& keys, const QByteArra
   return EaxEncrypt(Overlay(keys.keyDefault, keyText), Overlay(keys.nonceDefault, nonceText), plainText);
 }
 
-QByteArray PackageBuilder::EaxEncrypt(const QByteArray& key32, const QByteArray& nonce32, const QByteArray& plain) {
+QByteArray PackageBuilder::EaxEncrypt(const QByteArray& key32, const QByteArray& nonce32,
+                                      const QByteArray& plain) {
   const QByteArray counter = Cmac(key32, QByteArray(16, '\0') + nonce32);  // OMAC^0(nonce)
   if (counter.size() != 16) return {};
   return Ctr(key32, counter, plain);

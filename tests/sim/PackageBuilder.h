@@ -38,20 +38,21 @@ class PackageBuilder {
     ShortPackage,        // 5 bytes: not even the two length words
     FirstLengthBelow32,  // first word 31
     SecondLengthBelow32,
-    LengthsPastEnd,      // parts and digests run one byte past the package
-    LengthsWrap,         // both words 0xFFFFFFFF: a 32-bit sum would wrap
-    Part1Byte,           // one byte of part 1 changed after its digest
+    LengthsPastEnd,  // parts and digests run one byte past the package
+    LengthsWrap,     // both words 0xFFFFFFFF: a 32-bit sum would wrap
+    Part1Byte,       // one byte of part 1 changed after its digest
     Part2Byte,
-    UpperCaseDigest,     // digest 1 written in upper case
-    NonHexDigit,         // a "G" inside part 1 (digest matches)
-    LoneLf,              // a LF without CR inside part 2 (digest matches)
-    OddDigits,           // part 1 with one hex digit too many
-    NulInPart,           // a NUL byte inside part 1 (digest matches)
-    WrongKey,            // encrypted under another version text
-    WrongNonce,          // encrypted under another nonce text
+    UpperCaseDigest,  // digest 1 written in upper case
+    NonHexDigit,      // a "G" inside part 1 (digest matches)
+    LoneLf,           // a LF without CR inside part 2 (digest matches)
+    OddDigits,        // part 1 with one hex digit too many
+    NulInPart,        // a NUL byte inside part 1 (digest matches)
+    WrongKey,         // encrypted under another version text
+    WrongNonce,       // encrypted under another nonce text
   };
 
-  PackageBuilder(QByteArray image1, QByteArray image2) : image1_(std::move(image1)), image2_(std::move(image2)) {}
+  PackageBuilder(QByteArray image1, QByteArray image2)
+      : image1_(std::move(image1)), image2_(std::move(image2)) {}
 
   PackageBuilder& crlfEvery(int pairs) {  // CR LF after every n hex pairs; 0: none
     crlfEvery_ = pairs;

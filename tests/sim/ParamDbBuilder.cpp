@@ -212,19 +212,25 @@ QString ParamDbBuilder::write(const QString& folder, const QString& prefix, QStr
 
 const std::vector<SampleIdentity>& SampleIdentities() {
   static const std::vector<SampleIdentity> identities = {
-      {"AIRPLANE", "AP-H1", "1.02", "1.03"},       {"AIRPLANE_PID_V2", "AP-H2", "2.10", "2.11"},
-      {"CAR_ESC", "VQ45-SD-01", "3.1.0", "3.1.1"}, {"Calvoren_V4", "CV4-HW1", "4.2", "4.3"},
-      {"BOAT_ESC", "BT-200", "1.5", "1.6"},        {"MOTOR_CHECKER", "MC-1", "1.0", "1.1"},
-      {"PROGRAMECARD", "QEVHarLINKV1.0", "2.0", "2.1"}, {"VQ_VORTELIN_HUB", "VT-8CH", "1.3", "1.4"},
+      {"AIRPLANE", "AP-H1", "1.02", "1.03"},
+      {"AIRPLANE_PID_V2", "AP-H2", "2.10", "2.11"},
+      {"CAR_ESC", "VQ45-SD-01", "3.1.0", "3.1.1"},
+      {"Calvoren_V4", "CV4-HW1", "4.2", "4.3"},
+      {"BOAT_ESC", "BT-200", "1.5", "1.6"},
+      {"MOTOR_CHECKER", "MC-1", "1.0", "1.1"},
+      {"PROGRAMECARD", "QEVHarLINKV1.0", "2.0", "2.1"},
+      {"VQ_VORTELIN_HUB", "VT-8CH", "1.3", "1.4"},
   };
   return identities;
 }
 
 SampleImages SampleImagesOf(const QString& controller, const QString& version) {
   uint32_t seed = 2166136261u;  // FNV-1a: the same images on every build
-  for (const char c : (controller + QLatin1Char('/') + version).toUtf8()) seed = (seed ^ static_cast<uint8_t>(c)) * 16777619u;
+  for (const char c : (controller + QLatin1Char('/') + version).toUtf8())
+    seed = (seed ^ static_cast<uint8_t>(c)) * 16777619u;
   // Sizes that end with a partial block, so the unmasked tail is exercised.
-  return {TestImage(2048 + static_cast<int>(seed % 509), seed), TestImage(1024 + static_cast<int>(seed % 251), ~seed)};
+  return {TestImage(2048 + static_cast<int>(seed % 509), seed),
+          TestImage(1024 + static_cast<int>(seed % 251), ~seed)};
 }
 
 ParamDbBuilder SampleDatabase(const std::optional<PackageKeyMaterial>& keys) {

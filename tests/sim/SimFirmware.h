@@ -21,10 +21,10 @@ class SimFirmware : public SimDeviceModel {
   void attach(SimDevice& device) { device.setModel(this); }
 
   // ---- behaviour
-  QString newFirmware;             // reported once image 2 is in; empty: unchanged
-  unsigned silenceMs = 1500;       // no answer while an image is written
-  int unansweredBeforePart1 = 0;   // handshakes ignored after the confirming identification
-  bool returnsAfterPart1 = true;   // false: silent for good once image 1 is in
+  QString newFirmware;            // reported once image 2 is in; empty: unchanged
+  unsigned silenceMs = 1500;      // no answer while an image is written
+  int unansweredBeforePart1 = 0;  // handshakes ignored after the confirming identification
+  bool returnsAfterPart1 = true;  // false: silent for good once image 1 is in
 
   // ---- what happened
   std::vector<QByteArray> images1, images2;  // every whole image received

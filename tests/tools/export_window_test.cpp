@@ -63,13 +63,14 @@ class ExportWindowTest : public PersonaWindowTest<RestoringPersona> {
     for (const ExportedItem& it : w->SnapshotItems().items) {
       const QString n = QString::number(it.index);
       QWidget* e = w->findChild<QWidget*>("eItem" + n);
-      if (auto* cb = qobject_cast<QComboBox*>(w->findChild<QWidget*>("cbItem" + n)); cb && cb->isEnabled() &&
-                                                                                 cb->count() > 1) {
+      if (auto* cb = qobject_cast<QComboBox*>(w->findChild<QWidget*>("cbItem" + n));
+          cb && cb->isEnabled() && cb->count() > 1) {
         cb->setCurrentIndex((cb->currentIndex() + 1) % cb->count());
         ++changed;
       }
       if (auto* bar = qobject_cast<TrackBar*>(e); bar && bar->isEnabled()) {
-        bar->setDoubleValue(bar->doubleValue() == bar->minimumValue() ? bar->maximumValue() : bar->minimumValue());
+        bar->setDoubleValue(bar->doubleValue() == bar->minimumValue() ? bar->maximumValue()
+                                                                      : bar->minimumValue());
         ++changed;
       } else if (auto* spin = qobject_cast<QDoubleSpinBox*>(e)) {
         spin->setValue(spin->value() == spin->minimum() ? spin->maximum() : spin->minimum());
@@ -315,8 +316,8 @@ TEST_F(ExportWindowTest, ExportChangeImportWriteGivesTheExportedState) {
     const QByteArray bytes = f.readAll();
     f.close();
     EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
-    EXPECT_TRUE(bytes.contains("[" + persona->controller().toUtf8() + " " + persona->hardware().toUtf8() + " " +
-                               persona->firmware().toUtf8() + "]\r\n"));
+    EXPECT_TRUE(bytes.contains("[" + persona->controller().toUtf8() + " " + persona->hardware().toUtf8() +
+                               " " + persona->firmware().toUtf8() + "]\r\n"));
 
     EXPECT_GT(changeEverything(), 0);
     {
@@ -337,7 +338,8 @@ TEST_F(ExportWindowTest, ExportChangeImportWriteGivesTheExportedState) {
     EXPECT_EQ(prompts.last("dialog").text, w->ResultText("setting_succ"));
     const BlockLayout l = persona->layout();
     const auto& now = persona->block(persona->currentMode());
-    EXPECT_EQ(std::vector<uint8_t>(now.begin() + l.BlockWriteStart, now.begin() + l.BlockWriteStart + l.BlockWriteLength),
+    EXPECT_EQ(std::vector<uint8_t>(now.begin() + l.BlockWriteStart,
+                                   now.begin() + l.BlockWriteStart + l.BlockWriteLength),
               shown);
     QFile::remove(file());
   }
@@ -386,7 +388,8 @@ TEST_F(ExportWindowTest, ImportedValuesOutOfRangeAreListedOnce) {
   prompts.files = {file()};
   w->Export1Click();
   IniFile ini(file());
-  const QString section = SettingsSectionName(persona->controller(), persona->hardware(), persona->firmware());
+  const QString section =
+      SettingsSectionName(persona->controller(), persona->hardware(), persona->firmware());
   const ExportSnapshot s = w->SnapshotItems();
   const ExportedItem& first = s.items.front();
   ini.writeString(section, QString::number(first.index + 1), "99");
@@ -395,6 +398,7 @@ TEST_F(ExportWindowTest, ImportedValuesOutOfRangeAreListedOnce) {
   prompts.files = {file()};
   w->Import1Click();
   EXPECT_EQ(prompts.count("dialog"), 1);
-  EXPECT_TRUE(prompts.last("dialog").text.contains(QString::number(first.index + 1) + ".[" + first.caption + "]"));
+  EXPECT_TRUE(
+      prompts.last("dialog").text.contains(QString::number(first.index + 1) + ".[" + first.caption + "]"));
   EXPECT_EQ(collected(), before);
 }

@@ -60,8 +60,12 @@ TEST(PrintPlan, ControllersWithoutSheetAndWithCalculator) {
     const char* controller;
     bool header, calculator;
   };
-  const Row rows[] = {{"BOAT_ESC", false, false},    {"Calvoren_V4", false, false}, {"AIRPLANE_ESC", false, true},
-                      {"AIRPLANE_ESC_HV", false, true}, {"CAR_ESC", true, false},  {"boat_esc", true, false},
+  const Row rows[] = {{"BOAT_ESC", false, false},
+                      {"Calvoren_V4", false, false},
+                      {"AIRPLANE_ESC", false, true},
+                      {"AIRPLANE_ESC_HV", false, true},
+                      {"CAR_ESC", true, false},
+                      {"boat_esc", true, false},
                       {"", true, false}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.controller);
@@ -80,7 +84,8 @@ TEST(PrintPlan, ControllersWithoutSheetAndWithCalculator) {
 
 TEST(PrintPlan, CurvesOfAPageAndTheVersionLineBelowTheLastPicture) {
   PrintInput in = TwoPages("BOAT_ESC");
-  in.pages[1].curves = {{4, 9, "RPM curve", 600, 420}, {6, 11, "Pump", 500, 300}, {8, 8, "Throttle", 600, 420}};
+  in.pages[1].curves = {
+      {4, 9, "RPM curve", 600, 420}, {6, 11, "Pump", 500, 300}, {8, 8, "Throttle", 600, 420}};
   in.title = "My car";
   in.version = "Set-up 3";
   const auto ops = PlanPrint(in);
@@ -107,9 +112,9 @@ TEST(PrintPlan, CurvesOfAPageAndTheVersionLineBelowTheLastPicture) {
 
 TEST(PrintPlan, LayoutKeysMoveEverything) {
   PrintInput in = TwoPages("CAR_ESC");
-  QMap<QString, int> keys = {{"export_left", 100},  {"export_top", 0},        {"export_tab2_x", 40},
-                             {"export_tab2_y", 7},  {"export_tab2_w", 1000},  {"export_tab2_h", 900},
-                             {"export_header_x", 3}, {"export_header_y", 11}, {"export_version_lang", 1},
+  QMap<QString, int> keys = {{"export_left", 100},       {"export_top", 0},       {"export_tab2_x", 40},
+                             {"export_tab2_y", 7},       {"export_tab2_w", 1000}, {"export_tab2_h", 900},
+                             {"export_header_x", 3},     {"export_header_y", 11}, {"export_version_lang", 1},
                              {"export_version_size", 20}};
   in.key = [&](const QString& k) -> std::optional<int> {
     if (!keys.contains(k)) return std::nullopt;

@@ -71,10 +71,12 @@ TEST_F(PrintWindowTest, BoatEscInBothLanguagesWithoutSheet) {
     EXPECT_TRUE(info.contains("Pages:           1")) << info.toStdString();
     EXPECT_TRUE(info.contains("Page size:       2479 x 4508 pts")) << info.toStdString();
     const QString text = RunTool("pdftotext", {pdf(), "-"});
-    const QStringList captions = english ? QStringList{"Basic", "Curves", "Pump curve"}
-                                         : QStringList{QString::fromUtf8("基本设置"), QString::fromUtf8("曲线"),
-                                                       QString::fromUtf8("水冷泵曲线")};
-    for (const QString& c : captions) EXPECT_TRUE(text.contains(c)) << c.toStdString() << "\n" << text.toStdString();
+    const QStringList captions = english
+                                     ? QStringList{"Basic", "Curves", "Pump curve"}
+                                     : QStringList{QString::fromUtf8("基本设置"), QString::fromUtf8("曲线"),
+                                                   QString::fromUtf8("水冷泵曲线")};
+    for (const QString& c : captions)
+      EXPECT_TRUE(text.contains(c)) << c.toStdString() << "\n" << text.toStdString();
     // Every font is embedded.
     const QStringList fonts = RunTool("pdffonts", {pdf()}).split('\n', Qt::SkipEmptyParts).mid(2);
     ASSERT_FALSE(fonts.isEmpty());
@@ -109,8 +111,8 @@ TEST_F(PrintWindowTest, SheetOkStoresTheChoicesAndCancelKeepsAnExistingFile) {
   EXPECT_TRUE(RunTool("pdfinfo", {pdf()}).contains("2479 x 4508 pts"));
   EXPECT_GE(pictures(), 2);  // the header and at least one page
   IniFile saved(dir.filePath("lang.ini"));
-  for (const char* key : {"export_rotor_index", "export_ecs_index", "export_track_index", "export_traction_index",
-                          "export_surface_index", "export_type_index"})
+  for (const char* key : {"export_rotor_index", "export_ecs_index", "export_track_index",
+                          "export_traction_index", "export_surface_index", "export_type_index"})
     EXPECT_EQ(saved.readString("common", key, "?"), "0") << key;
 }
 

@@ -203,8 +203,10 @@ TEST(SettingsFileImport, ValuesThatDoNotFitKeepTheItem) {
   EXPECT_FALSE(p.items[2].number);
   EXPECT_EQ(p.items[3].selected, 1);
   EXPECT_FALSE(p.items[3].hex);
-  EXPECT_EQ(p.refused, QStringList({"1.[Battery type]", "11.[Beep volume]", "3.[Cutoff voltage]", "6.[Pump curve]"}));
-  EXPECT_FALSE(plan("[BOAT_ESC BT-200 1.5]\r\n1=1\r\n6=1\r\n6t=" + QByteArray("zz").repeated(64)).items[3].hex);
+  EXPECT_EQ(p.refused,
+            QStringList({"1.[Battery type]", "11.[Beep volume]", "3.[Cutoff voltage]", "6.[Pump curve]"}));
+  EXPECT_FALSE(
+      plan("[BOAT_ESC BT-200 1.5]\r\n1=1\r\n6=1\r\n6t=" + QByteArray("zz").repeated(64)).items[3].hex);
 }
 
 // A kept item (the widget only stands in for the device's value): the file
