@@ -2,8 +2,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QDebug>
 #include <QDir>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -12,12 +12,14 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 
 #include "app/Geometry.h"
 #include "app/IniFile.h"
 #include "app/NamedObjects.h"
 #include "app/NavList.h"
 #include "app/Navigation.h"
+#include "app/RegularFile.h"
 #include "app/TfrmInterface.h"
 #include "app/WindowTexts.h"
 
@@ -38,6 +40,32 @@ void setControlText(QObject* target, const QString& text) {
   }
 }
 
+// Pictures named in lang.ini are read as a picked file is: a FIFO or a
+// device under such a name would otherwise stall the language pass. A
+// missing picture changes nothing and says nothing; a refused one is logged,
+// once per file, as the pass runs again at every page rebuild.
+QPixmap ReadPicture(const QString& path) {
+  QByteArray bytes;
+  QString error;
+  QPixmap picture;
+  switch (ReadRegularFile(path, kPickedFileMaxBytes, &bytes, &error)) {
+    case FileOpen::Opened:
+      picture.loadFromData(bytes);
+      break;
+    case FileOpen::Missing:
+      break;
+    case FileOpen::Refused: {
+      static QSet<QString> told;
+      if (!told.contains(path)) {
+        told.insert(path);
+        qWarning().noquote() << path + QStringLiteral(": ") + error;
+      }
+      break;
+    }
+  }
+  return picture;
+}
+
 // A menu caption without its access-key marks, for showing in a label.
 QString withoutAccessKeys(QString text) {
   text.replace(QLatin1String("&&"), QString(QChar(1)));
@@ -53,9 +81,7 @@ QString TfrmInterface::LangKey(const QString& base) const {
 
 void TfrmInterface::LoadImageFile(QLabel* image, const QString& name) {
   if (!image || name.isEmpty()) return;
-  const QString path = QDir(Env.dataDir).filePath(name);
-  if (!QFileInfo::exists(path)) return;
-  QPixmap picture(path);
+  const QPixmap picture = ReadPicture(QDir(Env.dataDir).filePath(name));
   if (picture.isNull()) return;
   image->setPixmap(picture);
   image->update();
@@ -112,7 +138,10 @@ void TfrmInterface::ApplyLanguage() {
   // An icon that is not there keeps the built-in one.
   const QStringList sections = ini.sections();
   const QString icon = ini.readString(kCommon, QStringLiteral("icon"), QString());
-  if (!icon.isEmpty() && QFileInfo::exists(icon)) setWindowIcon(QIcon(icon));
+  if (!icon.isEmpty()) {
+    const QPixmap picture = ReadPicture(icon);
+    if (!picture.isNull()) setWindowIcon(QIcon(picture));
+  }
 
   // The logo is kept inside the scene whatever lang.ini gives.
   imgLogo->setGeometry(GeometryWithin(ini.readInteger(kCommon, QStringLiteral("aboutimage_x"), 16),
@@ -174,7 +203,10 @@ void TfrmInterface::ApplyLanguage() {
 
   const QString styleImage = ini.readString(kCommon, QStringLiteral("styleimage"), QString());
   const QString stylePath = QDir(Env.dataDir).filePath(styleImage);
-  if (!styleImage.isEmpty() && QFileInfo::exists(stylePath)) ListBox1->setBackgroundImage(QPixmap(stylePath));
+  if (!styleImage.isEmpty()) {
+    const QPixmap picture = ReadPicture(stylePath);
+    if (!picture.isNull()) ListBox1->setBackgroundImage(picture);
+  }
   if (ini.readBool(kCommon, QStringLiteral("stylecolor"), false)) {
     QLabel* labels[] = {tabLabel1, tabLabel2, tabLabel3, tabLabel4, tabLabel5,
                         tabLabel6, tabLabel7, tabLabel8, tabLabel9, tabLabel10};

@@ -2,13 +2,16 @@
 // dialogs, closing and teardown, against lang.ini fixtures in a temporary
 // folder and scripted prompts.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -150,6 +153,36 @@ TEST_F(WindowTest, StartsWithBuiltInDefaultsWithoutLangIni) {
   EXPECT_EQ(w->DeviceHead, 0xA5);
   EXPECT_EQ(w->DeviceTail, 0x5A);
   EXPECT_EQ(prompts.calls.size(), 0u);
+}
+
+// A picture name in lang.ini is read only from a regular file: a FIFO under
+// that name would wait for a writer, so the window would never come up.
+TEST_F(WindowTest, PicturesNamedInLangIniAreReadOnlyFromRegularFiles) {
+  open();
+  const QSize builtIn = w->imgLogo->pixmap().size();
+  w.reset();
+  QImage red(8, 6, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(dir.filePath("logo.png"), "PNG"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.png")).constData(), 0600), 0);
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder.png"));
+  const struct {
+    const char* name;
+    QSize shown;
+  } rows[] = {
+      {"logo.png", QSize(8, 6)},
+      {"pipe.png", builtIn},
+      {"folder.png", builtIn},
+      {"missing.png", builtIn},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    writeLang(QByteArray("[common]\naboutimage=") + r.name + "\nabouticon=" + r.name +
+              "\nstyleimage=" + r.name + "\n");
+    open();
+    EXPECT_EQ(w->imgLogo->pixmap().size(), r.shown);
+    w.reset();
+  }
 }
 
 TEST_F(WindowTest, ComponentsCarryTheirNamesAndTags) {
