@@ -1100,6 +1100,21 @@ qsizetype FirstInvalidUtf8(const QByteArray& bytes) {
       ++i;
       continue;
     }
+    // Chinese text comes in runs of three-byte characters: while the lead
+    // byte is one with no further rule (not E0, not ED), only the two
+    // continuation bytes need a look.
+    if (c >= 0xE1 && c <= 0xEF && c != 0xED && i + 2 < n) {
+      qsizetype j = i;
+      for (;;) {
+        if (((p[j + 1] & 0xC0) ^ 0x80) | ((p[j + 2] & 0xC0) ^ 0x80)) return j;
+        j += 3;
+        if (j + 2 >= n) break;
+        const unsigned char next = p[j];
+        if (next < 0xE1 || next > 0xEF || next == 0xED) break;
+      }
+      i = j;
+      continue;
+    }
     // Three-byte sequences first: Chinese text is made of them. E0 must
     // not start an overlong form, ED no surrogate.
     if (c >= 0xE0 && c <= 0xEF) {

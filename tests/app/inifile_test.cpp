@@ -581,6 +581,14 @@ TEST(Utf8, FirstInvalidByte) {
       {"x\xE5\x85y", 1},                 // cut short inside
       {"\xFF\xFE[\0c\0", 0},             // UTF-16 LE mark
       {"k=\xB9\xD8\xD3\xDA", 2},         // GBK text: B9 cannot begin a sequence
+      // A run of Chinese characters that goes wrong after its start.
+      {"\xE5\x85\xB3\xE4\xBA\x8E\xE5\x85", 6},       // cut short at the end
+      {"\xE5\x85\xB3\xE4\xBA\x8E\xE5\x85x", 6},      // cut short inside
+      {"\xE5\x85\xB3\xE4\xBA", 3},                   // the second cut short
+      {"\xE5\x85\xB3\xE4\xC0\x8E", 3},               // a bad continuation byte
+      {"\xE5\x85\xB3\xED\xA0\x80", 3},               // then a surrogate
+      {"\xE5\x85\xB3\xE0\x80\xAF", 3},               // then an overlong form
+      {"\xE5\x85\xB3\xED\x9F\xBF\xE0\xA0\x80", -1},  // U+D7FF and U+0800 are fine
   };
   for (const auto& r : rows) EXPECT_EQ(FirstInvalidUtf8(r.bytes), r.bad) << r.bytes.toHex().toStdString();
 }
