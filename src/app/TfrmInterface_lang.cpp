@@ -42,26 +42,27 @@ void setControlText(QObject* target, const QString& text) {
 
 // Pictures named in lang.ini are read as a picked file is: a FIFO or a
 // device under such a name would otherwise stall the language pass. A
-// missing picture changes nothing and says nothing; a refused one is logged,
-// once per file, as the pass runs again at every page rebuild.
+// missing picture changes nothing and says nothing; one that is refused or
+// is no picture is logged, once per file, as the pass runs again at every
+// page rebuild.
 QPixmap ReadPicture(const QString& path) {
   QByteArray bytes;
   QString error;
   QPixmap picture;
   switch (ReadRegularFile(path, kPickedFileMaxBytes, &bytes, &error)) {
     case FileOpen::Opened:
-      picture.loadFromData(bytes);
+      if (picture.loadFromData(bytes)) return picture;
+      error = QStringLiteral("it is no picture");
       break;
     case FileOpen::Missing:
+      return picture;
+    case FileOpen::Refused:
       break;
-    case FileOpen::Refused: {
-      static QSet<QString> told;
-      if (!told.contains(path)) {
-        told.insert(path);
-        qWarning().noquote() << path + QStringLiteral(": ") + error;
-      }
-      break;
-    }
+  }
+  static QSet<QString> told;
+  if (!told.contains(path)) {
+    told.insert(path);
+    qWarning().noquote() << QDir::toNativeSeparators(path) + QStringLiteral(": ") + error;
   }
   return picture;
 }

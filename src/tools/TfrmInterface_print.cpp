@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDebug>
-#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
@@ -24,7 +23,6 @@
 #include "app/IniFile.h"
 #include "app/NavList.h"
 #include "app/Prompts.h"
-#include "app/RegularFile.h"
 #include "app/TfrmInterface.h"
 #include "app/Utils.h"
 #include "device/HandlerScope.h"
@@ -80,21 +78,9 @@ void TfrmInterface::PrepareSheet(TfrmInput& sheet, const QString& pdfPath) {
   sheet.setWindowTitle(text("export_input", "Input"));
   const QString logo =
       LangIni->readString(kCommon, QStringLiteral("export_logo"), QStringLiteral("pdflogo.jpg"));
-  const QString logoPath = QDir(Env.dataDir).filePath(logo);
-  QByteArray logoBytes;
-  QString logoError;
-  if (!logo.isEmpty()) {
-    // A FIFO or device under the logo's name is not waited on.
-    const FileOpen read = ReadRegularFile(logoPath, kPickedFileMaxBytes, &logoBytes, &logoError);
-    QPixmap p;
-    if (read == FileOpen::Opened && !p.loadFromData(logoBytes))
-      logoError = QStringLiteral("it is no picture");
-    if (read == FileOpen::Opened && !p.isNull())
-      sheet.Image1->setPixmap(p);
-    else if (read != FileOpen::Missing)
-      qWarning().noquote() << "print: logo" << QDir::toNativeSeparators(logoPath)
-                           << "not shown:" << logoError;
-  }
+  // Read as every picture lang.ini names: a FIFO or device under the
+  // logo's name is not waited on, and one that is no picture is logged.
+  LoadImageFile(sheet.Image1, logo);
   sheet.eEvent->label->setText(text("export_event", "EVENT:"));
   sheet.eDriver->label->setText(text("export_driver", "DRIVER:"));
   sheet.eDriver->box->setText(QFileInfo(pdfPath).completeBaseName());
