@@ -425,23 +425,28 @@ TEST_F(UpgradeWindowTest, LcdProgramBoxSucceedsOnlyWhenItComesBack) {
     const char* name;
     std::optional<SimFaultKind> fault;  // at the last chunk of part 2
     bool succeeds;
+    bool arrivalWhenAskedBack = false;  // a device reset inside the came-back handshake
   } rows[] = {
       {"whole image", std::nullopt, true},
       {"last chunk dropped", SimFaultKind::Silence, false},
       {"last chunk answered with a repeat request", SimFaultKind::RepeatReply, false},
       {"adapter pulled at the last chunk", SimFaultKind::Unplug, false},
+      {"device arrival while the box is asked whether it came back", std::nullopt, false, true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     connectPersona(PersonaKind::LcdProgramBox, &TfrmInterface::LCDProgramCard1Click);
     fw->newFirmware = "2.1";
     if (r.fault) dev->addFault({*r.fault, CmdFirmwarePart2, 1});
+    if (r.arrivalWhenAskedBack) fw->onBackAfterPart2 = [this] { w->HidCtlDeviceArrival(); };
     prompts.calls.clear();
     choose("2.1");
     w->btnUpgrade->click();
     ASSERT_EQ(prompts.count("dialog"), 1);
     EXPECT_EQ(lastReport(), r.succeeds ? text("upgrade_succ") : failure("Error."));
-    EXPECT_EQ(fw->images2.size(), r.succeeds ? 1u : 0u);
+    // After a reset inside the came-back handshake the image is whole on
+    // the box, but nothing confirmed it: no success is reported.
+    EXPECT_EQ(fw->images2.size(), r.succeeds || r.arrivalWhenAskedBack ? 1u : 0u);
     EXPECT_FALSE(w->eMessage->toPlainText().contains(text("upgrade_succ")) && !r.succeeds);
     expectSettled();
   }

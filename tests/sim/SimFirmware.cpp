@@ -39,6 +39,10 @@ void SimFirmware::blockWritten(uint8_t code, const std::vector<uint8_t>& block) 
 
 std::optional<std::vector<Frame>> SimFirmware::command(uint8_t code, const Frame& request) {
   if (silent()) return std::vector<Frame>{};
+  if (code == CmdHandshake && !images2.empty() && !askedBack_) {
+    askedBack_ = true;
+    if (onBackAfterPart2) onBackAfterPart2();
+  }
   if (code == CmdHandshake && ignoreLeft_ > 0 && images1.empty()) {
     --ignoreLeft_;
     ++handshakesIgnored;

@@ -7,6 +7,7 @@
 // chunks and unplugging go through SimDevice's faults on codes 12 and 4.
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,9 @@ class SimFirmware : public SimDeviceModel {
   unsigned silenceMs = 1500;      // no answer while an image is written
   int unansweredBeforePart1 = 0;  // handshakes ignored after the confirming identification
   bool returnsAfterPart1 = true;  // false: silent for good once image 1 is in
+  // Run at the first handshake the device hears once image 2 is in (the
+  // PC asking whether it came back), before it answers.
+  std::function<void()> onBackAfterPart2;
 
   // ---- what happened
   std::vector<QByteArray> images1, images2;  // every whole image received
@@ -43,4 +47,5 @@ class SimFirmware : public SimDeviceModel {
   uint64_t silentUntil_ = 0;
   bool gone_ = false;  // no return after part 1
   int ignoreLeft_ = 0;
+  bool askedBack_ = false;
 };
