@@ -249,32 +249,40 @@ QString NotUtf8Reason(const QByteArray& bytes) {
 
 // The whole file. A large one goes into memory the kernel is asked to back
 // with huge pages and fill in one call: page by page, the faults cost more
-// than the reading (three times as much for 5 MB). The hints are only
-// hints; where they are refused the read is the same.
+// than the reading (three times as much for 5 MB), and every later pass
+// over small pages pays again in missed translations. Huge pages need the
+// region to start on a 2 MB boundary, which no allocation of that size
+// does by itself: the array is made 2 MB longer, the bytes are read from
+// the first boundary in it, and the bytes before that are dropped, which
+// only moves the array's start. The hints are only hints; where they are
+// refused the read is the same.
 QByteArray ReadWhole(QFile& file) {
   constexpr qint64 kLarge = 2 * 1024 * 1024;
+  constexpr quintptr kHuge = 2 * 1024 * 1024;
   const qint64 size = file.size();
   if (size < kLarge) return file.readAll();
-  QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
-  const auto first = (reinterpret_cast<quintptr>(bytes.data()) + 4095) & ~quintptr(4095);
-  const auto last =
-      (reinterpret_cast<quintptr>(bytes.data()) + static_cast<quintptr>(size)) & ~quintptr(4095);
-  if (last > first) {
-    void* region = reinterpret_cast<void*>(first);
+  const auto rounded = (static_cast<quintptr>(size) + kHuge - 1) & ~(kHuge - 1);
+  QByteArray bytes(static_cast<qsizetype>(rounded + kHuge), Qt::Uninitialized);
+  const auto base = reinterpret_cast<quintptr>(bytes.data());
+  const auto skip = static_cast<qsizetype>(((base + kHuge - 1) & ~(kHuge - 1)) - base);
+  char* const at = bytes.data() + skip;
+  // The whole huge pages the array holds from there; the last one may end
+  // before the array's end by the few bytes of its header.
+  const auto region = (static_cast<quintptr>(bytes.size() - skip)) & ~(kHuge - 1);
 #ifdef MADV_HUGEPAGE
-    ::madvise(region, last - first, MADV_HUGEPAGE);
+  ::madvise(at, region, MADV_HUGEPAGE);
 #endif
 #ifdef MADV_POPULATE_WRITE
-    ::madvise(region, last - first, MADV_POPULATE_WRITE);
+  ::madvise(at, std::min<quintptr>(region, static_cast<quintptr>(size)), MADV_POPULATE_WRITE);
 #endif
-  }
   qint64 got = 0;
   while (got < size) {
-    const qint64 n = file.read(bytes.data() + got, size - got);
+    const qint64 n = file.read(at + got, size - got);
     if (n <= 0) break;
     got += n;
   }
   if (file.error() != QFileDevice::NoError) return {};
+  bytes.remove(0, skip);
   bytes.truncate(static_cast<qsizetype>(got));
   // A file that grew since its size was taken is read to its end.
   if (got == size) bytes += file.readAll();
