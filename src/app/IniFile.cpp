@@ -20,6 +20,11 @@
 
 #include "app/RegularFile.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define ESCDESK_UTF8_AVX2 1
+#endif
+
 namespace {
 
 const QByteArray kBom("\xEF\xBB\xBF", 3);
@@ -1090,9 +1095,11 @@ bool SaveFileAtomically(const QString& path, const QByteArray& bytes, QString* e
   return true;
 }
 
-qsizetype FirstInvalidUtf8(const QByteArray& bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-  const qsizetype n = bytes.size();
+namespace {
+
+// One character after another; where the bytes are known to hold an error,
+// or no vector unit is there, this finds it.
+qsizetype FirstInvalidUtf8Scalar(const unsigned char* p, qsizetype n) {
   qsizetype i = 0;
   while (i < n) {
     // Most of a lang.ini is ASCII: skip it eight bytes at a time.
@@ -1148,6 +1155,117 @@ qsizetype FirstInvalidUtf8(const QByteArray& bytes) {
     i += 4;
   }
   return -1;
+}
+
+#ifdef ESCDESK_UTF8_AVX2
+// The check of "Validating UTF-8 in less than one instruction per byte"
+// (Keiser and Lemire), 32 bytes at a time. Each pair of a byte and the byte
+// before it is looked up by the halves of both in three tables of error
+// bits; only an error that all three agree on remains. Third and fourth
+// bytes of a sequence are then required to be continuation bytes, which
+// the pair tables cannot see. It tells only whether there is an error.
+constexpr char kTooShort = 1 << 0;                     // a lead or ASCII byte after a lead byte
+constexpr char kTooLong = 1 << 1;                      // a continuation byte after ASCII
+constexpr char kOverlong3 = 1 << 2;                    // E0 80..9F
+constexpr char kTooLarge = 1 << 3;                     // F4 90.. and above
+constexpr char kSurrogate = 1 << 4;                    // ED A0..BF
+constexpr char kOverlong2 = 1 << 5;                    // C0, C1
+constexpr char kTooLarge1000 = 1 << 6;                 // F5.. 80..8F
+constexpr char kOverlong4 = 1 << 6;                    // F0 80..8F
+constexpr char kTwoConts = static_cast<char>(1 << 7);  // a continuation byte after one
+constexpr char kCarry = kTooShort | kTooLong | kTwoConts;
+
+struct Utf8Vector {
+  __m256i error;
+  __m256i previous;    // the block before
+  __m256i incomplete;  // the block before ended inside a sequence
+};
+
+__attribute__((target("avx2"))) inline __m256i Utf8Table(char a0, char a1, char a2, char a3, char a4, char a5,
+                                                         char a6, char a7, char a8, char a9, char a10,
+                                                         char a11, char a12, char a13, char a14, char a15) {
+  return _mm256_setr_epi8(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a0, a1, a2,
+                          a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15);
+}
+
+__attribute__((target("avx2"))) inline void Utf8Block(Utf8Vector& v, __m256i input) {
+  if (_mm256_movemask_epi8(input) == 0) {
+    // ASCII throughout: fine, unless the block before left a sequence open.
+    v.error = _mm256_or_si256(v.error, v.incomplete);
+    v.incomplete = _mm256_setzero_si256();
+    v.previous = input;
+    return;
+  }
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i joined = _mm256_permute2x128_si256(v.previous, input, 0x21);
+  const __m256i prev1 = _mm256_alignr_epi8(input, joined, 15);
+  const __m256i prev2 = _mm256_alignr_epi8(input, joined, 14);
+  const __m256i prev3 = _mm256_alignr_epi8(input, joined, 13);
+  const __m256i byte1High = _mm256_shuffle_epi8(
+      Utf8Table(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts,
+                kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort,
+                kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4),
+      _mm256_and_si256(_mm256_srli_epi16(prev1, 4), nibble));
+  constexpr char kLarge = kCarry | kTooLarge | kTooLarge1000;
+  const __m256i byte1Low =
+      _mm256_shuffle_epi8(Utf8Table(kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2,
+                                    kCarry, kCarry, kCarry | kTooLarge, kLarge, kLarge, kLarge, kLarge,
+                                    kLarge, kLarge, kLarge, kLarge, kLarge | kSurrogate, kLarge, kLarge),
+                          _mm256_and_si256(prev1, nibble));
+  constexpr char kCont = kTooLong | kOverlong2 | kTwoConts;
+  const __m256i byte2High = _mm256_shuffle_epi8(
+      Utf8Table(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+                kCont | kOverlong3 | kTooLarge1000 | kOverlong4, kCont | kOverlong3 | kTooLarge,
+                kCont | kSurrogate | kTooLarge, kCont | kSurrogate | kTooLarge, kTooShort, kTooShort,
+                kTooShort, kTooShort),
+      _mm256_and_si256(_mm256_srli_epi16(input, 4), nibble));
+  const __m256i special = _mm256_and_si256(_mm256_and_si256(byte1High, byte1Low), byte2High);
+  // Only E0..FF two back and F0..FF three back keep their top bit.
+  const __m256i third = _mm256_subs_epu8(prev2, _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+  const __m256i fourth = _mm256_subs_epu8(prev3, _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+  const __m256i mustContinue =
+      _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(static_cast<char>(0x80)));
+  v.error = _mm256_or_si256(v.error, _mm256_xor_si256(mustContinue, special));
+  // A lead byte in the last three places whose sequence goes past the end.
+  const __m256i lastLeads = _mm256_setr_epi8(
+      -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+      -1, -1, -1, static_cast<char>(0xF0 - 1), static_cast<char>(0xE0 - 1), static_cast<char>(0xC0 - 1));
+  v.incomplete = _mm256_subs_epu8(input, lastLeads);
+  v.previous = input;
+}
+
+__attribute__((target("avx2"))) bool ValidUtf8Avx2(const unsigned char* p, qsizetype n) {
+  Utf8Vector v{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+  qsizetype i = 0;
+  for (; i + 32 <= n; i += 32) Utf8Block(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)));
+  if (i < n) {
+    // The rest, padded with NUL bytes: a sequence cut short by the end is
+    // then one cut short by an ASCII byte.
+    alignas(32) unsigned char last[32] = {};
+    std::memcpy(last, p + i, static_cast<size_t>(n - i));
+    Utf8Block(v, _mm256_load_si256(reinterpret_cast<const __m256i*>(last)));
+  }
+  v.error = _mm256_or_si256(v.error, v.incomplete);
+  return _mm256_testz_si256(v.error, v.error) != 0;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+}  // namespace
+
+qsizetype FirstInvalidUtf8(const QByteArray& bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+  const qsizetype n = bytes.size();
+#ifdef ESCDESK_UTF8_AVX2
+  // Nearly every file is valid: the vector check says so at a fraction of
+  // the cost, and only a file with an error is gone through again.
+  if (HasAvx2() && ValidUtf8Avx2(p, n)) return -1;
+#endif
+  return FirstInvalidUtf8Scalar(p, n);
 }
 
 QString IniTrimmed(const QString& text) {

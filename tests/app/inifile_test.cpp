@@ -868,6 +868,47 @@ TEST(Utf8, AgreesWithTheDefinition) {
   EXPECT_GT(checked, 100000);
 }
 
+// The check goes through long text in blocks: a character or an error that
+// straddles a block's edge, or sits at the very end, is judged as the
+// definition has it, whatever comes before it (ASCII or Chinese text, whose
+// runs are taken apart) and after it.
+TEST(Utf8, AgreesWithTheDefinitionAcrossBlockEdges) {
+  const QByteArray pieces[] = {
+      "\xE5\x85\xB3",
+      "\xF0\x9F\x98\x80",
+      "\xC2\xA0",
+      "\xF4\x8F\xBF\xBF",
+      "\xED\x9F\xBF",
+      "\xE0\xA0\x80",
+      "\x80",
+      "\xC0\xAF",
+      "\xE0\x80\xAF",
+      "\xED\xA0\x80",
+      "\xF4\x90\x80\x80",
+      "\xF5\x80\x80\x80",
+      "\xE5\x85",
+      "\xC2",
+      "\xF0\x9F\x98",
+      "\xFF",
+      "\xE5\x85\xB3\x85",
+      "\xF0\x80\x80\x80",
+  };
+  const QByteArray chinese = QByteArray("\xE8\xAE\xBE\xE7\xBD\xAE").repeated(20);  // 设置
+  const QByteArray afters[] = {"", "x", QByteArray("ab=cd\r\n").repeated(8), chinese};
+  int checked = 0;
+  for (const QByteArray& piece : pieces)
+    for (int before = 0; before <= 100; ++before)
+      for (bool han : {false, true})
+        for (const QByteArray& after : afters) {
+          const QByteArray head =
+              han ? chinese.left(before - before % 3) + QByteArray(before % 3, 'k') : QByteArray(before, 'k');
+          const QByteArray bytes = head + piece + after;
+          ASSERT_EQ(FirstInvalidUtf8(bytes), ReferenceFirstInvalid(bytes)) << bytes.toHex().toStdString();
+          ++checked;
+        }
+  EXPECT_GT(checked, 10000);
+}
+
 // Names are hashed in eight-byte words as the file has them and in UTF-16
 // units as the program asks: both must agree on every ASCII character, in
 // either case, at every position of a word.
