@@ -21,6 +21,7 @@
 #include "app/Navigation.h"
 #include "app/RegularFile.h"
 #include "app/TfrmInterface.h"
+#include "app/VersionEntryAction.h"
 #include "app/WindowTexts.h"
 
 namespace {
@@ -89,21 +90,22 @@ void TfrmInterface::LoadImageFile(QLabel* image, const QString& name) {
 }
 
 void TfrmInterface::AppendDeviceEntries(const QStringList& sections) {
+  const QString nameKey = QStringLiteral("name");
+  const QString demoKey = QStringLiteral("demo");
+  const QString namePrefix = QStringLiteral("VersionEntry");
+  int tag = static_cast<int>(Version1->actions().size());
   for (const QString& section : sections) {
     if (section == kCommon) continue;
-    const int tag = Version1->actions().size() + 1;
-    const QString caption = LangIni->readString(section, QStringLiteral("name"), section);
-    auto* entry = new QAction(caption, Version1);
-    entry->setObjectName(QStringLiteral("VersionEntry%1").arg(tag));
-    entry->setProperty("Tag", tag);
-    entry->setProperty("Hint", section);
+    ++tag;
+    auto* entry =
+        new VersionEntryAction(LangIni->readString(section, nameKey, section), tag, section, Version1);
+    entry->setObjectName(namePrefix + QString::number(tag));
     entry->setStatusTip(section);
     entry->setCheckable(true);
     // A missing or unreadable demo value shows the entry rather than
     // ending the pass half-way.
-    const QString demo = LangIni->hasKey(section, QStringLiteral("demo"))
-                             ? LangIni->readString(section, QStringLiteral("demo"), QString())
-                             : QString();
+    const QString demo =
+        LangIni->hasKey(section, demoKey) ? LangIni->readString(section, demoKey, QString()) : QString();
     entry->setVisible(DemoEntryVisible(demo));
     VersionGroup->addAction(entry);
     Version1->addAction(entry);
