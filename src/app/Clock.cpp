@@ -36,8 +36,12 @@ void SteadyClock::waitMs(unsigned ms) {
   // The event loop's timers count whole milliseconds and fire up to one
   // late; over the 44 paced chunks of a large write that was 5 % of it. So
   // the loop sleeps until about a millisecond before the end, and the rest
-  // goes in short sleeps with the events served between them.
+  // goes in short sleeps with the events served between them. A sleep
+  // wakes a timer slack and a scheduler's delay after it was due, which
+  // made every wait a third of a millisecond too long: the last stretch is
+  // spun instead, still serving events.
   constexpr qint64 kTailNs = 1500000;
+  constexpr qint64 kSpinNs = 250000;
   for (;;) {
     const qint64 left = deadline.remainingTimeNSecs();
     if (left <= 0) return;
@@ -53,7 +57,8 @@ void SteadyClock::waitMs(unsigned ms) {
     }
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     const qint64 rest = deadline.remainingTimeNSecs();
-    if (rest > 0) QThread::usleep(static_cast<unsigned long>(std::min<qint64>(rest / 1000, 200)));
+    if (rest > kSpinNs)
+      QThread::usleep(static_cast<unsigned long>(std::min<qint64>((rest - kSpinNs) / 1000, 200)));
   }
 }
 
