@@ -48,8 +48,8 @@ inline void HoldUs(int us) {
 
 // The progress dialog of a device operation, opened and advanced as the
 // window does it, so a benchmark pays for it what the program pays: the bar
-// set on every chunk (QProgressBar repaints at once when its text changes)
-// and the dialog's update, painted when the link next serves events.
+// moved on every chunk through the dialog's own setPosition, painted when
+// the link next serves events.
 class BenchProgress : public QObject, public TransferUi {
  public:
   void open(int maximum) {
@@ -67,15 +67,14 @@ class BenchProgress : public QObject, public TransferUi {
   bool progressOpen() const override { return dialog_ != nullptr; }
   int progressValue() const override { return dialog_->ProgressBar1->value(); }
   int progressMaximum() const override { return dialog_->ProgressBar1->maximum(); }
-  void setProgressValue(int value) override { dialog_->ProgressBar1->setValue(value); }
+  void setProgressValue(int value) override { dialog_->setPosition(value); }
   void raiseProgress() override {
     if (!dialog_) return;
     dialog_->show();
     dialog_->raise();
   }
-  void repaintProgress() override {
-    if (dialog_) dialog_->update();
-  }
+  // As the window: the bar repaints itself when what it shows changes.
+  void repaintProgress() override {}
 
   // Paint events of the dialog and its bar: shows the dialog was drawn.
   long paints = 0;

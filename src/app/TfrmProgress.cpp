@@ -22,3 +22,13 @@ TfrmProgress::TfrmProgress(QWidget* owner)
   ProgressBar1->setValue(0);
   ProgressBar1->setTextVisible(false);
 }
+
+void TfrmProgress::setPosition(int value) {
+  if (value == ProgressBar1->value()) return;
+  // A bar drawn at once (in the Fusion style most of a millisecond for
+  // this one) holds up the operation between two of its exchanges; while
+  // updates are off, setValue only asks for a paint.
+  ProgressBar1->setUpdatesEnabled(false);
+  ProgressBar1->setValue(value);
+  ProgressBar1->setUpdatesEnabled(true);
+}

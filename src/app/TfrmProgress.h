@@ -12,6 +12,10 @@ class TfrmProgress : public QDialog {
 
  public:
   explicit TfrmProgress(QWidget* owner);
+  // Moves the bar. The bar is drawn when events are next served, as the
+  // operation waits for its device, not at once as QProgressBar does when
+  // its value changes enough to be seen.
+  void setPosition(int value);
   QLabel* Label1;
   QProgressBar* ProgressBar1;
 };

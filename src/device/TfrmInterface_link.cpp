@@ -56,15 +56,16 @@ class WindowTransferUi : public TransferUi {
   bool progressOpen() const override { return w_.ProgressForm && w_.ProgressForm->ProgressBar1; }
   int progressValue() const override { return w_.ProgressForm->ProgressBar1->value(); }
   int progressMaximum() const override { return w_.ProgressForm->ProgressBar1->maximum(); }
-  void setProgressValue(int value) override { w_.ProgressForm->ProgressBar1->setValue(value); }
+  void setProgressValue(int value) override { w_.ProgressForm->setPosition(value); }
   void raiseProgress() override {
     if (!w_.ProgressForm) return;
     w_.ProgressForm->show();
     w_.ProgressForm->raise();
   }
-  void repaintProgress() override {
-    if (w_.ProgressForm) w_.ProgressForm->update();
-  }
+  // The bar repaints itself when a new value changes what it shows; the
+  // rest of the dialog shows nothing new, and a repaint of all of it on
+  // every chunk cost more than the chunk's own work.
+  void repaintProgress() override {}
   void recorderSamples(const uint8_t* data, int count) override {
     if (!w_.StringGrid1) return;
     RecorderStats s{w_.RpmAvg,     w_.RpmMax,     w_.RpmMin,     w_.VoltageAvg, w_.VoltageMax,
