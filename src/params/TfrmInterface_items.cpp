@@ -11,8 +11,8 @@
 #include "app/ScopeGuard.h"
 #include "app/TfrmInterface.h"
 #include "app/WindowWidgets.h"
-#include "device/HandlerScope.h"
 #include "device/Identification.h"
+#include "device/OperationGuard.h"
 #include "params/ItemControls.h"
 #include "params/LinkRules.h"
 #include "params/Profile.h"
@@ -135,22 +135,22 @@ void TfrmInterface::itemChange(QObject* sender) {
 }
 
 void TfrmInterface::ModeSelectorChange() {
-  if (Busy || !DeviceIdentified || RebuildPending) return;
   // The selector whose change runs here is one of the widgets a reset
-  // rebuilds: the scope keeps it alive until this returns.
-  HandlerScope scope(*this);
-  FlagGuard busy(Busy);
+  // rebuilds: the operation's scope keeps it alive until this returns. A
+  // page build re-reads the mode while its own scope is open, and the
+  // selector works in the demo too.
+  OperationRule rule;
+  rule.refusedInDemo = false;
+  rule.refusedWhileHandlerWaits = false;
+  OperationGuard op(*this, rule);
+  if (!op) return;
   FlagGuard switching(ModeSwitching);
   // The large car blocks are 736 bytes long, the others 240.
   OpenProgress(LargeCarHardware(HardwareVersion) ? 736 : 240);
-  struct CloseProgress {
-    TfrmInterface& w;
-    ~CloseProgress() { w.FreeProgress(); }
-  } closeProgress{*this};
   // A failed read keeps the widgets of the previous mode; the selector
   // shows the new one. Nothing is reported.
   const bool readOk = ReadSettings().isEmpty();
-  if (readOk && !scope.interrupted()) ShowDeviceSettings();
+  if (readOk && !op.interrupted()) ShowDeviceSettings();
 }
 
 void TfrmInterface::itemEnterFocus(QObject* sender) {
