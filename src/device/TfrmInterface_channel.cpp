@@ -12,7 +12,7 @@
 #include "app/TfrmInterface.h"
 #include "device/ChannelCodec.h"
 #include "device/ChannelLink.h"
-#include "device/HandlerScope.h"
+#include "device/OperationGuard.h"
 
 Q_LOGGING_CATEGORY(lcChannel, "escdesk.channel")
 
@@ -27,30 +27,12 @@ std::array<QRadioButton*, 8> ChannelButtons(const TfrmInterface& w) {
 
 // A channel request is a device operation: it holds Busy, so no poll reads
 // its reply away, and the disabled window takes no second click while it
-// waits.
-class ChannelOperation {
- public:
-  explicit ChannelOperation(TfrmInterface& w) : scope_(w), w_(w) {
-    w_.Busy = true;
-    w_.setEnabled(false);
-  }
-  ~ChannelOperation() {
-    w_.Busy = false;
-    w_.setEnabled(true);
-  }
-  ChannelOperation(const ChannelOperation&) = delete;
-  ChannelOperation& operator=(const ChannelOperation&) = delete;
-
-  // The device state was reset during the wait: a reply that came in
-  // anyway belongs to a link this request no longer owns.
-  bool interrupted() const { return scope_.interrupted(); }
-
- private:
-  // The read or write waits on the module: a reset meanwhile defers the
-  // page rebuild until it returns.
-  HandlerScope scope_;
-  TfrmInterface& w_;
-};
+// waits. It was never refused: the page's buttons are its only guard.
+OperationRule ChannelRule() {
+  OperationRule rule = OperationRule::Unchecked();
+  rule.disablesWindow = true;
+  return rule;
+}
 
 // Checks one rotation button; a value that is neither leaves both clear.
 void ShowRotation(TfrmInterface& w, channel::Rotation rotation) {
@@ -100,7 +82,7 @@ void TfrmInterface::btnReadClick() {
   QString result = LangIni->readString(kCommon, LangKey(QStringLiteral("parameter_error")),
                                        QStringLiteral("Error to Read Parameter."));
   {
-    ChannelOperation operation(*this);
+    OperationGuard operation(*this, ChannelRule());
     const channel::Bytes request = channel::ReadRequest();
     uint8_t reply[channel::kReplySize] = {};
     if (SendChannelRequest(static_cast<int>(request.size()), request.data()) &&
@@ -141,7 +123,7 @@ void TfrmInterface::btnWriteClick() {
     return;
   }
   {
-    ChannelOperation operation(*this);
+    OperationGuard operation(*this, ChannelRule());
     const uint8_t colour = channel::ColourByte(cbRed->isChecked(), cbGreen->isChecked(), cbBlue->isChecked());
     // A rotation the buttons cannot show goes back as it was read until
     // the user picks a direction.
