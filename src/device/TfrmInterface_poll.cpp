@@ -23,8 +23,8 @@
 #include "device/ChannelScan.h"
 #include "device/DeviceKind.h"
 #include "device/Frames.h"
-#include "device/HandlerScope.h"
 #include "device/Identification.h"
+#include "device/OperationGuard.h"
 #include "params/MyThread.h"
 #include "tools/TfrmUpdate.h"
 
@@ -37,6 +37,15 @@ namespace {
 
 constexpr int kHandshakeRounds = 20;
 constexpr unsigned kHandshakeSpacingMs = 150;
+
+// The poll needs no identified device (it identifies one) and takes Busy
+// only for the identification; the handshake runs under Connecting.
+OperationRule PollRule() {
+  OperationRule rule;
+  rule.needsIdentified = false;
+  rule.marksBusy = false;
+  return rule;
+}
 
 }  // namespace
 
@@ -72,8 +81,8 @@ void TfrmInterface::Timer1Timer() {
   }
   // A handler waiting on the device (or pages still to be rebuilt after a
   // reset) keeps the poll away, also when a reset has cleared Busy.
-  if ((Demo1 && Demo1->isChecked()) || !DevListBox || DevListBox->count() == 0 || Busy || Connecting ||
-      Upgrading || HandlerDepth > 0 || RebuildPending)
+  if (!DevListBox || DevListBox->count() == 0 || Connecting || Upgrading ||
+      !OperationGuard::mayEnter(*this, PollRule()))
     return;
   if (KindChanged) {
     KindChanged = false;
@@ -83,7 +92,9 @@ void TfrmInterface::Timer1Timer() {
 }
 
 void TfrmInterface::PollDevice() {
-  HandlerScope scope(*this);
+  OperationGuard op(*this, PollRule());
+  if (!op) return;
+  const HandlerScope& scope = op.scope();
   Connecting = true;
   Circle2->setFill(Lamp::darkColor());
   PollRun run;
@@ -232,7 +243,6 @@ void TfrmInterface::EndPoll(const PollRun& run) {
   if (run.windowDisabled) setEnabled(true);
   if (run.timerStopped && DevListBox && DevListBox->count() > 0 && !Timer1->isActive()) Timer1->start();
   InitialRead = false;
-  Busy = false;
   Connecting = false;
   // Said after the end step, which empties the logs of a lost device.
   if (run.backToModule) {
