@@ -20,9 +20,9 @@
 #include "device/ChannelLink.h"
 #include "device/ChannelScan.h"
 #include "device/Frames.h"
-#include "device/HandlerScope.h"
 #include "device/Identification.h"
 #include "device/Link.h"
+#include "device/OperationGuard.h"
 
 Q_LOGGING_CATEGORY(lcScan, "escdesk.scan")
 
@@ -93,7 +93,9 @@ void TfrmInterface::ResetChannelChecks() {
 
 void TfrmInterface::btnScanClick() {
   // Stopping waits on the channel select: a reset meanwhile defers the page
-  // rebuild until the handler returns.
+  // rebuild until the handler returns. The scan is one operation from its
+  // start to its stop, across the ticks between (its Busy is set by the
+  // start and cleared by the stop), so no guard spans it.
   HandlerScope scope(*this);
   const bool chinese = ChineseChosen();
   const ScanMode mode = ModeOf(CheckedKind());
@@ -158,8 +160,13 @@ bool TfrmInterface::RunChannelUpgrade(const QString& label) {
 }
 
 void TfrmInterface::btnUpgrade2Click() {
-  HandlerScope scope(*this);
-  setEnabled(false);
+  // Never refused (the button is the guard). Busy is held per channel
+  // while it is selected and identified, and handed to each channel's
+  // upgrade flow.
+  OperationRule rule = OperationRule::Unchecked();
+  rule.marksBusy = false;
+  rule.disablesWindow = true;
+  OperationGuard op(*this, rule);
   int succeeded = 0;
   int failed = 0;
   std::vector<SkippedChannel> skipped;
@@ -188,7 +195,7 @@ void TfrmInterface::btnUpgrade2Click() {
     // A reset (the adapter lost, another one arrived) has cleared the device
     // state; going on would mark a device identified that is no longer
     // the one this upgrade began with.
-    stopped = stopped || !listed() || scope.interrupted();
+    stopped = stopped || !listed() || op.interrupted();
     if (stopped) {
       skipped.push_back({box->text(), ChannelSkip::NotReached, {}});
       continue;
@@ -203,7 +210,7 @@ void TfrmInterface::btnUpgrade2Click() {
     handshake();
     WaitAck(AckHandshake);
     const bool accepted = SelectChannel(WindowLink(), k, channel::kSelectAttempts);
-    stopped = !listed() || scope.interrupted();
+    stopped = !listed() || op.interrupted();
     if (stopped) {
       skipped.push_back({box->text(), ChannelSkip::NotReached, {}});
       continue;
@@ -215,7 +222,7 @@ void TfrmInterface::btnUpgrade2Click() {
       SetFrameKind(*this, ChannelDeviceKindOf(mode));
       std::vector<uint8_t> reply(kReceiveBuffer, 0);
       const bool answered = ReceiveBlock(CmdIdentify, reply.data(), false);
-      stopped = !listed() || scope.interrupted();
+      stopped = !listed() || op.interrupted();
       if (stopped) {
         skipped.push_back({box->text(), ChannelSkip::NotReached, {}});
         continue;
@@ -236,16 +243,15 @@ void TfrmInterface::btnUpgrade2Click() {
           ++succeeded;
         else
           ++failed;
-        if (!scope.interrupted()) RestoreShownIdentity(*this, shown);
+        if (!op.interrupted()) RestoreShownIdentity(*this, shown);
       }
     }
     handshake();
     handshake();
   }
-  if (!scope.interrupted()) RestoreShownIdentity(*this, shown);
+  if (!op.interrupted()) RestoreShownIdentity(*this, shown);
   SetFrameKind(*this, KindChannelModule);
-  Busy = false;
+  op.finish();
   ReportMessage(ChannelUpgradeSummary(succeeded, failed, chinese, text, skipped), 0);
   Timer1->start();
-  setEnabled(true);
 }

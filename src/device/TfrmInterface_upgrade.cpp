@@ -17,7 +17,7 @@
 #include "device/FirmwarePackage.h"
 #include "device/FirmwareUpgrade.h"
 #include "device/Frames.h"
-#include "device/HandlerScope.h"
+#include "device/OperationGuard.h"
 #include "device/ParamDatabase.h"
 #include "device/UpgradeFlow.h"
 
@@ -27,6 +27,18 @@ namespace {
 
 constexpr unsigned kRetryWindowMs = 5000;
 constexpr int kMaxLcdRetries = 3;
+
+// A run repeated on the same choice (UpgradeChoice set) is already Busy.
+// The channel flow runs inside the channel loop's handler, and neither
+// flow has ever waited for pages still to be rebuilt.
+OperationRule UpgradeRule(const TfrmInterface& w, const QPushButton* button) {
+  OperationRule rule;
+  rule.refusedWhileBusy = w.UpgradeChoice < 1;
+  rule.refusedWhileHandlerWaits = false;
+  rule.refusedWhileRebuildPending = false;
+  rule.allowed = button->isEnabledTo(&w);
+  return rule;
+}
 
 }  // namespace
 
@@ -91,14 +103,24 @@ bool TfrmInterface::UpgradeChannelFirmware(const QString& channelLabel) {
 }
 
 bool TfrmInterface::RunUpgradeFlow(bool channel, const QString& label) {
-  // The flow waits on the device and on the user: a reset meanwhile may
-  // not rebuild the pages under its questions and reports.
-  HandlerScope scope(*this);
   UpgradeRun run;
   run.channel = channel;
   run.label = label;
   run.combo = channel ? scbFirmware : cbFirmware;
   run.button = channel ? btnUpgrade2 : btnUpgrade;
+  // The flow waits on the device and on the user: a reset meanwhile may
+  // not rebuild the pages under its questions and reports. It sets Busy
+  // once the run has begun, and the channel flow leaves the end of Busy to
+  // the channel loop that called it.
+  OperationRule rule = UpgradeRule(*this, run.button);
+  rule.marksBusy = false;
+  rule.endsBusy = !channel;
+  const OperationGuard op(*this, rule);
+  if (!op) {
+    // A retry that can no longer run ends here, leaving nothing set.
+    if (UpgradeChoice > 0) EndUpgradeRun(run);
+    return false;
+  }
   for (;;) {
     const UpgradeStep step = RunUpgradeOnce(run);
     if (step == UpgradeStep::Abandoned) return false;
@@ -132,8 +154,7 @@ TfrmInterface::UpgradeStep TfrmInterface::RunUpgradeOnce(UpgradeRun& run) {
 bool TfrmInterface::BeginUpgradeRun(UpgradeRun& run) {
   // A repeated run keeps the earlier choice.
   if (UpgradeChoice > 0) run.combo->setCurrentIndex(UpgradeChoice - 1);
-  if ((Demo1 && Demo1->isChecked()) || (Busy && UpgradeChoice < 1) || !DeviceIdentified ||
-      !run.button->isEnabledTo(this)) {
+  if (!OperationGuard::mayEnter(*this, UpgradeRule(*this, run.button))) {
     if (UpgradeChoice > 0) {
       // A retry that can no longer run ends here, leaving nothing set.
       EndUpgradeRun(run);
