@@ -33,6 +33,7 @@
 #include "app/Utils.h"
 #include "app/WindowWidgets.h"
 #include "device/Frames.h"
+#include "device/HandlerScope.h"
 #include "device/Identification.h"
 #include "params/ItemControls.h"
 #include "params/Profile.h"
@@ -416,6 +417,35 @@ TEST_F(RoadTest, ModeSelectorReadsThatModesBlock) {
     EXPECT_EQ(dialogs(), 0);
     EXPECT_TRUE(w->isEnabled());
   }
+}
+
+TEST_F(RoadTest, ModeSelectorReadsWhileAnotherHandlerWaitsWhereTheButtonsRefuse) {
+  // A page build re-reads the mode while its own handler scope is open; the
+  // write and the default never run beside another waiting handler.
+  open(PersonaKind::Standard);
+  tick();
+  ASSERT_TRUE(w->DeviceIdentified);
+  auto* modeBox = widget<QComboBox>("cbMode");
+  ASSERT_TRUE(modeBox);
+  ASSERT_GE(modeBox->count(), 2);
+  const int reads = persona->reads;
+  {
+    HandlerScope waiting(*w);
+    w->btnUpdateClick();
+    w->btnDefaultClick();
+    EXPECT_EQ(persona->writes, 0);
+    EXPECT_EQ(persona->reads, reads);
+    EXPECT_EQ(dialogs(), 0);
+    modeBox->setCurrentIndex(1);
+    EXPECT_EQ(persona->reads, reads + 1);
+    EXPECT_EQ(persona->readModes.back(), 1);
+    EXPECT_FALSE(w->Busy);
+  }
+  // Pages waiting for their rebuild hold the selector back.
+  w->RebuildPending = true;
+  modeBox->setCurrentIndex(0);
+  EXPECT_EQ(persona->reads, reads + 1);
+  w->RebuildPending = false;
 }
 
 TEST_F(RoadTest, LanguageSwitchWhileIdentifiedKeepsTheValues) {
