@@ -729,7 +729,7 @@ void TfrmInterface::BuildMenus() {
     connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     *k.action = a;
   }
-  ESCSpeedController1->setChecked(true);
+  ShowDeviceMode();
   MotorChecker1->setVisible(false);
   for (QAction* a : {VORTELIN1, VORTELIN2, VORTELIN3, VORTELIN4, VORTELIN5}) a->setVisible(false);
   MainMenu1->addMenu(Device1);

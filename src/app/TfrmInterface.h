@@ -577,20 +577,23 @@ class TfrmInterface : public QMainWindow {
   void StartProfileLoad();
   // Serves events until the profile worker has handed over.
   void WaitForProfile();
-  // The checked entry of the device-kind menu.
-  KindEntry CheckedKind() const;
   // Frees the progress dialog of the running operation.
   void FreeProgress();
   // Fills the list of upgradable firmware versions for the device.
   void FillFirmwareList();
   // Parameter database and firmware list (TfrmInterface_database.cpp,
   // TfrmInterface_firmware.cpp)
-  // UART->ESC, CAN or CAN->ESC of the channel module is chosen.
-  bool MultiChannelMode() const;
   void ShowFirmwareText(const QString& prepared);
   void ShowFirmwarePage(NavItem* item);
   // Device-kind menu (TfrmInterface_kind.cpp): what the eight handlers do.
-  void ChooseDeviceKind(KindEntry entry, QAction* action);
+  void ChooseDeviceKind(KindEntry entry);
+  // The device-kind menu's entry of a choice.
+  QAction* DeviceModeAction(KindEntry entry) const;
+  // Sets the menu's check marks from DeviceMode.
+  void ShowDeviceMode();
+  // The device kind or channel-module mode chosen in the device-kind menu.
+  // The menu's check marks only show it; nothing reads them back.
+  KindEntry DeviceMode = KindEntry::ESCSpeedController1;
   // The entry whose layout the window shows.
   KindEntry LayoutKind = KindEntry::ESCSpeedController1;
   // Settings read, write and factory default (TfrmInterface_settings.cpp)

@@ -183,11 +183,8 @@ void TfrmInterface::ApplyLanguage() {
   btnConnect->setText(
       LinkOpen ? ini.readString(kCommon, LangKey(QStringLiteral("DisConnect")), QStringLiteral("DisConnect"))
                : ini.readString(kCommon, LangKey(QStringLiteral("Connect")), QStringLiteral("Connect")));
-  QAction* kinds[] = {ESCSpeedController1, MotorChecker1, LCDProgramCard1, VORTELIN1,
-                      VORTELIN2,           VORTELIN3,     VORTELIN4,       VORTELIN5};
-  for (QAction* kind : kinds)
-    if (kind->isChecked()) Label1->setText(withoutAccessKeys(kind->text()));
-  if (LCDProgramCard1->isChecked() && !eController->text().isEmpty())
+  if (const QAction* kind = DeviceModeAction(DeviceMode)) Label1->setText(withoutAccessKeys(kind->text()));
+  if (DeviceMode == KindEntry::LCDProgramCard1 && !eController->text().isEmpty())
     eController->setText(withoutAccessKeys(LCDProgramCard1->text()));
 
   GovernorLanguageChanged();

@@ -22,12 +22,6 @@
 
 Q_LOGGING_CATEGORY(lcAdapter, "escdesk.adapter")
 
-namespace {
-bool Checked(const QAction* a) {
-  return a && a->isChecked();
-}
-}  // namespace
-
 bool TfrmInterface::IsAcceptedAdapter(const HidDeviceInfo& info) {
   return (info.vendorId == 0x10C4 && info.productId == 0x82CD) ||
          (info.vendorId == 0x0483 && info.productId == 0x5720);
@@ -174,9 +168,9 @@ void TfrmInterface::FullDeviceReset(bool fromReadFault) {
   }
   // The module's CAN modes borrow the motor checker's bytes while a channel
   // is chosen; a real motor checker must keep them to stay reachable.
-  DeviceHead = HeadAfterReset(DeviceHead, IsChannelModuleMode(CheckedKind()));
+  DeviceHead = HeadAfterReset(DeviceHead, IsChannelModuleMode(DeviceMode));
   DeviceTail = TailOf(DeviceHead);
-  if (Checked(VORTELIN2) || Checked(VORTELIN3) || Checked(VORTELIN4)) {
+  if (IsMultiChannelMode(DeviceMode)) {
     for (QCheckBox* cb :
          {cbChannel1, cbChannel2, cbChannel3, cbChannel4, cbChannel5, cbChannel6, cbChannel7, cbChannel8})
       if (cb) cb->setChecked(false);
