@@ -22,6 +22,7 @@
 #include "app/RegularFile.h"
 #include "app/TfrmInterface.h"
 #include "app/WindowTexts.h"
+#include "device/ChannelPage.h"
 
 namespace {
 const QString kCommon = QStringLiteral("common");
@@ -175,9 +176,9 @@ void TfrmInterface::ApplyLanguage() {
   // The channel module's colour and rotation options are shown only where
   // lang.ini offers them.
   const bool colours = ini.readBool(kCommon, QStringLiteral("vortelin5_1_option"), false);
-  for (QWidget* w : std::initializer_list<QWidget*>{lbColor, cbRed, cbGreen, cbBlue}) w->setVisible(colours);
+  Channel->setColourShown(colours);
   const bool rotation = ini.readBool(kCommon, QStringLiteral("vortelin5_2_option"), false);
-  for (QWidget* w : std::initializer_list<QWidget*>{lbRotation, rbCW, rbCCW}) w->setVisible(rotation);
+  Channel->setRotationShown(rotation);
 
   // Texts that depend on the window's state, not only on the language.
   btnConnect->setText(

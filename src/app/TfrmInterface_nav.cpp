@@ -13,6 +13,7 @@
 #include "app/ScopeGuard.h"
 #include "app/TfrmInterface.h"
 #include "app/WindowWidgets.h"
+#include "device/ChannelPage.h"
 
 namespace {
 ModuleMode ModuleModeOf(KindEntry entry) {
@@ -91,13 +92,5 @@ void TfrmInterface::VersionClick(QObject* sender) {
   RequestPageRebuild();
   ListBox1->setItemIndex(0);
   ListBoxItemClick(ListBoxItem1);
-  if (IsModuleSettingsMode(DeviceMode)) {
-    rbChannel1->setChecked(true);
-    sMessage->clear();
-    btnWrite->setEnabled(false);
-    cbRed->setChecked(false);
-    cbGreen->setChecked(false);
-    cbBlue->setChecked(false);
-    rbCW->setChecked(true);
-  }
+  if (IsModuleSettingsMode(DeviceMode)) Channel->reset();
 }

@@ -15,6 +15,7 @@
 #include "app/Prompts.h"
 #include "app/TfrmInterface.h"
 #include "app/TfrmProgress.h"
+#include "device/ChannelPage.h"
 #include "device/DeviceWatcher.h"
 #include "device/Frames.h"
 #include "device/Link.h"
@@ -227,7 +228,7 @@ void TfrmInterface::InterruptDeviceOperation() {
   // after a reset another module, or another ESC, may be behind the link.
   std::memset(ChannelKeep, 0, sizeof ChannelKeep);
   ChannelRotation = 0;
-  if (btnWrite) btnWrite->setEnabled(false);
+  if (Channel) Channel->btnWrite->setEnabled(false);
 }
 
 void TfrmInterface::WaitMs(unsigned ms) {

@@ -11,6 +11,7 @@
 
 #include "app/NavList.h"
 #include "app/TfrmInterface.h"
+#include "device/ChannelPage.h"
 #include "device/DeviceKind.h"
 
 QAction* TfrmInterface::DeviceModeAction(KindEntry entry) const {
@@ -78,9 +79,9 @@ void TfrmInterface::ChooseDeviceKind(KindEntry entry) {
     if (a) a->setEnabled(choice.escControls);
   if (choice.resetsChannelChecks) ResetChannelChecks();
   if (choice.settingsModeControls) {
-    btnRead->setEnabled(true);
-    btnWrite->setEnabled(false);
-    rbChannel1->setChecked(true);
+    Channel->btnRead->setEnabled(true);
+    Channel->btnWrite->setEnabled(false);
+    Channel->rbChannel1->setChecked(true);
   }
 }
 
