@@ -322,6 +322,28 @@ TEST_F(ChannelWindowTest, ChoosingTheEscAfterOrDuringAScanShowsTheEscLayout) {
   }
 }
 
+// A kind chosen while a scan runs stops it first, and the stop's channel
+// select waits; the menu is open again by then, and a choice clicked
+// meanwhile yields to the one that stopped the scan: the mode, the menu
+// and the layout agree on it afterwards.
+TEST_F(ChannelWindowTest, AChoiceDuringTheScanStopYieldsToTheChoiceThatStoppedIt) {
+  module.setChannel(3, PersonaKind::Standard);
+  open(&TfrmInterface::VORTELIN2Click);
+  w->btnScanClick();
+  tick();
+  dev->onArrival = [&] { scoped.clock.after(0, [&] { w->VORTELIN4->trigger(); }); };
+  dev->addFault({SimFaultKind::Arrival, CmdChannelSelect, -1, 1});
+  w->ESCSpeedController1Click();
+  ASSERT_EQ(dev->countReceived(CmdChannelSelect), 1);
+  EXPECT_FALSE(w->ChannelScan);
+  EXPECT_EQ(w->DeviceMode, KindEntry::ESCSpeedController1);
+  EXPECT_TRUE(w->ESCSpeedController1->isChecked());
+  EXPECT_FALSE(w->VORTELIN4->isChecked());
+  EXPECT_EQ(w->LayoutKind, KindEntry::ESCSpeedController1);
+  EXPECT_EQ(w->Label1->text(), w->ESCSpeedController1->iconText());
+  EXPECT_EQ(w->DeviceHead, KindEsc.head);
+}
+
 // A device behind the chosen channel that never answers does not hold the
 // module: after one poll's unanswered handshakes the module is addressed
 // again, the log says so, and the next tick identifies the module.
