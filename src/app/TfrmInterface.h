@@ -30,6 +30,7 @@ struct PlannedItem;
 struct PlannedModeSelector;
 struct PlannedPage;
 class HandlerScope;
+class ChannelPage;
 class IniFile;
 class IniLookupLog;
 class Prompts;
@@ -301,16 +302,8 @@ class TfrmInterface : public QMainWindow {
   QCheckBox *cbChannel1 = nullptr, *cbChannel2 = nullptr, *cbChannel3 = nullptr, *cbChannel4 = nullptr,
             *cbChannel5 = nullptr, *cbChannel6 = nullptr, *cbChannel7 = nullptr, *cbChannel8 = nullptr;
   QPlainTextEdit* vgmMessage = nullptr;
-  // Channel page (tabLayout13)
-  QRadioButton *rbChannel1 = nullptr, *rbChannel2 = nullptr, *rbChannel3 = nullptr, *rbChannel4 = nullptr,
-               *rbChannel5 = nullptr, *rbChannel6 = nullptr, *rbChannel7 = nullptr, *rbChannel8 = nullptr;
-  QButtonGroup* ChannelGroup = nullptr;
-  QPushButton *btnRead = nullptr, *btnWrite = nullptr;
-  QLabel *lbColor = nullptr, *lbRotation = nullptr;
-  QCheckBox *cbRed = nullptr, *cbGreen = nullptr, *cbBlue = nullptr;
-  QRadioButton *rbCW = nullptr, *rbCCW = nullptr;
-  QButtonGroup* RotationGroup = nullptr;
-  QPlainTextEdit* sMessage = nullptr;
+  // The channel page (tabLayout13), which owns its widgets.
+  ChannelPage* Channel = nullptr;
   // Data recorder page (tabLayout9)
   QTabWidget* TabControl1 = nullptr;
   QWidget *TabItem1 = nullptr, *TabItem2 = nullptr;
@@ -377,7 +370,6 @@ class TfrmInterface : public QMainWindow {
   void BuildMenus();
   QWidget* BuildFirmwarePage();
   QWidget* BuildMultiChannelPage();
-  QWidget* BuildChannelPage();
   QWidget* BuildRecorderPage();
   QWidget* BuildSpeedCalcPage();
   QWidget* BuildGovernorPage();
@@ -561,9 +553,6 @@ class TfrmInterface : public QMainWindow {
   void LogChannelMessage(const QString& text);
   void btnReadClick();
   void btnWriteClick();
-  void rbChannelChange();
-  // The first checked channel button (1 .. 8); 1 when none is checked.
-  int CurrentChannel() const;
   // Connection poll and identification (TfrmInterface_poll.cpp)
   void PollDevice();
   // mode 1 identifies for the poll; mode 0 demands the stored device.
@@ -577,20 +566,23 @@ class TfrmInterface : public QMainWindow {
   void StartProfileLoad();
   // Serves events until the profile worker has handed over.
   void WaitForProfile();
-  // The checked entry of the device-kind menu.
-  KindEntry CheckedKind() const;
   // Frees the progress dialog of the running operation.
   void FreeProgress();
   // Fills the list of upgradable firmware versions for the device.
   void FillFirmwareList();
   // Parameter database and firmware list (TfrmInterface_database.cpp,
   // TfrmInterface_firmware.cpp)
-  // UART->ESC, CAN or CAN->ESC of the channel module is chosen.
-  bool MultiChannelMode() const;
   void ShowFirmwareText(const QString& prepared);
   void ShowFirmwarePage(NavItem* item);
   // Device-kind menu (TfrmInterface_kind.cpp): what the eight handlers do.
-  void ChooseDeviceKind(KindEntry entry, QAction* action);
+  void ChooseDeviceKind(KindEntry entry);
+  // The device-kind menu's entry of a choice.
+  QAction* DeviceModeAction(KindEntry entry) const;
+  // Sets the menu's check marks from DeviceMode.
+  void ShowDeviceMode();
+  // The device kind or channel-module mode chosen in the device-kind menu.
+  // The menu's check marks only show it; nothing reads them back.
+  KindEntry DeviceMode = KindEntry::ESCSpeedController1;
   // The entry whose layout the window shows.
   KindEntry LayoutKind = KindEntry::ESCSpeedController1;
   // Settings read, write and factory default (TfrmInterface_settings.cpp)

@@ -45,7 +45,7 @@ void TfrmInterface::ShowHelp(int code) {
                                         "calc_help",
                                         "setting_suggestion"};
     QString key = QLatin1String(kKeys[code - 100]);
-    if (code <= 103 && LCDProgramCard1->isChecked()) key.prepend(QStringLiteral("lcd_"));
+    if (code <= 103 && DeviceMode == KindEntry::LCDProgramCard1) key.prepend(QStringLiteral("lcd_"));
     text = LangIni->readString(QStringLiteral("common"), LangKey(key), QString());
   }
 

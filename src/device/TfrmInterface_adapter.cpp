@@ -15,18 +15,13 @@
 #include "app/Prompts.h"
 #include "app/TfrmInterface.h"
 #include "app/TfrmProgress.h"
+#include "device/ChannelPage.h"
 #include "device/DeviceWatcher.h"
 #include "device/Frames.h"
 #include "device/Link.h"
 #include "device/TfrmHid.h"
 
 Q_LOGGING_CATEGORY(lcAdapter, "escdesk.adapter")
-
-namespace {
-bool Checked(const QAction* a) {
-  return a && a->isChecked();
-}
-}  // namespace
 
 bool TfrmInterface::IsAcceptedAdapter(const HidDeviceInfo& info) {
   return (info.vendorId == 0x10C4 && info.productId == 0x82CD) ||
@@ -174,9 +169,9 @@ void TfrmInterface::FullDeviceReset(bool fromReadFault) {
   }
   // The module's CAN modes borrow the motor checker's bytes while a channel
   // is chosen; a real motor checker must keep them to stay reachable.
-  DeviceHead = HeadAfterReset(DeviceHead, IsChannelModuleMode(CheckedKind()));
+  DeviceHead = HeadAfterReset(DeviceHead, IsChannelModuleMode(DeviceMode));
   DeviceTail = TailOf(DeviceHead);
-  if (Checked(VORTELIN2) || Checked(VORTELIN3) || Checked(VORTELIN4)) {
+  if (IsMultiChannelMode(DeviceMode)) {
     for (QCheckBox* cb :
          {cbChannel1, cbChannel2, cbChannel3, cbChannel4, cbChannel5, cbChannel6, cbChannel7, cbChannel8})
       if (cb) cb->setChecked(false);
@@ -233,7 +228,7 @@ void TfrmInterface::InterruptDeviceOperation() {
   // after a reset another module, or another ESC, may be behind the link.
   std::memset(ChannelKeep, 0, sizeof ChannelKeep);
   ChannelRotation = 0;
-  if (btnWrite) btnWrite->setEnabled(false);
+  if (Channel) Channel->btnWrite->setEnabled(false);
 }
 
 void TfrmInterface::WaitMs(unsigned ms) {

@@ -24,14 +24,9 @@ QString CaptionText(const QAction* action) {
 
 }  // namespace
 
-bool TfrmInterface::MultiChannelMode() const {
-  return (VORTELIN2 && VORTELIN2->isChecked()) || (VORTELIN3 && VORTELIN3->isChecked()) ||
-         (VORTELIN4 && VORTELIN4->isChecked());
-}
-
 void TfrmInterface::ShowFirmwareText(const QString& prepared) {
   const QString text = paramdb::FirmwareBoxText(ControllerName, DisplayVersion, prepared);
-  (MultiChannelMode() ? tbFirmware : eFirmware)->setText(text);
+  (IsMultiChannelMode(DeviceMode) ? tbFirmware : eFirmware)->setText(text);
 }
 
 void TfrmInterface::ShowFirmwarePage(NavItem* item) {
@@ -46,8 +41,8 @@ void TfrmInterface::FillFirmwareList() {
     ASuffixVersions = QStringList();
     clock.pump();
 
-    const bool lcd = LCDProgramCard1->isChecked();
-    const bool multi = MultiChannelMode();
+    const bool lcd = DeviceMode == KindEntry::LCDProgramCard1;
+    const bool multi = IsMultiChannelMode(DeviceMode);
     paramdb::Database db;
     if (!DatabaseFile.isEmpty() && !db.open(DatabaseFile)) return;
     paramdb::Statement rows(db, paramdb::kVersionListQuery);
@@ -97,15 +92,15 @@ void TfrmInterface::FillFirmwareList() {
       tbController->setText(ControllerName);
       tbHardware->setText(HardwareVersion);
       ShowFirmwarePage(ListBoxItem8);
-    } else if (VORTELIN5->isChecked()) {
+    } else if (IsModuleSettingsMode(DeviceMode)) {
       ShowFirmwarePage(ListBoxItem11);
     } else {
       eController->setText(ControllerName);
       eHardware->setText(HardwareVersion);
-      if (MotorChecker1->isChecked()) {
+      if (DeviceMode == KindEntry::MotorChecker1) {
         MotorChecker1->trigger();  // as if the user chose it
         ShowFirmwarePage(ListBoxItem8);
-      } else if (VORTELIN1->isChecked()) {
+      } else if (DeviceMode == KindEntry::VORTELIN1) {
         ShowFirmwarePage(ListBoxItem8);
       }
     }

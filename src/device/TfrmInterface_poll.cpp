@@ -54,18 +54,6 @@ void TfrmInterface::FreeProgress() {
   ProgressForm = nullptr;
 }
 
-KindEntry TfrmInterface::CheckedKind() const {
-  const std::pair<QAction*, KindEntry> entries[] = {
-      {MotorChecker1, KindEntry::MotorChecker1}, {LCDProgramCard1, KindEntry::LCDProgramCard1},
-      {VORTELIN1, KindEntry::VORTELIN1},         {VORTELIN2, KindEntry::VORTELIN2},
-      {VORTELIN3, KindEntry::VORTELIN3},         {VORTELIN4, KindEntry::VORTELIN4},
-      {VORTELIN5, KindEntry::VORTELIN5},
-  };
-  for (const auto& [action, entry] : entries)
-    if (action && action->isChecked()) return entry;
-  return KindEntry::ESCSpeedController1;
-}
-
 void TfrmInterface::Timer1Timer() {
   if (ChannelScan) {
     if (SendCommand(CmdChannelPoll) && WaitAck(CmdChannelPoll) == 0) {
@@ -100,7 +88,7 @@ void TfrmInterface::PollDevice() {
   PollRun run;
   // A device already identified only needs the keep-alive.
   if (HandshakeDevice(scope, run) && !DeviceIdentified && IdentifyPolledDevice(scope, run)) {
-    if (VORTELIN5->isChecked()) Timer1->stop();
+    if (IsModuleSettingsMode(DeviceMode)) Timer1->stop();
     setEnabled(true);
     run.windowDisabled = false;
     InitialRead = false;
@@ -143,7 +131,7 @@ void TfrmInterface::DropSilentDevice(PollRun& run) {
   // answers its own bytes, so it is addressed again rather than a silent
   // channel for good.
   DeviceIdentified = false;
-  if (IsChannelModuleMode(CheckedKind()) && DeviceHead != KindChannelModule.head) {
+  if (IsChannelModuleMode(DeviceMode) && DeviceHead != KindChannelModule.head) {
     DeviceHead = KindChannelModule.head;
     DeviceTail = KindChannelModule.tail;
     run.backToModule = true;
@@ -161,7 +149,7 @@ bool TfrmInterface::IdentifyPolledDevice(const HandlerScope& scope, PollRun& run
   Timer1->stop();
   run.timerStopped = true;
 
-  const KindEntry kind = CheckedKind();
+  const KindEntry kind = DeviceMode;
   if (const uint8_t linkMode = LinkModeOf(kind)) {
     qCDebug(lcPoll) << (linkMode == LinkModePlain   ? "VORTELIN"
                         : linkMode == LinkModeOther ? "VORTELIN OTHER"
@@ -193,7 +181,8 @@ bool TfrmInterface::IdentifyPolledDevice(const HandlerScope& scope, PollRun& run
 }
 
 bool TfrmInterface::ReadPolledSettings(const HandlerScope& scope) {
-  if (!ReadsSettingsAtConnection(ESCSpeedController1->isChecked(), ControllerName, HardwareVersion)) {
+  if (!ReadsSettingsAtConnection(DeviceMode == KindEntry::ESCSpeedController1, ControllerName,
+                                 HardwareVersion)) {
     WaitForProfile();
     if (scope.interrupted()) return false;
     BuildParameterPages();

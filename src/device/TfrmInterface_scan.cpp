@@ -32,17 +32,6 @@ namespace {
 
 const QString kCommon = QStringLiteral("common");
 
-ScanMode ModeOf(KindEntry kind) {
-  switch (kind) {
-    case KindEntry::VORTELIN3:
-      return ScanMode::Can;
-    case KindEntry::VORTELIN4:
-      return ScanMode::CanEsc;
-    default:
-      return ScanMode::UartEsc;
-  }
-}
-
 std::array<QCheckBox*, 8> ChannelBoxes(const TfrmInterface& w) {
   return {w.cbChannel1, w.cbChannel2, w.cbChannel3, w.cbChannel4,
           w.cbChannel5, w.cbChannel6, w.cbChannel7, w.cbChannel8};
@@ -98,7 +87,7 @@ void TfrmInterface::btnScanClick() {
   // start and cleared by the stop), so no guard spans it.
   HandlerScope scope(*this);
   const bool chinese = ChineseChosen();
-  const ScanMode mode = ModeOf(CheckedKind());
+  const ScanMode mode = ScanModeOf(DeviceMode);
   if (!ChannelScan) {
     ChannelScan = true;
     // The flags describe this scan only: a stop before the first poll reply
@@ -128,9 +117,9 @@ void TfrmInterface::btnScanClick() {
     // The select pumps events: a removal, a device-kind choice or a new
     // scan may run inside it. Each ends this stop; the new flow owns the
     // frame bytes and the timer. The scan button waits meanwhile.
-    const KindEntry kind = CheckedKind();
+    const KindEntry kind = DeviceMode;
     const auto listed = [this] { return DeviceHandle && DevListBox && DevListBox->count() > 0; };
-    const auto carryOn = [this, kind, listed] { return listed() && !ChannelScan && CheckedKind() == kind; };
+    const auto carryOn = [this, kind, listed] { return listed() && !ChannelScan && DeviceMode == kind; };
     btnScan->setEnabled(false);
     const bool accepted = SelectChannel(WindowLink(), k, channel::kSelectAttempts, carryOn);
     btnScan->setEnabled(true);
@@ -174,7 +163,7 @@ void TfrmInterface::btnUpgrade2Click() {
   const CommonText text = [this](const QString& key, const QString& def) {
     return LangIni->readString(kCommon, key, def);
   };
-  const ScanMode mode = ModeOf(CheckedKind());
+  const ScanMode mode = ScanModeOf(DeviceMode);
   const auto listed = [this] { return DevListBox && DevListBox->count() > 0; };
   const auto handshake = [this] {
     if (SendCommand(CmdHandshake)) WaitAck(AckHandshake);

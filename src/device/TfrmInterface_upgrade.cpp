@@ -219,7 +219,7 @@ TfrmInterface::UpgradeStep TfrmInterface::InstallUpgrade(UpgradeRun& run, const 
   MessageKey = QStringLiteral("upgrade_fail");
   ReadAttempts = 0;
   const QString failure = prefix + ResultText("upgrade_fail") + QLatin1Char('(') + error + QLatin1Char(')');
-  const bool lcdRetry = !run.channel && LCDProgramCard1 && LCDProgramCard1->isChecked() &&
+  const bool lcdRetry = !run.channel && DeviceMode == KindEntry::LCDProgramCard1 &&
                         upgradeflow::IsTransferError(error) && UpgradeRetries < kMaxLcdRetries;
   if (!lcdRetry) {
     EndUpgradeRun(run);

@@ -135,9 +135,8 @@ void TfrmInterface::ShowDeviceSettings() {
     return;
   }
   ListBox1->setItemIndex(1);
-  const FirstPage first =
-      ChooseFirstPage(false, ESCSpeedController1 && ESCSpeedController1->isChecked(), ReadAttempts,
-                      HardwareVersion, ControllerName, VORTELIN5 && VORTELIN5->isChecked());
+  const FirstPage first = ChooseFirstPage(false, DeviceMode == KindEntry::ESCSpeedController1, ReadAttempts,
+                                          HardwareVersion, ControllerName, IsModuleSettingsMode(DeviceMode));
   switch (first) {
     case FirstPage::Parameters:
       ListBoxItemClick(ListBoxItem2);

@@ -317,13 +317,14 @@ void TfrmInterface::ApplyLinkRules() {
 
 void TfrmInterface::ShowOfferedPages() {
   NavigationState s;
-  s.escKind = ESCSpeedController1 && ESCSpeedController1->isChecked();
-  s.motorCheckerKind = MotorChecker1 && MotorChecker1->isChecked();
-  s.lcdCardKind = LCDProgramCard1 && LCDProgramCard1->isChecked();
+  s.escKind = DeviceMode == KindEntry::ESCSpeedController1;
+  s.motorCheckerKind = DeviceMode == KindEntry::MotorChecker1;
+  s.lcdCardKind = DeviceMode == KindEntry::LCDProgramCard1;
   s.demo = Demo1 && Demo1->isChecked();
   s.identified = DeviceIdentified;
-  QAction* modules[] = {VORTELIN1, VORTELIN2, VORTELIN3, VORTELIN4, VORTELIN5};
-  for (int k = 0; k < 5; ++k) s.vortelin[static_cast<size_t>(k)] = modules[k] && modules[k]->isChecked();
+  const KindEntry modules[] = {KindEntry::VORTELIN1, KindEntry::VORTELIN2, KindEntry::VORTELIN3,
+                               KindEntry::VORTELIN4, KindEntry::VORTELIN5};
+  for (size_t k = 0; k < 5; ++k) s.vortelin[k] = DeviceMode == modules[k];
   s.controller = ControllerName;
   s.tabCount = TabCount;
   const OfferedPages o = ChooseOfferedPages(s);

@@ -278,7 +278,7 @@ TEST_F(HelpWindowTest, HelpCodesInBothLanguagesAndDeviceKinds) {
     SCOPED_TRACE(testing::Message() << "code " << r.code << (r.chinese ? " chs" : " eng")
                                     << (r.lcd ? " lcd" : ""));
     (r.chinese ? w->Chinese1 : w->English1)->setChecked(true);
-    (r.lcd ? w->LCDProgramCard1 : w->ESCSpeedController1)->setChecked(true);
+    w->DeviceMode = r.lcd ? KindEntry::LCDProgramCard1 : KindEntry::ESCSpeedController1;
     w->ShowHelp(r.code);
     EXPECT_EQ(shown(), r.expect);
   }

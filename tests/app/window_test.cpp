@@ -280,7 +280,7 @@ TEST_F(WindowTest, LanguageSwitchChangesTheTexts) {
 TEST_F(WindowTest, LanguageSwitchWithLcdControllerShownRenamesIt) {
   writeLang("[common]\nchsDevice_menu_lcd=设定盒\nengDevice_menu_lcd=Program Box\n");
   open();
-  w->LCDProgramCard1->setChecked(true);
+  w->LCDProgramCard1->trigger();
   w->eController->setText("PROGRAMECARD");
   w->English1->trigger();
   EXPECT_EQ(w->eController->text(), "Program Box");
@@ -340,7 +340,7 @@ TEST_F(WindowTest, NavigationShowsOnePageAndTheHelpColumn) {
   w->ListBoxItemClick(w->ListBoxItem9);
   EXPECT_EQ(visiblePage(), 9);
   EXPECT_TRUE(w->Panel6->isHidden());
-  w->VORTELIN5->setChecked(true);
+  w->VORTELIN5->trigger();
   w->ListBoxItemClick(w->ListBoxItem8);
   EXPECT_EQ(visiblePage(), 0);
   EXPECT_FALSE(w->Panel6->isHidden());
@@ -495,11 +495,11 @@ TEST_F(WindowTest, ReportMessageModes) {
   w->ReportMessage("old", 0);
   w->ReportMessage("new", 0);
   EXPECT_EQ(w->eMessage->toPlainText(), "new\nold");
-  w->VORTELIN3->setChecked(true);
+  w->VORTELIN3->trigger();
   w->ReportMessage("can", 0);
   EXPECT_EQ(w->vgmMessage->toPlainText(), "can");
   EXPECT_EQ(w->eMessage->toPlainText(), "new\nold");
-  w->VORTELIN5->setChecked(true);
+  w->VORTELIN5->trigger();
   w->ReportMessage("param", 0);
   EXPECT_EQ(w->eMessage->toPlainText(), "param\nnew\nold");
 

@@ -284,7 +284,7 @@ TEST_F(AdapterWindowTest, ResetReturnsTheModuleHeadOnlyInAChannelModuleMode) {
     SCOPED_TRACE(row.kind);
     QAction* kind = w->findChild<QAction*>(row.kind);
     ASSERT_NE(kind, nullptr);
-    kind->setChecked(true);
+    kind->trigger();
     w->DeviceHead = KindMotorChecker.head;
     w->DeviceTail = KindMotorChecker.tail;
     api->unplug("/dev/hidraw1");

@@ -30,6 +30,7 @@
 #include "app/NavList.h"
 #include "app/TfrmInterface.h"
 #include "device/ChannelCodec.h"
+#include "device/ChannelPage.h"
 #include "device/Crc.h"
 #include "device/Frames.h"
 #include "sim/ChannelModule.h"
@@ -319,6 +320,28 @@ TEST_F(ChannelWindowTest, ChoosingTheEscAfterOrDuringAScanShowsTheEscLayout) {
     w->ESCSpeedController1Click();
     EXPECT_FALSE(w->KindChanged);
   }
+}
+
+// A kind chosen while a scan runs stops it first, and the stop's channel
+// select waits; the menu is open again by then, and a choice clicked
+// meanwhile yields to the one that stopped the scan: the mode, the menu
+// and the layout agree on it afterwards.
+TEST_F(ChannelWindowTest, AChoiceDuringTheScanStopYieldsToTheChoiceThatStoppedIt) {
+  module.setChannel(3, PersonaKind::Standard);
+  open(&TfrmInterface::VORTELIN2Click);
+  w->btnScanClick();
+  tick();
+  dev->onArrival = [&] { scoped.clock.after(0, [&] { w->VORTELIN4->trigger(); }); };
+  dev->addFault({SimFaultKind::Arrival, CmdChannelSelect, -1, 1});
+  w->ESCSpeedController1Click();
+  ASSERT_EQ(dev->countReceived(CmdChannelSelect), 1);
+  EXPECT_FALSE(w->ChannelScan);
+  EXPECT_EQ(w->DeviceMode, KindEntry::ESCSpeedController1);
+  EXPECT_TRUE(w->ESCSpeedController1->isChecked());
+  EXPECT_FALSE(w->VORTELIN4->isChecked());
+  EXPECT_EQ(w->LayoutKind, KindEntry::ESCSpeedController1);
+  EXPECT_EQ(w->Label1->text(), w->ESCSpeedController1->iconText());
+  EXPECT_EQ(w->DeviceHead, KindEsc.head);
 }
 
 // A device behind the chosen channel that never answers does not hold the
@@ -666,7 +689,7 @@ class ChannelPageTest : public ChannelWindowTest {
       if ((*it)[0] == RawReportId) return std::vector<uint8_t>(it->begin() + 1, it->begin() + 1 + length);
     return {};
   }
-  QString logged() const { return firstLine(w->sMessage); }
+  QString logged() const { return firstLine(w->Channel->sMessage); }
   QString channelLine(QRadioButton* rb, const char* key) const { return rb->text() + ": " + text(key); }
 };
 
@@ -692,16 +715,16 @@ TEST_F(ChannelPageTest, ColourAndRotationReadAndWrittenBack) {
     module.registers(1) = {row.colour, 0xBEEF, 0x0102, row.rotation};
     w->btnReadClick();
     EXPECT_EQ(lastRequest(8), channel::ReadRequest());
-    EXPECT_EQ(logged(), channelLine(w->rbChannel1, "ReadSuccess"));
-    EXPECT_EQ(w->cbRed->isChecked(), row.red);
-    EXPECT_EQ(w->cbGreen->isChecked(), row.green);
-    EXPECT_EQ(w->cbBlue->isChecked(), row.blue);
-    EXPECT_EQ(w->rbCW->isChecked(), row.cw);
-    EXPECT_EQ(w->rbCCW->isChecked(), row.ccw);
-    EXPECT_TRUE(w->btnWrite->isEnabled());
+    EXPECT_EQ(logged(), channelLine(w->Channel->rbChannel1, "ReadSuccess"));
+    EXPECT_EQ(w->Channel->cbRed->isChecked(), row.red);
+    EXPECT_EQ(w->Channel->cbGreen->isChecked(), row.green);
+    EXPECT_EQ(w->Channel->cbBlue->isChecked(), row.blue);
+    EXPECT_EQ(w->Channel->rbCW->isChecked(), row.cw);
+    EXPECT_EQ(w->Channel->rbCCW->isChecked(), row.ccw);
+    EXPECT_TRUE(w->Channel->btnWrite->isEnabled());
 
     w->btnWriteClick();
-    EXPECT_EQ(logged(), channelLine(w->rbChannel1, "setting_succ"));
+    EXPECT_EQ(logged(), channelLine(w->Channel->rbChannel1, "setting_succ"));
     const std::vector<uint8_t> request = lastRequest(17);
     EXPECT_EQ(request,
               (std::vector<uint8_t>{0x01, 0x10, 0x00, 0x00, 0x00, 0x04, 0x08, 0x00, row.writtenColour, 0xBE,
@@ -722,27 +745,27 @@ TEST_F(ChannelPageTest, RotationIsKeptUnlessTheUserPicksADirection) {
     SCOPED_TRACE(value);
     module.registers(1) = {0x00A4, 0x1357, 0x2468, static_cast<uint16_t>(value)};
     w->btnReadClick();
-    ASSERT_TRUE(w->btnWrite->isEnabled());
+    ASSERT_TRUE(w->Channel->btnWrite->isEnabled());
     w->btnWriteClick();
-    ASSERT_EQ(logged(), channelLine(w->rbChannel1, "setting_succ"));
+    ASSERT_EQ(logged(), channelLine(w->Channel->rbChannel1, "setting_succ"));
     ASSERT_EQ(module.registers(1),
               (std::array<uint16_t, 4>{0x00A4, 0x1357, 0x2468, static_cast<uint16_t>(value)}));
   }
   struct Row {
     uint8_t read;
-    QRadioButton* TfrmInterface::*picked;
+    QRadioButton* ChannelPage::*picked;
     uint16_t written;
   } rows[] = {
-      {2, &TfrmInterface::rbCW, 0},
-      {0xFF, &TfrmInterface::rbCCW, 1},
-      {1, &TfrmInterface::rbCW, 0},
-      {0, &TfrmInterface::rbCCW, 1},
+      {2, &ChannelPage::rbCW, 0},
+      {0xFF, &ChannelPage::rbCCW, 1},
+      {1, &ChannelPage::rbCW, 0},
+      {0, &ChannelPage::rbCCW, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.read);
     module.registers(1) = {0x0004, 0x1357, 0x2468, row.read};
     w->btnReadClick();
-    (w.get()->*row.picked)->click();
+    (w->Channel->*row.picked)->click();
     w->btnWriteClick();
     EXPECT_EQ(module.registers(1)[3], row.written);
   }
@@ -770,33 +793,33 @@ TEST_F(ChannelPageTest, CorruptedReadRepliesLeaveTheEscRegistersUnchanged) {
     module.registers(1) = original;
     module.refuseSelect(1, false);
     w->btnReadClick();
-    ASSERT_EQ(logged(), channelLine(w->rbChannel1, "ReadSuccess"));
+    ASSERT_EQ(logged(), channelLine(w->Channel->rbChannel1, "ReadSuccess"));
     // The user adds green.
-    w->cbGreen->setChecked(true);
+    w->Channel->cbGreen->setChecked(true);
 
     if (row.fault) module.queueModbusFault(1, *row.fault);
     module.refuseSelect(1, row.refuseSelect);
     const int selects = module.selects(1);
     w->btnReadClick();
-    EXPECT_EQ(logged(), channelLine(w->rbChannel1, "parameter_error"));
+    EXPECT_EQ(logged(), channelLine(w->Channel->rbChannel1, "parameter_error"));
     EXPECT_EQ(module.selects(1) - selects, row.refuseSelect ? 6 : 1);
     EXPECT_EQ(0, std::memcmp(w->ChannelKeep, "\x13\x57\x24\x68", 4));
-    EXPECT_TRUE(w->cbRed->isChecked());
-    EXPECT_TRUE(w->cbGreen->isChecked());
-    EXPECT_TRUE(w->cbBlue->isChecked());
-    EXPECT_TRUE(w->rbCW->isChecked());
+    EXPECT_TRUE(w->Channel->cbRed->isChecked());
+    EXPECT_TRUE(w->Channel->cbGreen->isChecked());
+    EXPECT_TRUE(w->Channel->cbBlue->isChecked());
+    EXPECT_TRUE(w->Channel->rbCW->isChecked());
     EXPECT_TRUE(w->isEnabled());
 
     module.refuseSelect(1, false);
     w->btnWriteClick();
-    EXPECT_EQ(logged(), channelLine(w->rbChannel1, "setting_succ"));
+    EXPECT_EQ(logged(), channelLine(w->Channel->rbChannel1, "setting_succ"));
     EXPECT_EQ(module.registers(1), (std::array<uint16_t, 4>{0x00E4, 0x1357, 0x2468, 0x0000}));
   }
 }
 
 TEST_F(ChannelPageTest, WriteSucceedsOnlyOnAConfirmingReply) {
   w->btnReadClick();
-  ASSERT_TRUE(w->btnWrite->isEnabled());
+  ASSERT_TRUE(w->Channel->btnWrite->isEnabled());
   struct Row {
     const char* name;
     std::optional<ModbusFault> fault;
@@ -816,7 +839,7 @@ TEST_F(ChannelPageTest, WriteSucceedsOnlyOnAConfirmingReply) {
     if (row.fault) module.queueModbusFault(1, *row.fault);
     module.refuseSelect(1, row.refuseSelect);
     w->btnWriteClick();
-    EXPECT_EQ(logged(), channelLine(w->rbChannel1, row.result));
+    EXPECT_EQ(logged(), channelLine(w->Channel->rbChannel1, row.result));
   }
 }
 
@@ -824,21 +847,21 @@ TEST_F(ChannelPageTest, SwitchingTheChannelDisablesTheWrite) {
   module.registers(1) = {0x00E4, 0x1111, 0x2222, 0x0001};
   module.registers(2) = {0x0064, 0x3333, 0x4444, 0x0000};
   w->btnReadClick();
-  ASSERT_TRUE(w->btnWrite->isEnabled());
-  ASSERT_TRUE(w->rbCCW->isChecked());
+  ASSERT_TRUE(w->Channel->btnWrite->isEnabled());
+  ASSERT_TRUE(w->Channel->rbCCW->isChecked());
 
-  w->rbChannel2->click();
-  EXPECT_FALSE(w->btnWrite->isEnabled());
-  EXPECT_FALSE(w->cbRed->isChecked());
-  EXPECT_FALSE(w->cbGreen->isChecked());
-  EXPECT_FALSE(w->cbBlue->isChecked());
-  EXPECT_TRUE(w->rbCW->isChecked());
+  w->Channel->rbChannel2->click();
+  EXPECT_FALSE(w->Channel->btnWrite->isEnabled());
+  EXPECT_FALSE(w->Channel->cbRed->isChecked());
+  EXPECT_FALSE(w->Channel->cbGreen->isChecked());
+  EXPECT_FALSE(w->Channel->cbBlue->isChecked());
+  EXPECT_TRUE(w->Channel->rbCW->isChecked());
 
   // Reading the new channel enables the write again, with its own kept
   // registers.
   w->btnReadClick();
   EXPECT_EQ(module.selected(), 2);
-  EXPECT_EQ(logged(), channelLine(w->rbChannel2, "ReadSuccess"));
+  EXPECT_EQ(logged(), channelLine(w->Channel->rbChannel2, "ReadSuccess"));
   EXPECT_EQ(0, std::memcmp(w->ChannelKeep, "\x33\x33\x44\x44", 4));
   w->btnWriteClick();
   EXPECT_EQ(module.registers(2), (std::array<uint16_t, 4>{0x0064, 0x3333, 0x4444, 0x0000}));
@@ -846,10 +869,10 @@ TEST_F(ChannelPageTest, SwitchingTheChannelDisablesTheWrite) {
 }
 
 TEST_F(ChannelPageTest, NoChannelCheckedUsesChannelOneWithAnEmptyCaption) {
-  w->ChannelGroup->setExclusive(false);
-  w->rbChannel1->setChecked(false);
-  w->ChannelGroup->setExclusive(true);
-  ASSERT_EQ(w->ChannelGroup->checkedButton(), nullptr);
+  w->Channel->ChannelGroup->setExclusive(false);
+  w->Channel->rbChannel1->setChecked(false);
+  w->Channel->ChannelGroup->setExclusive(true);
+  ASSERT_EQ(w->Channel->ChannelGroup->checkedButton(), nullptr);
   w->btnReadClick();
   EXPECT_EQ(module.selected(), 1);
   EXPECT_EQ(logged(), ": " + text("ReadSuccess"));
@@ -861,7 +884,7 @@ TEST_F(ChannelWindowTest, ReadSuccessWithoutItsKeyIsASuccessText) {
   open(&TfrmInterface::VORTELIN5Click);
   w->English1->trigger();
   w->btnReadClick();
-  EXPECT_EQ(firstLine(w->sMessage), w->rbChannel1->text() + ": Read success");
+  EXPECT_EQ(firstLine(w->Channel->sMessage), w->Channel->rbChannel1->text() + ": Read success");
 }
 
 // ---------------------------------------------------------------- reset during an operation
@@ -917,7 +940,7 @@ TEST_F(ChannelResetTest, AResetDuringTheChannelSelectEndsTheOperation) {
     if (row.op == Op::Write) {
       // Only a channel just read can be written.
       w->btnReadClick();
-      ASSERT_TRUE(w->btnWrite->isEnabled());
+      ASSERT_TRUE(w->Channel->btnWrite->isEnabled());
     }
 
     std::vector<QString> upgraded;
@@ -946,7 +969,7 @@ TEST_F(ChannelResetTest, AResetDuringTheChannelSelectEndsTheOperation) {
     const uint64_t epoch = w->DeviceEpoch;
     const int selects4 = module.selects(4) + other.selects(4);
     const int requests1 = module.modbusRequests(1) + other.modbusRequests(1);
-    const bool red = w->cbRed->isChecked(), cw = w->rbCW->isChecked();
+    const bool red = w->Channel->cbRed->isChecked(), cw = w->Channel->rbCW->isChecked();
 
     switch (row.op) {
       case Op::Read:
@@ -969,14 +992,16 @@ TEST_F(ChannelResetTest, AResetDuringTheChannelSelectEndsTheOperation) {
     EXPECT_GT(w->DevListBox->count(), 0);
     switch (row.op) {
       case Op::Read:
-        EXPECT_EQ(firstLine(w->sMessage), w->rbChannel1->text() + ": " + text("parameter_error"));
+        EXPECT_EQ(firstLine(w->Channel->sMessage),
+                  w->Channel->rbChannel1->text() + ": " + text("parameter_error"));
         EXPECT_EQ(0, std::memcmp(w->ChannelKeep, "\0\0\0\0", 4));
-        EXPECT_EQ(w->cbRed->isChecked(), red);
-        EXPECT_EQ(w->rbCW->isChecked(), cw);
-        EXPECT_FALSE(w->btnWrite->isEnabled());
+        EXPECT_EQ(w->Channel->cbRed->isChecked(), red);
+        EXPECT_EQ(w->Channel->rbCW->isChecked(), cw);
+        EXPECT_FALSE(w->Channel->btnWrite->isEnabled());
         break;
       case Op::Write:
-        EXPECT_EQ(firstLine(w->sMessage), w->rbChannel1->text() + ": " + text("setting_fail"));
+        EXPECT_EQ(firstLine(w->Channel->sMessage),
+                  w->Channel->rbChannel1->text() + ": " + text("setting_fail"));
         // The write meant for the module before the reset reaches no ESC.
         EXPECT_EQ(module.modbusRequests(1) + other.modbusRequests(1), requests1);
         break;
@@ -1018,8 +1043,8 @@ TEST_F(ChannelResetTest, AResetAfterTheReadDisablesTheWriteUntilTheNextRead) {
     other.registers(1) = b;
     open(&TfrmInterface::VORTELIN5Click);
     w->btnReadClick();
-    ASSERT_TRUE(w->btnWrite->isEnabled());
-    ASSERT_TRUE(w->rbCW->isChecked());
+    ASSERT_TRUE(w->Channel->btnWrite->isEnabled());
+    ASSERT_TRUE(w->Channel->rbCW->isChecked());
 
     switch (row.reset) {
       case Reset::UnplugLeavingOther:
@@ -1036,11 +1061,11 @@ TEST_F(ChannelResetTest, AResetAfterTheReadDisablesTheWriteUntilTheNextRead) {
         break;
     }
     other.setMode(module.mode());
-    EXPECT_FALSE(w->btnWrite->isEnabled());
+    EXPECT_FALSE(w->Channel->btnWrite->isEnabled());
     // Even a write that gets past the button sends nothing.
     const int requests = module.modbusRequests(1) + other.modbusRequests(1);
     w->btnWriteClick();
-    EXPECT_EQ(firstLine(w->sMessage), w->rbChannel1->text() + ": " + text("setting_fail"));
+    EXPECT_EQ(firstLine(w->Channel->sMessage), w->Channel->rbChannel1->text() + ": " + text("setting_fail"));
     EXPECT_EQ(module.modbusRequests(1) + other.modbusRequests(1), requests);
     EXPECT_EQ(module.registers(1), a);
     EXPECT_EQ(other.registers(1), b);
@@ -1048,9 +1073,9 @@ TEST_F(ChannelResetTest, AResetAfterTheReadDisablesTheWriteUntilTheNextRead) {
     // A read of the module now open enables the write again, with its own
     // registers.
     w->btnReadClick();
-    ASSERT_TRUE(w->btnWrite->isEnabled());
+    ASSERT_TRUE(w->Channel->btnWrite->isEnabled());
     w->btnWriteClick();
-    EXPECT_EQ(firstLine(w->sMessage), w->rbChannel1->text() + ": " + text("setting_succ"));
+    EXPECT_EQ(firstLine(w->Channel->sMessage), w->Channel->rbChannel1->text() + ": " + text("setting_succ"));
     EXPECT_EQ(row.reset == Reset::KindChosen ? module.registers(1) : other.registers(1),
               row.reset == Reset::KindChosen ? a : b);
   }

@@ -21,6 +21,7 @@
 #include "app/IniFile.h"
 #include "app/Lamp.h"
 #include "app/TfrmInterface.h"
+#include "device/ChannelPage.h"
 #include "device/Frames.h"
 #include "device/Identification.h"
 #include "sim/PersonaWindow.h"
@@ -464,9 +465,9 @@ TEST_F(PollWindowTest, KindMenuSetsBytesAndDropsTheIdentity) {
     const bool multiChannel = entry == w->VORTELIN2 || entry == w->VORTELIN3 || entry == w->VORTELIN4;
     EXPECT_EQ(w->cbChannel1->isChecked(), !multiChannel);
     if (entry == w->VORTELIN5) {
-      EXPECT_TRUE(w->btnRead->isEnabled());
-      EXPECT_FALSE(w->btnWrite->isEnabled());
-      EXPECT_TRUE(w->rbChannel1->isChecked());
+      EXPECT_TRUE(w->Channel->btnRead->isEnabled());
+      EXPECT_FALSE(w->Channel->btnWrite->isEnabled());
+      EXPECT_TRUE(w->Channel->rbChannel1->isChecked());
     }
   }
 

@@ -526,7 +526,7 @@ TEST_F(UpgradeWindowTest, ChannelFlowReportsIntoTheLogAndLeavesBusyToItsCaller) 
     SCOPED_TRACE(r.name);
     connectPersona(PersonaKind::Standard);
     w->English1->trigger();
-    w->VORTELIN2->setChecked(true);  // the device behind a channel of the module
+    w->DeviceMode = KindEntry::VORTELIN2;  // the device behind a channel of the module
     w->FillFirmwareList();
     ASSERT_TRUE(w->btnUpgrade2->isEnabled());
     w->scbFirmware->setCurrentIndex(w->scbFirmware->findText("1.6"));
