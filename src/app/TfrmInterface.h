@@ -573,6 +573,13 @@ class TfrmInterface : public QMainWindow {
   BlockLayout CurrentBlockLayout() const;
   void SetBlockLayout(const BlockLayout& layout);
   void btnConnectClick();
+  // Switches the link over (what Connect does): off lamps it dark and sends
+  // nothing; on clears the identity, so the next poll identifies the device.
+  // Either way a running operation ends without success.
+  void ToggleLink();
+  // After a database install, which took the link off: on again, so the
+  // next poll identifies the device and chooses its database anew.
+  void IdentifyDeviceAgain();
   // Lets an earlier profile load end, then starts MyThread on the identity.
   void StartProfileLoad();
   // Serves events until the profile worker has handed over.

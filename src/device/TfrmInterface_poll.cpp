@@ -308,6 +308,14 @@ void TfrmInterface::SetBlockLayout(const BlockLayout& layout) {
 }
 
 void TfrmInterface::btnConnectClick() {
+  ToggleLink();
+}
+
+void TfrmInterface::IdentifyDeviceAgain() {
+  ToggleLink();
+}
+
+void TfrmInterface::ToggleLink() {
   LinkOpen = !LinkOpen;
   CloseSent = 0;
   // Either way a running operation ends without success.

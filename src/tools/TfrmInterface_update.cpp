@@ -180,7 +180,9 @@ void TfrmInterface::OfferUpdate(update::UpdateHttp& http, bool database) {
     return;
   }
   const bool downloaded = offer->DatabaseDownloaded;
-  if (offer->InstallClicked) btnConnectClick();
+  // The link goes off with a database download, and stays off after a
+  // failed one.
+  if (offer->InstallClicked) ToggleLink();
   const bool cancelled = offer->Cancelled;
   UpdateForm = nullptr;
   offer.reset();
@@ -242,9 +244,7 @@ std::unique_ptr<TfrmUpdate> TfrmInterface::MakeUpdateOffer(update::UpdateHttp& h
 
 void TfrmInterface::FinishDatabaseUpdate() {
   ReportMessage(UpdateText("upgrade_succ", "升级成功"), 2);
-  // Toggled again, so the next poll identifies the device and chooses its
-  // database anew.
-  btnConnectClick();
+  IdentifyDeviceAgain();
   GetXMLDBVersion();
   const bool chinese = Chinese1->isChecked();
   const QString title = LangIni->readString(
