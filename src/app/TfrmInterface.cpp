@@ -35,6 +35,7 @@
 #include "app/TfrmProgress.h"
 #include "app/WindowWidgets.h"
 #include "params/ItemControls.h"
+#include "tools/UpdateFlow.h"
 
 TfrmInterface* frmInterface = nullptr;
 
@@ -142,6 +143,7 @@ TfrmInterface::TfrmInterface(const WindowEnv& env, QWidget* parent) : QMainWindo
   closeRetry_ = new QTimer(this);
   closeRetry_->setInterval(50);
   connect(closeRetry_, &QTimer::timeout, this, [this] { FinishDeferredClose(); });
+  MakeUpdateFlow();
   FormCreate();
 }
 

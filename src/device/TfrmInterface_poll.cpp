@@ -26,7 +26,7 @@
 #include "device/HandlerScope.h"
 #include "device/Identification.h"
 #include "params/MyThread.h"
-#include "tools/TfrmUpdate.h"
+#include "tools/UpdateFlow.h"
 
 // The fixed debug strings of the poll.
 Q_LOGGING_CATEGORY(lcPoll, "escdesk.poll")
@@ -261,7 +261,7 @@ void TfrmInterface::ShowNoDevice() {
   }
   SetItemsEnabled(false);
   // Another attempt for the database update whose download failed.
-  if (UpdateForm && UpdateForm->isVisible()) UpdateForm->AllowRetry();
+  Updates->allowRetry();
 }
 
 QString TfrmInterface::ReadDeviceInfo(int mode) {
