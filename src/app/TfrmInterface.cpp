@@ -36,6 +36,7 @@
 #include "app/WindowWidgets.h"
 #include "device/ChannelPage.h"
 #include "params/ItemControls.h"
+#include "tools/UpdateFlow.h"
 
 TfrmInterface* frmInterface = nullptr;
 
@@ -143,6 +144,7 @@ TfrmInterface::TfrmInterface(const WindowEnv& env, QWidget* parent) : QMainWindo
   closeRetry_ = new QTimer(this);
   closeRetry_->setInterval(50);
   connect(closeRetry_, &QTimer::timeout, this, [this] { FinishDeferredClose(); });
+  MakeUpdateFlow();
   FormCreate();
 }
 

@@ -23,9 +23,6 @@
 #include "params/ProfileRecords.h"
 
 class Clock;
-namespace update {
-class UpdateHttp;
-}
 struct PlannedItem;
 struct PlannedModeSelector;
 struct PlannedPage;
@@ -45,7 +42,7 @@ class MyThread;
 class SettingsOps;
 class TfrmAbout;
 class TfrmInput;
-class TfrmUpdate;
+class UpdateFlow;
 struct BlockLayout;
 struct ExportSnapshot;
 struct ComboArgs;
@@ -455,22 +452,11 @@ class TfrmInterface : public QMainWindow {
   void BuildItemWidgets(const PlannedItem& it, QWidget* parent, PendingHandlers& handlersPending);
   void ConnectItemHandlers(const PendingHandlers& handlersPending);
 
-  // Update checks (TfrmInterface_update.cpp). The lang.ini text of key,
-  // def when it has none.
-  QString UpdateText(const char* key, const char* def) const;
-  // Fetches and verifies the version file and takes this check's entry of
-  // it; true when the latest version was read. Guarded: a version file that
-  // cannot be fetched, verified or read leaves the fields not yet written as
-  // they were, without a message.
-  bool FetchVersionFile(update::UpdateHttp& http, bool database, const QByteArray& key);
-  // Tells the user the installed version is the newest.
-  void ShowUpToDate(bool database);
-  // Offers the newer version and follows up on what the user did with it.
-  void OfferUpdate(update::UpdateHttp& http, bool database);
-  std::unique_ptr<TfrmUpdate> MakeUpdateOffer(update::UpdateHttp& http, bool database);
-  // A database was installed: reported, the device identified anew and
-  // the new version shown in the caption.
-  void FinishDatabaseUpdate();
+  // Update checks (TfrmInterface_update.cpp): the flow with its dialog and
+  // what the window does with its results.
+  void MakeUpdateFlow();
+  // The installed database version from the flow, shown in the caption.
+  void ShowInstalledDatabase();
 
  public:
   // ===================== src/device =====================
@@ -562,6 +548,13 @@ class TfrmInterface : public QMainWindow {
   BlockLayout CurrentBlockLayout() const;
   void SetBlockLayout(const BlockLayout& layout);
   void btnConnectClick();
+  // Switches the link over (what Connect does): off lamps it dark and sends
+  // nothing; on clears the identity, so the next poll identifies the device.
+  // Either way a running operation ends without success.
+  void ToggleLink();
+  // After a database install, which took the link off: on again, so the
+  // next poll identifies the device and chooses its database anew.
+  void IdentifyDeviceAgain();
   // Lets an earlier profile load end, then starts MyThread on the identity.
   void StartProfileLoad();
   // Serves events until the profile worker has handed over.
@@ -687,17 +680,8 @@ class TfrmInterface : public QMainWindow {
   void Update1Click(QObject* sender);
   void DBUpdateClick(QObject* sender);
   void History1Click();
-  // Reads the two installed versions from version_control.xml of the data
-  // folder; throws std::runtime_error when it cannot.
-  void GetXMLDBVersion();
-  // Update checks (TfrmInterface_update.cpp). Each check keeps its own
-  // download and notes addresses.
-  QString LocalVersion, LatestVersion, LatestDatabaseVersion;
-  QString ReadmeUrl, DownloadUrl, DbReadmeUrl, DbDownloadUrl, VersionUrl;
-  QString DownloadSha256, DbDownloadSha256;  // the digests given with each Url
-  TfrmUpdate* UpdateForm = nullptr;          // the database check's dialog while it exists
-  bool UpdateCheckRunning = false;
-  void RunUpdateCheck(bool database, bool silent);
+  // The update checks, and the installed versions of version_control.xml.
+  std::unique_ptr<UpdateFlow> Updates;
   void Export1Click();
   void Import1Click();
   // The values the item widgets show now, in the walk over the pages.

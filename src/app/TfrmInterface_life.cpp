@@ -24,6 +24,7 @@
 #include "app/TfrmInterface.h"
 #include "app/TfrmProgress.h"
 #include "app/WindowWidgets.h"
+#include "tools/UpdateFlow.h"
 #include "tools/UpdateStaging.h"
 
 namespace {
@@ -90,7 +91,8 @@ void TfrmInterface::FormCreate() {
 void TfrmInterface::ReadLocalVersions() {
   VersionFault = {};
   try {
-    GetXMLDBVersion();
+    Updates->readInstalled();
+    DatabaseVersion = Updates->installed().database;
     return;
   } catch (...) {
     VersionFault.why = describe(std::current_exception());
@@ -128,7 +130,8 @@ void TfrmInterface::ReadLocalVersions() {
     return;
   }
   try {
-    GetXMLDBVersion();
+    Updates->readInstalled();
+    DatabaseVersion = Updates->installed().database;
     VersionFault.restored = true;
   } catch (...) {
     // The shipped one does not read either: the user's comes back.

@@ -26,7 +26,7 @@
 #include "device/Identification.h"
 #include "device/OperationGuard.h"
 #include "params/MyThread.h"
-#include "tools/TfrmUpdate.h"
+#include "tools/UpdateFlow.h"
 
 // The fixed debug strings of the poll.
 Q_LOGGING_CATEGORY(lcPoll, "escdesk.poll")
@@ -260,7 +260,7 @@ void TfrmInterface::ShowNoDevice() {
   }
   SetItemsEnabled(false);
   // Another attempt for the database update whose download failed.
-  if (UpdateForm && UpdateForm->isVisible()) UpdateForm->AllowRetry();
+  Updates->allowRetry();
 }
 
 QString TfrmInterface::ReadDeviceInfo(int mode) {
@@ -307,6 +307,14 @@ void TfrmInterface::SetBlockLayout(const BlockLayout& layout) {
 }
 
 void TfrmInterface::btnConnectClick() {
+  ToggleLink();
+}
+
+void TfrmInterface::IdentifyDeviceAgain() {
+  ToggleLink();
+}
+
+void TfrmInterface::ToggleLink() {
   LinkOpen = !LinkOpen;
   CloseSent = 0;
   // Either way a running operation ends without success.

@@ -42,6 +42,7 @@
 #include "app/TfrmInterface.h"
 #include "app/TfrmProgress.h"
 #include "sim/ScriptedPrompts.h"
+#include "tools/UpdateFlow.h"
 
 namespace {
 
@@ -287,7 +288,7 @@ TEST(VersionFile, AnUnreadableOneIsNamedAndReplacedByTheShippedOne) {
     const QString text = prompts.last("message").text;
     EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path))) << text.toStdString();
     EXPECT_TRUE(text.contains(QString::fromUtf8(r.told))) << text.toStdString();
-    EXPECT_EQ(w->LocalVersion, r.restored ? "V4.0.4" : "") << text.toStdString();
+    EXPECT_EQ(w->Updates->installed().program, r.restored ? "V4.0.4" : "") << text.toStdString();
     w.reset();
 
     const bool had = r.users != "<none>";
