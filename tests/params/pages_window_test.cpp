@@ -296,7 +296,7 @@ TEST_F(PagesWindow, WorkerHandsOverWithoutADeadlock) {
   for (int round = 0; round < 3; ++round) {
     w->WaitForProfileThread();
     w->ProfileLoaded.store(false);
-    w->ProfileThread = new MyThread(false);
+    w->ProfileThread = w->NewProfileWorker(false);
     while (!w->ProfileReady()) clock.pump();
     EXPECT_EQ(w->ItemCount, 2);
     EXPECT_FALSE(w->tabImage1->pixmap().isNull());
@@ -305,7 +305,7 @@ TEST_F(PagesWindow, WorkerHandsOverWithoutADeadlock) {
   // cannot overwrite what the main thread loads.
   w->ProfileLoaded.store(false);
   w->WaitForProfileThread();
-  w->ProfileThread = new MyThread(false);
+  w->ProfileThread = w->NewProfileWorker(false);
   w->LoadDeviceProfile("BOAT_ESC BT-200 1.");
   EXPECT_FALSE(w->ProfileThread);
   EXPECT_TRUE(w->ProfileLoaded.load());
@@ -322,7 +322,7 @@ TEST_F(PagesWindow, WorkerLoadsTheIdentityItWasStartedFor) {
   w->FirmwareVersion = "1.5";
   w->WaitForProfileThread();
   w->ProfileLoaded.store(false);
-  w->ProfileThread = new MyThread(true);
+  w->ProfileThread = w->NewProfileWorker(true);
   w->ControllerName.clear();
   w->HardwareVersion.clear();
   w->FirmwareVersion.clear();
