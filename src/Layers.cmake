@@ -19,21 +19,21 @@ set(ESCDESK_FOLDER_LAYER_sim logic)
 # UI files in any folder: the window's methods and the dialogs by name, the
 # window tests by name, and the classes below, which are widgets or need the
 # window. A new file that is a widget or includes the window header is added
-# here (by its name without extension).
+# here (by its name without extension), or a test that uses one of them.
 set(ESCDESK_UI_PATTERNS "^Tfrm" "_window_test$" "_e2e_test$")
 set(ESCDESK_UI_NAMES
   # src/app
   CloseForSignal EscApplication HelpBrowser Lamp NavList Prompts WindowWidgets main
   # src/device
-  ChannelPage HandlerScope
+  ChannelPage HandlerScope OperationGuard
   # src/params
   CurveDialogFrame CurveEditor CurvePlot ItemControls ItemWidgetRegistry
   # src/tools
-  GovernorPage RecorderPage SpeedCalcPage
+  GovernorPage PageWidgets RecorderPage SpeedCalcPage
   # tests: helpers that open the window, and tests that use the window or a widget
   PersonaWindow ScriptedPrompts ToolWindow
   datafolder_test fault_matrix_test geometry_test governor_calc_test help_panel_test item_widget_registry_test
-  recorder_test window_test)
+  operation_guard_test recorder_test window_test)
 
 # Sets out to the layer of path (a source file, or an include as written:
 # "device/Frames.h"), or to "" when its folder is none of the program's.
@@ -48,7 +48,10 @@ function(escdesk_layer_of path out)
         set(layer ui)
       endif()
     endforeach()
-    if(name IN_LIST ESCDESK_UI_NAMES)
+    # A class split over several files (RecorderPage_samples.cpp) goes by
+    # its class name.
+    string(REGEX REPLACE "_.*$" "" class "${name}")
+    if(name IN_LIST ESCDESK_UI_NAMES OR class IN_LIST ESCDESK_UI_NAMES)
       set(layer ui)
     endif()
   endif()
