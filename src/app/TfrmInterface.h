@@ -631,6 +631,8 @@ class TfrmInterface : public QMainWindow {
   // Worker side of the load: the identity is the one the main thread had
   // when it started the worker, since a reset may clear the fields meanwhile.
   void ThreadLoadProfile(const QString& controller, const QString& hardware, const QString& firmware);
+  // A worker that loads the profile of the identity as it is now.
+  MyThread* NewProfileWorker(bool createSuspended);
   void LoadProfileFor(const QString& section, const QString& controller, const QString& hardware,
                       const QString& firmware);
   // Serves a pending call of the worker, then reads ProfileLoaded (acquire).

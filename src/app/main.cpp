@@ -1,6 +1,7 @@
 #include <QDebug>
 #include <QStandardPaths>
 
+#include "app/CloseForSignal.h"
 #include "app/DataFolder.h"
 #include "app/EscApplication.h"
 #include "app/Prompts.h"

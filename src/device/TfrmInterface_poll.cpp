@@ -337,7 +337,7 @@ void TfrmInterface::ToggleLink() {
 void TfrmInterface::StartProfileLoad() {
   WaitForProfileThread();  // one worker at a time
   ProfileLoaded.store(false, std::memory_order_release);
-  ProfileThread = new MyThread(false);
+  ProfileThread = NewProfileWorker(false);
 }
 
 void TfrmInterface::WaitForProfile() {

@@ -80,6 +80,16 @@ void TfrmInterface::ThreadLoadProfile(const QString& controller, const QString& 
   ProfileLoaded.store(true, std::memory_order_release);
 }
 
+MyThread* TfrmInterface::NewProfileWorker(bool createSuspended) {
+  // Taken on the main thread, which may clear the identity while the worker
+  // still reads it.
+  return new MyThread(
+      [controller = ControllerName, hardware = HardwareVersion, firmware = FirmwareVersion] {
+        if (frmInterface) frmInterface->ThreadLoadProfile(controller, hardware, firmware);
+      },
+      createSuspended);
+}
+
 bool TfrmInterface::ProfileReady() {
   ServeMainThreadCalls();
   return ProfileLoaded.load(std::memory_order_acquire);

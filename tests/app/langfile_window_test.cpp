@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/CloseForSignal.h"
 #include "app/IniFile.h"
 #include "app/NavList.h"
 #include "app/TerminationSignals.h"

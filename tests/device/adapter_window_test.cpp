@@ -13,6 +13,7 @@
 #include "app/TfrmInterface.h"
 #include "device/Frames.h"
 #include "device/TfrmHid.h"
+#include "sim/PersonaWindow.h"
 #include "sim/Personas.h"
 #include "sim/ScriptedPrompts.h"
 #include "sim/SimDevice.h"
@@ -22,9 +23,11 @@ using namespace frames;
 
 namespace {
 
-class AdapterWindowTest : public ::testing::Test {
+class AdapterWindowTest : public PersonaWindowTest<> {
  protected:
   AdapterWindowTest() : api(std::make_unique<SimHidApi>(scoped.clock)) {}
+  // The window goes before the HID layer it has open.
+  ~AdapterWindowTest() override { w.reset(); }
 
   void open() {
     QFile f(dir.filePath("lang.ini"));
@@ -32,15 +35,9 @@ class AdapterWindowTest : public ::testing::Test {
     f.write("[common]\nlang=eng\nautoupdate=0\n");
     f.close();
     api->attachWatcher(&watcher);
-    WindowEnv env;
-    env.dataDir = dir.path();
-    env.hid = api.get();
-    env.watcher = &watcher;
-    env.clock = &scoped.clock;
-    env.prompts = &prompts;
-    w = std::make_unique<TfrmInterface>(env);
-    // What the first activation does.
-    if (!w->NotifyRegistered) w->RegisterDevice();
+    // The watcher registered as the first activation does.
+    ASSERT_NO_FATAL_FAILURE(
+        openWindow({.freshLang = false, .keepTimer = true, .withWatcher = true, .hid = api.get()}));
     w->HidCtlDeviceArrival();
   }
 
@@ -50,12 +47,9 @@ class AdapterWindowTest : public ::testing::Test {
     w->Busy = true;
   }
 
-  QTemporaryDir dir;
-  ScopedVirtualClock scoped;
+  // Rows start over on a fresh HID layer, so this one stands in for the
+  // fixture's own.
   std::unique_ptr<SimHidApi> api;
-  SimWatcher watcher;
-  ScriptedPrompts prompts;
-  std::unique_ptr<TfrmInterface> w;
 };
 
 }  // namespace

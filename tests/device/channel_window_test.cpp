@@ -36,6 +36,7 @@
 #include "sim/ChannelModule.h"
 #include "sim/PackageBuilder.h"
 #include "sim/ParamDbBuilder.h"
+#include "sim/PersonaWindow.h"
 #include "sim/ScriptedPrompts.h"
 #include "sim/SimDevice.h"
 #include "sim/SimFirmware.h"
@@ -47,8 +48,11 @@ namespace {
 
 using MenuClick = void (TfrmInterface::*)();
 
-class ChannelWindowTest : public ::testing::Test {
+class ChannelWindowTest : public PersonaWindowTest<> {
  protected:
+  // The window goes before the module it talks to.
+  ~ChannelWindowTest() override { w.reset(); }
+
   // A window with the shipped lang.ini and the module on one adapter, the
   // mode chosen by menuClick, the module identified.
   void open(MenuClick menuClick) {
@@ -74,15 +78,8 @@ class ChannelWindowTest : public ::testing::Test {
       dev = &api.addAdapter("/dev/hidraw1");
       module.attach(*dev);
     }
-    WindowEnv e;
-    e.dataDir = dir.path();
-    e.hid = &api;
-    e.clock = &scoped.clock;
-    e.prompts = &prompts;
-    w = std::make_unique<TfrmInterface>(e);
-    (w.get()->*menuClick)();
-    w->HidCtlDeviceArrival();
-    ASSERT_EQ(w->DevListBox->count(), 1);
+    ASSERT_NO_FATAL_FAILURE(openWindow({.freshLang = false, .keepTimer = true, .menuClick = menuClick}));
+    ASSERT_NO_FATAL_FAILURE(arrive());
     tick();
     ASSERT_TRUE(w->DeviceIdentified);
     ASSERT_EQ(w->ControllerName, module.module().controller());
@@ -111,13 +108,7 @@ class ChannelWindowTest : public ::testing::Test {
   }
 
   QStringList dropKeys;  // lang.ini keys left out of the copy
-  QTemporaryDir dir;
-  ScopedVirtualClock scoped;
-  SimHidApi api{scoped.clock};
-  ScriptedPrompts prompts;
   SimChannelModule module;
-  SimDevice* dev = nullptr;
-  std::unique_ptr<TfrmInterface> w;
 };
 
 struct ModeRow {

@@ -28,34 +28,19 @@
 #include "params/MyThread.h"
 #include "params/PagePlan.h"
 #include "params/TfrmGraph.h"
+#include "sim/PersonaWindow.h"
 #include "sim/Personas.h"
 #include "sim/ScriptedPrompts.h"
 #include "sim/VirtualClock.h"
 
 namespace {
 
-class PagesWindow : public ::testing::Test {
+class PagesWindow : public PersonaWindowTest<> {
  protected:
-  QTemporaryDir dir;
-  ScriptedPrompts prompts;
-  VirtualClock clock;
-  std::unique_ptr<TfrmInterface> w;
+  VirtualClock& clock = scoped.clock;
 
   // The window works on a copy: its teardown saves lang.ini.
-  void open(const QByteArray& extraProfile = QByteArray()) {
-    QFile::copy(QDir(QStringLiteral(ESCDESK_DATA_DIR)).filePath("lang.ini"), dir.filePath("lang.ini"));
-    if (!extraProfile.isEmpty()) {
-      QFile f(dir.filePath("lang.ini"));
-      ASSERT_TRUE(f.open(QIODevice::Append));
-      f.write("\r\n" + extraProfile);
-    }
-    WindowEnv env;
-    env.dataDir = dir.path();
-    env.prompts = &prompts;
-    env.clock = &clock;
-    w = std::make_unique<TfrmInterface>(env);
-    w->Timer1->stop();
-  }
+  void open(const QByteArray& extraProfile = QByteArray()) { openWindow({.extraProfile = extraProfile}); }
 
   void identify(const Persona& p, bool identified) {
     w->ControllerName = p.controller();
@@ -296,7 +281,7 @@ TEST_F(PagesWindow, WorkerHandsOverWithoutADeadlock) {
   for (int round = 0; round < 3; ++round) {
     w->WaitForProfileThread();
     w->ProfileLoaded.store(false);
-    w->ProfileThread = new MyThread(false);
+    w->ProfileThread = w->NewProfileWorker(false);
     while (!w->ProfileReady()) clock.pump();
     EXPECT_EQ(w->ItemCount, 2);
     EXPECT_FALSE(w->tabImage1->pixmap().isNull());
@@ -305,7 +290,7 @@ TEST_F(PagesWindow, WorkerHandsOverWithoutADeadlock) {
   // cannot overwrite what the main thread loads.
   w->ProfileLoaded.store(false);
   w->WaitForProfileThread();
-  w->ProfileThread = new MyThread(false);
+  w->ProfileThread = w->NewProfileWorker(false);
   w->LoadDeviceProfile("BOAT_ESC BT-200 1.");
   EXPECT_FALSE(w->ProfileThread);
   EXPECT_TRUE(w->ProfileLoaded.load());
@@ -322,7 +307,7 @@ TEST_F(PagesWindow, WorkerLoadsTheIdentityItWasStartedFor) {
   w->FirmwareVersion = "1.5";
   w->WaitForProfileThread();
   w->ProfileLoaded.store(false);
-  w->ProfileThread = new MyThread(true);
+  w->ProfileThread = w->NewProfileWorker(true);
   w->ControllerName.clear();
   w->HardwareVersion.clear();
   w->FirmwareVersion.clear();

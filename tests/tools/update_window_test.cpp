@@ -20,6 +20,7 @@
 
 #include "LocalHttpServer.h"
 #include "UpdateFixtures.h"
+#include "app/CloseForSignal.h"
 #include "app/IniFile.h"
 #include "app/TerminationSignals.h"
 #include "sim/ParamDbBuilder.h"
