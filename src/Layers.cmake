@@ -23,7 +23,7 @@ set(ESCDESK_FOLDER_LAYER_sim logic)
 set(ESCDESK_UI_PATTERNS "^Tfrm" "_window_test$" "_e2e_test$")
 set(ESCDESK_UI_NAMES
   # src/app
-  CloseForSignal EscApplication HelpBrowser Lamp NavList Prompts WindowWidgets main
+  CloseForSignal DialogPrompts EscApplication HelpBrowser Lamp NavList WindowWidgets main
   # src/device
   ChannelPage HandlerScope OperationGuard
   # src/params

@@ -20,7 +20,7 @@
 #include "app/IniFile.h"
 #include "app/Lamp.h"
 #include "app/NavList.h"
-#include "app/Prompts.h"
+#include "app/DialogPrompts.h"
 #include "app/TfrmInterface.h"
 #include "app/TfrmProgress.h"
 #include "app/WindowWidgets.h"

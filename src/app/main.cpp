@@ -4,7 +4,7 @@
 #include "app/CloseForSignal.h"
 #include "app/DataFolder.h"
 #include "app/EscApplication.h"
-#include "app/Prompts.h"
+#include "app/DialogPrompts.h"
 #include "app/TerminationSignals.h"
 #include "app/TfrmInterface.h"
 #include "device/HidapiBackend.h"

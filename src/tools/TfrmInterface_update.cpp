@@ -26,8 +26,8 @@ void TfrmInterface::MakeUpdateFlow() {
   };
   env.chinese = [this] { return Chinese1 && Chinese1->isChecked(); };
   env.closing = [this] { return ClosePending; };
-  env.makeDialog = [this](UpdateFlow& flow) -> std::unique_ptr<QDialog> {
-    auto dialog = std::make_unique<TfrmUpdate>(flow, this);
+  env.makeDialog = [this](UpdateFlow& flow) -> std::shared_ptr<QDialog> {
+    auto dialog = std::make_shared<TfrmUpdate>(flow, this);
     LoadImageFile(dialog->Image1, flow.view().picture);
     dialog->adjustSize();
     dialog->move(geometry().center() - dialog->rect().center());

@@ -1,7 +1,6 @@
 #include "tools/UpdateFlow.h"
 
 #include <QCryptographicHash>
-#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -150,7 +149,7 @@ void UpdateFlow::showUpToDate(Check check) {
   view_.installText = text("UpdateInstall", "确定");
   view_.cancelText = text("UpdateCancel", "取消");
   view_.picture = env_.common(QStringLiteral("updateimage"), QString());
-  std::unique_ptr<QDialog> notice = env_.makeDialog(*this);
+  std::shared_ptr<QDialog> notice = env_.makeDialog(*this);
   if (check == Check::Database) databaseDialog_ = notice.get();
   env_.prompts->execDialog(notice.get());
   if (check == Check::Database) databaseDialog_ = nullptr;
@@ -164,7 +163,7 @@ void UpdateFlow::offerUpdate(update::UpdateHttp& http, Check check) {
     return;
   }
   prepareOffer(http, check);
-  std::unique_ptr<QDialog> offer = env_.makeDialog(*this);
+  std::shared_ptr<QDialog> offer = env_.makeDialog(*this);
   if (database) databaseDialog_ = offer.get();
   env_.prompts->execDialog(offer.get());
 

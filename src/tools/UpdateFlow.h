@@ -36,8 +36,10 @@ class UpdateFlow : public QObject {
     std::function<bool()> chinese;
     // True once the program is closing: transfers end, nothing is reported.
     std::function<bool()> closing;
-    // The dialog that shows this flow's view() (a notice or an offer).
-    std::function<std::unique_ptr<QDialog>(UpdateFlow&)> makeDialog;
+    // The dialog that shows this flow's view() (a notice or an offer). A
+    // shared pointer carries its own deleter, so the flow frees the dialog
+    // without knowing the widget classes.
+    std::function<std::shared_ptr<QDialog>(UpdateFlow&)> makeDialog;
   };
 
   // The versions version_control.xml of the data folder names.
