@@ -181,8 +181,9 @@ void TfrmInterface::ApplyLanguage() {
 
   // Texts that depend on the window's state, not only on the language.
   btnConnect->setText(
-      LinkOpen ? ini.readString(kCommon, LangKey(QStringLiteral("DisConnect")), QStringLiteral("DisConnect"))
-               : ini.readString(kCommon, LangKey(QStringLiteral("Connect")), QStringLiteral("Connect")));
+      Session.LinkOpen
+          ? ini.readString(kCommon, LangKey(QStringLiteral("DisConnect")), QStringLiteral("DisConnect"))
+          : ini.readString(kCommon, LangKey(QStringLiteral("Connect")), QStringLiteral("Connect")));
   QAction* kinds[] = {ESCSpeedController1, MotorChecker1, LCDProgramCard1, VORTELIN1,
                       VORTELIN2,           VORTELIN3,     VORTELIN4,       VORTELIN5};
   for (QAction* kind : kinds)

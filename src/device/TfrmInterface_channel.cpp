@@ -31,11 +31,11 @@ std::array<QRadioButton*, 8> ChannelButtons(const TfrmInterface& w) {
 class ChannelOperation {
  public:
   explicit ChannelOperation(TfrmInterface& w) : scope_(w), w_(w) {
-    w_.Busy = true;
+    w_.Session.Busy = true;
     w_.setEnabled(false);
   }
   ~ChannelOperation() {
-    w_.Busy = false;
+    w_.Session.Busy = false;
     w_.setEnabled(true);
   }
   ChannelOperation(const ChannelOperation&) = delete;
@@ -71,11 +71,11 @@ int TfrmInterface::CurrentChannel() const {
 
 bool TfrmInterface::SendChannelRequest(int length, const uint8_t* request) {
   if (length <= 0) return false;
-  const uint64_t epoch = DeviceEpoch;
+  const uint64_t epoch = Session.DeviceEpoch;
   if (!SelectChannel(WindowLink(), CurrentChannel())) return false;
   // The select waits: after a reset meanwhile another module, or none, is
   // behind the link, and the request was meant for the one before.
-  if (DeviceEpoch != epoch) {
+  if (Session.DeviceEpoch != epoch) {
     qCInfo(lcChannel) << "device state reset during the channel select; the request was not sent";
     return false;
   }

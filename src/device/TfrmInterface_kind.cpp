@@ -15,29 +15,29 @@
 
 void TfrmInterface::ChooseDeviceKind(KindEntry entry, QAction* action) {
   const KindChoice choice = KindChoiceOf(entry);
-  if (ChannelScan) btnScanClick();
+  if (Session.ChannelScan) btnScanClick();
   if (action) action->setChecked(true);
   // A flow that already addresses the device with this kind's bytes counts
   // as this kind, but only while the window shows this kind's layout: a
   // channel scan leaves the ESC's bytes behind in the module's layout.
-  if (choice.stopsWhenHeadIsSame && DeviceHead == choice.head && LayoutKind == entry) return;
+  if (choice.stopsWhenHeadIsSame && Session.DeviceHead == choice.head && LayoutKind == entry) return;
   LayoutKind = entry;
   if (choice.switchesTimerOn && !Timer1->isActive()) Timer1->start();
   if (action) Label1->setText(action->iconText());
   ListBox1->setItemIndex(choice.listBoxEntry);
   ListBoxItemClick(ListBoxItem1);
-  DeviceHead = choice.head;
-  DeviceTail = TailOf(choice.head);
+  Session.DeviceHead = choice.head;
+  Session.DeviceTail = TailOf(choice.head);
   GroupBox2->setVisible(choice.escControls);
 
-  KindChanged = true;
+  Session.KindChanged = true;
   InterruptDeviceOperation();
-  Connecting = false;
-  DeviceIdentified = false;
-  ControllerName.clear();
-  HardwareVersion.clear();
-  FirmwareVersion.clear();
-  DisplayVersion.clear();
+  Session.Connecting = false;
+  Session.DeviceIdentified = false;
+  Session.ControllerName.clear();
+  Session.HardwareVersion.clear();
+  Session.FirmwareVersion.clear();
+  Session.DisplayVersion.clear();
   LoadDeviceProfile(QString());
   RequestPageRebuild();
 

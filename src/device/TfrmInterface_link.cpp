@@ -96,24 +96,24 @@ Clock& TfrmInterface::PollClockForUi() const {
 Link& TfrmInterface::WindowLink() {
   if (!link_) {
     LinkContext c;
-    c.device = &DeviceHandle;
-    c.outReportLength = &OutReportLength;
-    c.inReportLength = &InReportLength;
-    c.head = &DeviceHead;
-    c.tail = &DeviceTail;
-    c.busy = &Busy;
-    c.deviceIdentified = &DeviceIdentified;
-    c.controllerName = &ControllerName;
-    c.channelPresent = ChannelPresent;
+    c.device = &Session.DeviceHandle;
+    c.outReportLength = &Session.OutReportLength;
+    c.inReportLength = &Session.InReportLength;
+    c.head = &Session.DeviceHead;
+    c.tail = &Session.DeviceTail;
+    c.busy = &Session.Busy;
+    c.deviceIdentified = &Session.DeviceIdentified;
+    c.controllerName = &Session.ControllerName;
+    c.channelPresent = Session.ChannelPresent;
     c.clock = &PollClockForUi();
     c.adapterListed = [this] { return DevListBox && DevListBox->count() > 0; };
     c.modeByte = [this]() -> uint8_t {
-      if (InitialRead || ChannelScan) return 0xFF;
+      if (Session.InitialRead || Session.ChannelScan) return 0xFF;
       const QComboBox* mode = PageItems.modeCombo();
       const int index = mode ? mode->currentIndex() : -1;
       return index < 0 ? 0xFF : static_cast<uint8_t>(index);
     };
-    c.scanFlag = [this]() -> uint8_t { return ChannelScan && Checked(VORTELIN4) ? 1 : 0; };
+    c.scanFlag = [this]() -> uint8_t { return Session.ChannelScan && Checked(VORTELIN4) ? 1 : 0; };
     c.argSub = [this](uint8_t code, uint8_t argument) -> uint8_t {
       if (code != frames::CmdLinkMode || argument != frames::LinkModeOther) return 0;
       if (Checked(VORTELIN3)) return 1;

@@ -49,8 +49,8 @@ std::array<QCheckBox*, 8> ChannelBoxes(const TfrmInterface& w) {
 }
 
 void SetFrameKind(TfrmInterface& w, DeviceKind kind) {
-  w.DeviceHead = kind.head;
-  w.DeviceTail = kind.tail;
+  w.Session.DeviceHead = kind.head;
+  w.Session.DeviceTail = kind.tail;
 }
 
 // What a channel's own identification changes of the device the window
@@ -61,17 +61,17 @@ struct ShownIdentity {
 };
 
 ShownIdentity SaveShownIdentity(const TfrmInterface& w) {
-  ShownIdentity s{w.FirmwareVersion, w.DisplayVersion, {}, {}};
-  std::copy(std::begin(w.StatusBlock), std::end(w.StatusBlock), s.status.begin());
-  std::copy(std::begin(w.IdBlock), std::end(w.IdBlock), s.id.begin());
+  ShownIdentity s{w.Session.FirmwareVersion, w.Session.DisplayVersion, {}, {}};
+  std::copy(std::begin(w.Session.StatusBlock), std::end(w.Session.StatusBlock), s.status.begin());
+  std::copy(std::begin(w.Session.IdBlock), std::end(w.Session.IdBlock), s.id.begin());
   return s;
 }
 
 void RestoreShownIdentity(TfrmInterface& w, const ShownIdentity& s) {
-  w.FirmwareVersion = s.firmware;
-  w.DisplayVersion = s.display;
-  std::copy(s.status.begin(), s.status.end(), std::begin(w.StatusBlock));
-  std::copy(s.id.begin(), s.id.end(), std::begin(w.IdBlock));
+  w.Session.FirmwareVersion = s.firmware;
+  w.Session.DisplayVersion = s.display;
+  std::copy(s.status.begin(), s.status.end(), std::begin(w.Session.StatusBlock));
+  std::copy(s.id.begin(), s.id.end(), std::begin(w.Session.IdBlock));
 }
 
 }  // namespace
@@ -97,38 +97,40 @@ void TfrmInterface::btnScanClick() {
   HandlerScope scope(*this);
   const bool chinese = ChineseChosen();
   const ScanMode mode = ModeOf(CheckedKind());
-  if (!ChannelScan) {
-    ChannelScan = true;
+  if (!Session.ChannelScan) {
+    Session.ChannelScan = true;
     // The flags describe this scan only: a stop before the first poll reply
     // must not choose a channel an earlier scan saw.
-    std::fill(std::begin(ChannelPresent), std::end(ChannelPresent), uint8_t{0});
+    std::fill(std::begin(Session.ChannelPresent), std::end(Session.ChannelPresent), uint8_t{0});
     btnUpgrade2->setEnabled(false);
     EnableScanControls(false);
     btnScan->setText(
         chinese ? LangIni->readString(kCommon, QStringLiteral("chsStopScan"), QString::fromUtf8("停止"))
                 : LangIni->readString(kCommon, QStringLiteral("engStopScan"), QStringLiteral("Stop")));
-    Busy = true;
+    Session.Busy = true;
     setEnabled(true);
     SetFrameKind(*this, ModuleKindOf(mode));
     return;
   }
 
-  ChannelScan = false;
+  Session.ChannelScan = false;
   Timer1->stop();
   EnableScanControls(true);
   btnScan->setText(
       chinese ? LangIni->readString(kCommon, QStringLiteral("chsStartScan"), QString::fromUtf8("扫描"))
               : LangIni->readString(kCommon, QStringLiteral("engStartScan"), QStringLiteral("Scan")));
-  Busy = false;
+  Session.Busy = false;
 
-  if (const int k = FirstPresentChannel(ChannelPresent)) {
+  if (const int k = FirstPresentChannel(Session.ChannelPresent)) {
     btnUpgrade2->setEnabled(scbFirmware->count() > 0);
     // The select pumps events: a removal, a device-kind choice or a new
     // scan may run inside it. Each ends this stop; the new flow owns the
     // frame bytes and the timer. The scan button waits meanwhile.
     const KindEntry kind = CheckedKind();
-    const auto listed = [this] { return DeviceHandle && DevListBox && DevListBox->count() > 0; };
-    const auto carryOn = [this, kind, listed] { return listed() && !ChannelScan && CheckedKind() == kind; };
+    const auto listed = [this] { return Session.DeviceHandle && DevListBox && DevListBox->count() > 0; };
+    const auto carryOn = [this, kind, listed] {
+      return listed() && !Session.ChannelScan && CheckedKind() == kind;
+    };
     btnScan->setEnabled(false);
     const bool accepted = SelectChannel(WindowLink(), k, channel::kSelectAttempts, carryOn);
     btnScan->setEnabled(true);
@@ -149,7 +151,7 @@ void TfrmInterface::btnScanClick() {
     }
   }
   Timer1->start();
-  KindChanged = true;
+  Session.KindChanged = true;
 }
 
 bool TfrmInterface::RunChannelUpgrade(const QString& label) {
@@ -178,8 +180,8 @@ void TfrmInterface::btnUpgrade2Click() {
   // block; anything else is skipped. The window goes on showing the chosen
   // device afterwards.
   const ShownIdentity shown = SaveShownIdentity(*this);
-  const QString controller = ControllerName;
-  const QString hardware = HardwareVersion;
+  const QString controller = Session.ControllerName;
+  const QString hardware = Session.HardwareVersion;
   bool stopped = false;
   const std::array<QCheckBox*, 8> boxes = ChannelBoxes(*this);
   for (int k = 1; k <= 8; ++k) {
@@ -197,8 +199,8 @@ void TfrmInterface::btnUpgrade2Click() {
     // log says which channel is being worked on.
     ReportMessage(box->text() + QStringLiteral(": ") + ChannelWorkingText(chinese, text), 0);
     SetFrameKind(*this, ModuleKindOf(mode));
-    Busy = true;
-    DeviceIdentified = true;
+    Session.Busy = true;
+    Session.DeviceIdentified = true;
     handshake();
     handshake();
     WaitAck(AckHandshake);
@@ -229,9 +231,9 @@ void TfrmInterface::btnUpgrade2Click() {
         skipped.push_back(
             {box->text(), ChannelSkip::OtherDevice, found.controller + QLatin1Char(' ') + found.hardware});
       } else {
-        FirmwareVersion = found.firmware;
-        ApplyIdentBlocks(found, StatusBlock, IdBlock, DisplayVersion);
-        Busy = false;
+        Session.FirmwareVersion = found.firmware;
+        ApplyIdentBlocks(found, Session.StatusBlock, Session.IdBlock, Session.DisplayVersion);
+        Session.Busy = false;
         if (RunChannelUpgrade(box->text()))
           ++succeeded;
         else
@@ -244,7 +246,7 @@ void TfrmInterface::btnUpgrade2Click() {
   }
   if (!scope.interrupted()) RestoreShownIdentity(*this, shown);
   SetFrameKind(*this, KindChannelModule);
-  Busy = false;
+  Session.Busy = false;
   ReportMessage(ChannelUpgradeSummary(succeeded, failed, chinese, text, skipped), 0);
   Timer1->start();
   setEnabled(true);

@@ -42,13 +42,14 @@ QString TfrmInterface::ResultText(const char* key) const {
 }
 
 QString TfrmInterface::ReadSettings() {
-  return MakeSettingsOps().ReadSettings(ControllerName, HardwareVersion, SettingsBlock);
+  return MakeSettingsOps().ReadSettings(Session.ControllerName, Session.HardwareVersion,
+                                        Session.SettingsBlock);
 }
 
 QString TfrmInterface::WriteSettings() {
   return MakeSettingsOps().WriteSettings(
-      ControllerName, HardwareVersion, [this] { CollectDeviceSettings(); }, SettingsBlock, BlockWriteStart,
-      BlockWriteLength);
+      Session.ControllerName, Session.HardwareVersion, [this] { CollectDeviceSettings(); },
+      Session.SettingsBlock, Session.BlockWriteStart, Session.BlockWriteLength);
 }
 
 // The result is reported once the window is enabled again: a modal
@@ -63,29 +64,31 @@ QString Outcome(const QString& error, const HandlerScope& scope) {
 }  // namespace
 
 void TfrmInterface::btnUpdateClick() {
-  if ((Demo1 && Demo1->isChecked()) || Busy || !DeviceIdentified || HandlerDepth > 0 || RebuildPending)
+  if ((Demo1 && Demo1->isChecked()) || Session.Busy || !Session.DeviceIdentified || HandlerDepth > 0 ||
+      RebuildPending)
     return;
   HandlerScope scope(*this);
-  FlagGuard busy(Busy, true);
+  FlagGuard busy(Session.Busy, true);
   QString error;
   {
     EnableOnExit enable(this);
     error = Outcome(WriteSettings(), scope);
   }
   ReportMessage(ResultText(error.isEmpty() ? "setting_succ" : "setting_fail"), 1);
-  Busy = false;
+  Session.Busy = false;
   if (!scope.interrupted() && Circle1->lit()) btnUpdate->setEnabled(true);
 }
 
 void TfrmInterface::btnDefaultClick() {
-  if ((Demo1 && Demo1->isChecked()) || Busy || !DeviceIdentified || HandlerDepth > 0 || RebuildPending)
+  if ((Demo1 && Demo1->isChecked()) || Session.Busy || !Session.DeviceIdentified || HandlerDepth > 0 ||
+      RebuildPending)
     return;
   HandlerScope scope(*this);
-  FlagGuard busy(Busy, true);
+  FlagGuard busy(Session.Busy, true);
   QString error;
   {
     EnableOnExit enable(this);
-    error = MakeSettingsOps().FactoryDefault(DefaultReadProgressMax(HardwareVersion), [this, &scope] {
+    error = MakeSettingsOps().FactoryDefault(DefaultReadProgressMax(Session.HardwareVersion), [this, &scope] {
       const QString readError = Outcome(ReadSettings(), scope);
       if (scope.interrupted()) return readError;
       if (readError.isEmpty())
@@ -97,6 +100,6 @@ void TfrmInterface::btnDefaultClick() {
     error = Outcome(error, scope);
   }
   ReportMessage(ResultText(error.isEmpty() ? "default_succ" : "default_fail"), 1);
-  Busy = false;
+  Session.Busy = false;
   if (!scope.interrupted() && Circle1->lit()) btnDefault->setEnabled(true);
 }

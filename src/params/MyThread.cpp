@@ -70,9 +70,9 @@ MyThread::MyThread(bool createSuspended) {
   // Taken on the main thread, which may clear the identity while the worker
   // still reads it.
   if (frmInterface) {
-    controller_ = frmInterface->ControllerName;
-    hardware_ = frmInterface->HardwareVersion;
-    firmware_ = frmInterface->FirmwareVersion;
+    controller_ = frmInterface->Session.ControllerName;
+    hardware_ = frmInterface->Session.HardwareVersion;
+    firmware_ = frmInterface->Session.FirmwareVersion;
   }
   if (!createSuspended) start();
 }

@@ -56,8 +56,8 @@ class WidgetBoard : public ItemBoard {
       w_.itemChange(cb);
     }
   }
-  int mode(int n) const override { return InRange(n) ? w_.ItemDefs[n].mode : 0; }
-  QString link(int n) const override { return InRange(n) ? w_.ItemDefs[n].link : QString(); }
+  int mode(int n) const override { return InRange(n) ? w_.Session.ItemDefs[n].mode : 0; }
+  QString link(int n) const override { return InRange(n) ? w_.Session.ItemDefs[n].link : QString(); }
   void setValueBoxVisible(int n, bool visible) override {
     if (QWidget* box = valueBox(n)) box->setVisible(visible);
   }
@@ -69,7 +69,7 @@ class WidgetBoard : public ItemBoard {
     // A curve the device's block cannot store is not offered for editing.
     if (QWidget* box = valueBox(n); box && !IsNotStored(box)) w_.itemClick(box);
   }
-  bool editorsAllowed() const override { return !w_.Busy && !w_.VersionSwitching; }
+  bool editorsAllowed() const override { return !w_.Session.Busy && !w_.VersionSwitching; }
   bool selectionStandsIn(int n) const override { return IsKept(combo(n)); }
 
  private:
@@ -135,14 +135,14 @@ void TfrmInterface::itemChange(QObject* sender) {
 }
 
 void TfrmInterface::ModeSelectorChange() {
-  if (Busy || !DeviceIdentified || RebuildPending) return;
+  if (Session.Busy || !Session.DeviceIdentified || RebuildPending) return;
   // The selector whose change runs here is one of the widgets a reset
   // rebuilds: the scope keeps it alive until this returns.
   HandlerScope scope(*this);
-  FlagGuard busy(Busy);
+  FlagGuard busy(Session.Busy);
   FlagGuard switching(ModeSwitching);
   // The large car blocks are 736 bytes long, the others 240.
-  OpenProgress(LargeCarHardware(HardwareVersion) ? 736 : 240);
+  OpenProgress(LargeCarHardware(Session.HardwareVersion) ? 736 : 240);
   struct CloseProgress {
     TfrmInterface& w;
     ~CloseProgress() { w.FreeProgress(); }

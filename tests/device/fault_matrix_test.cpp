@@ -327,13 +327,13 @@ TEST_P(WindowFaultMatrixTest, PollSurvivesEveryFault) {
     SCOPED_TRACE("chunk " + std::to_string(k));
     plugPersona(param.family);
     w->HidCtlDeviceArrival();
-    ASSERT_NE(w->DeviceHandle, nullptr);
+    ASSERT_NE(w->Session.DeviceHandle, nullptr);
     dev->addFault({f.kind, code, k, f.times});
     if (f.cancel) dev->onArrival = [&] { w->HidCtlDeviceArrival(); };
     bool hung = false;
     scoped.clock.schedule(scoped.clock.tickMs() + kHangMs, [&] {
       hung = true;
-      w->Busy = false;
+      w->Session.Busy = false;
     });
     const int dialogs = prompts.count("dialog");
 
@@ -342,20 +342,20 @@ TEST_P(WindowFaultMatrixTest, PollSurvivesEveryFault) {
     ASSERT_FALSE(hung) << "no end in " << kHangMs << " ms of virtual time";
     EXPECT_EQ(dev->refusedReports(), 0);
     EXPECT_TRUE(w->isEnabled());
-    EXPECT_FALSE(w->Busy);
-    EXPECT_FALSE(w->Connecting);
+    EXPECT_FALSE(w->Session.Busy);
+    EXPECT_FALSE(w->Session.Connecting);
     EXPECT_EQ(w->ProgressForm, nullptr);
     EXPECT_EQ(prompts.count("dialog"), dialogs) << "a first failure is not reported";
     if (EffectOf(f) == Effect::Transient) {
-      ASSERT_TRUE(w->DeviceIdentified);
-      EXPECT_EQ(w->ControllerName, persona->controller());
-      EXPECT_TRUE(w->SettingsValid);
+      ASSERT_TRUE(w->Session.DeviceIdentified);
+      EXPECT_EQ(w->Session.ControllerName, persona->controller());
+      EXPECT_TRUE(w->Session.SettingsValid);
       EXPECT_TRUE(w->Circle1->lit());
       const auto& block = persona->block(persona->currentMode());
-      EXPECT_EQ(0, std::memcmp(w->SettingsBlock, block.data(), block.size()));
+      EXPECT_EQ(0, std::memcmp(w->Session.SettingsBlock, block.data(), block.size()));
     } else {
-      EXPECT_FALSE(w->DeviceIdentified);
-      EXPECT_FALSE(w->SettingsValid);
+      EXPECT_FALSE(w->Session.DeviceIdentified);
+      EXPECT_FALSE(w->Session.SettingsValid);
       EXPECT_FALSE(w->Circle1->lit());
     }
     dev->clearFaults();
