@@ -469,7 +469,7 @@ class TfrmInterface : public QMainWindow {
   int AdapterOutLengths[kAdapterSlots] = {};
   TfrmHid* HidForm = nullptr;
   // Frame layer and block transfer (TfrmInterface_link.cpp): thin forwards
-  // to the link over this window's fields.
+  // to the link over the session.
   Link& WindowLink();
   BlockTransfer& Transfer();
   bool SendCommand(uint8_t code);

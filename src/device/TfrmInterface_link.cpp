@@ -95,33 +95,23 @@ Clock& TfrmInterface::PollClockForUi() const {
 
 Link& TfrmInterface::WindowLink() {
   if (!link_) {
-    LinkContext c;
-    c.device = &Session.DeviceHandle;
-    c.outReportLength = &Session.OutReportLength;
-    c.inReportLength = &Session.InReportLength;
-    c.head = &Session.DeviceHead;
-    c.tail = &Session.DeviceTail;
-    c.busy = &Session.Busy;
-    c.deviceIdentified = &Session.DeviceIdentified;
-    c.controllerName = &Session.ControllerName;
-    c.channelPresent = Session.ChannelPresent;
-    c.clock = &PollClockForUi();
-    c.adapterListed = [this] { return DevListBox && DevListBox->count() > 0; };
-    c.modeByte = [this]() -> uint8_t {
+    LinkHooks hooks;
+    hooks.adapterListed = [this] { return DevListBox && DevListBox->count() > 0; };
+    hooks.modeByte = [this]() -> uint8_t {
       if (Session.InitialRead || Session.ChannelScan) return 0xFF;
       const QComboBox* mode = PageItems.modeCombo();
       const int index = mode ? mode->currentIndex() : -1;
       return index < 0 ? 0xFF : static_cast<uint8_t>(index);
     };
-    c.scanFlag = [this]() -> uint8_t { return Session.ChannelScan && Checked(VORTELIN4) ? 1 : 0; };
-    c.argSub = [this](uint8_t code, uint8_t argument) -> uint8_t {
+    hooks.scanFlag = [this]() -> uint8_t { return Session.ChannelScan && Checked(VORTELIN4) ? 1 : 0; };
+    hooks.argSub = [this](uint8_t code, uint8_t argument) -> uint8_t {
       if (code != frames::CmdLinkMode || argument != frames::LinkModeOther) return 0;
       if (Checked(VORTELIN3)) return 1;
       if (Checked(VORTELIN4)) return 2;
       return 0;
     };
-    c.readFault = [this] { LinkReadFault(); };
-    link_ = std::make_shared<Link>(std::move(c));
+    hooks.readFault = [this] { LinkReadFault(); };
+    link_ = std::make_shared<Link>(Session, PollClockForUi(), std::move(hooks));
   }
   return *link_;
 }
