@@ -567,8 +567,6 @@ class TfrmInterface : public QMainWindow {
   // chosen (or interim) version was installed.
   bool UpgradeSelectedFirmware();
   bool UpgradeChannelFirmware(const QString& channelLabel);
-  QByteArray ControllerBytes() const;
-  QByteArray HardwareBytes() const;
   // Retries of a failed LCD program box upgrade (at most three).
   int UpgradeRetries = 0;
   // The steps both flows share; channel picks the multi-channel widgets.

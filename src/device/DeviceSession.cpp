@@ -1,5 +1,15 @@
 #include "device/DeviceSession.h"
 
+#include "device/ParamDatabase.h"
+
+QByteArray DeviceSession::ControllerBytes() const {
+  return paramdb::IdentityBytes(ControllerName, ControllerNameBytes);
+}
+
+QByteArray DeviceSession::HardwareBytes() const {
+  return paramdb::IdentityBytes(HardwareVersion, HardwareVersionBytes);
+}
+
 BlockLayout DeviceSession::CurrentBlockLayout() const {
   return BlockLayout{BlockWriteStart, BlockWriteLength, BlockValues, BlockCount, BlockMax, BlockDefault};
 }

@@ -43,6 +43,10 @@ struct DeviceSession {
   uint8_t IdBlock[16] = {};
   // The identity texts as the device sent them, for binding to queries.
   QByteArray ControllerNameBytes, HardwareVersionBytes;
+  // The bytes to bind: as sent when the text was decoded from them, else the
+  // text as UTF-8.
+  QByteArray ControllerBytes() const;
+  QByteArray HardwareBytes() const;
 
   // Connection and operation flags
   bool DeviceIdentified = false;

@@ -13,7 +13,7 @@ void TfrmInterface::SelectDatabase() {
     const QStringList paths = paramdb::ListDatabases(Env.dataDir);
     lVersion->clear();
     const paramdb::DatabaseChoice choice =
-        paramdb::ChooseDatabase(paths, Session.ControllerName, ControllerBytes());
+        paramdb::ChooseDatabase(paths, Session.ControllerName, Session.ControllerBytes());
     if (!choice.found) return;  // an earlier choice stays
     DatabaseFile = choice.path;
     if (!choice.hasVersion) return;

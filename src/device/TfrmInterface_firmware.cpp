@@ -69,8 +69,8 @@ void TfrmInterface::FillFirmwareList() {
       ShowFirmwareText(paramdb::ShownDeviceVersion(Session.FirmwareVersion));
       return;
     }
-    rows.bindText(1, HardwareBytes());
-    rows.bindText(2, ControllerBytes());
+    rows.bindText(1, Session.HardwareBytes());
+    rows.bindText(2, Session.ControllerBytes());
     QComboBox* combo = multi ? scbFirmware : cbFirmware;
     combo->clear();
 

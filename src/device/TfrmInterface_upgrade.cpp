@@ -30,14 +30,6 @@ constexpr int kMaxLcdRetries = 3;
 
 }  // namespace
 
-QByteArray TfrmInterface::ControllerBytes() const {
-  return paramdb::IdentityBytes(Session.ControllerName, Session.ControllerNameBytes);
-}
-
-QByteArray TfrmInterface::HardwareBytes() const {
-  return paramdb::IdentityBytes(Session.HardwareVersion, Session.HardwareVersionBytes);
-}
-
 QString TfrmInterface::UpgradeFirmware(const QString& version, const QString& channelLabel) {
   FlagGuard upgrading(Session.Upgrading, true);
   FirmwareUpgradeUi ui;
@@ -58,8 +50,8 @@ QString TfrmInterface::UpgradeFirmware(const QString& version, const QString& ch
 
   FirmwareUpgradeRequest r;
   r.databaseFile = DatabaseFile;
-  r.controllerBytes = ControllerBytes();
-  r.hardwareBytes = HardwareBytes();
+  r.controllerBytes = Session.ControllerBytes();
+  r.hardwareBytes = Session.HardwareBytes();
   r.controller = Session.ControllerName;
   r.hardware = Session.HardwareVersion;
   r.version = version;
