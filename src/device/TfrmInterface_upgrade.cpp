@@ -194,7 +194,7 @@ TfrmInterface::UpgradeStep TfrmInterface::InstallUpgrade(UpgradeRun& run, const 
                         upgradeflow::IsTransferError(error) && UpgradeRetries < kMaxLcdRetries;
   if (!lcdRetry) {
     EndUpgradeRun(run);
-    Session.Busy = false;  // a failure ends Session.Busy in both flows
+    Session.Busy = false;  // a failure ends Busy in both flows
     ReportWithWindowEnabled(failure, run.channel ? 0 : 2);
     return UpgradeStep::Ended;
   }
