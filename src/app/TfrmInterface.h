@@ -1,6 +1,8 @@
 #pragma once
-// The main window. One class owns all state that more than one subsystem
-// touches; its methods are defined in the folder of their subsystem:
+// The main window. What the device is and what was read from it is its
+// DeviceSession (Session); the window owns the rest of the state that more
+// than one subsystem touches. Its methods are defined in the folder of their
+// subsystem:
 //   src/app     life cycle, navigation, menus, texts, messages, dialogs
 //   src/device  adapter, frames, block transfer, poll, settings, upgrade
 //   src/params  profile, pages, mapping, item handlers, curve editors
