@@ -1,6 +1,8 @@
 #pragma once
-// The main window. One class owns all state that more than one subsystem
-// touches; its methods are defined in the folder of their subsystem:
+// The main window. What the device is and what was read from it is its
+// DeviceSession (Session); the window owns the rest of the state that more
+// than one subsystem touches. Its methods are defined in the folder of their
+// subsystem:
 //   src/app     life cycle, navigation, menus, texts, messages, dialogs
 //   src/device  adapter, frames, block transfer, poll, settings, upgrade
 //   src/params  profile, pages, mapping, item handlers, curve editors
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "device/DeviceKind.h"
+#include "device/DeviceSession.h"
 #include "device/HidApi.h"
 #include "params/ItemWidgetRegistry.h"
 #include "params/ProfileRecords.h"
@@ -101,61 +104,20 @@ class TfrmInterface : public QMainWindow {
   // ===================== shared fields =====================
   WindowEnv Env;
 
-  // Adapter and link
-  std::unique_ptr<HidDevice> DeviceHandle;
+  // The device, its link, identity, flags, settings block and profile.
+  DeviceSession Session;
+
+  // Adapter list
   std::unique_ptr<std::vector<HidDeviceInfo>> DeviceList;  // null until the first activation
   bool NotifyRegistered = false;
-  uint8_t DeviceHead = 0xA5;
-  uint8_t DeviceTail = 0x5A;
-  int InReportLength = 0;
-  int OutReportLength = 0;
-  bool LinkOpen = true;
-  int CloseSent = 0;
-  bool ChannelScan = false;
-  uint8_t ChannelPresent[8] = {};
 
-  // Device identity (texts of the identification reply, UTF-8)
-  QString ControllerName;
-  QString HardwareVersion;
-  QString FirmwareVersion;
-  QString DisplayVersion;
-  uint8_t StatusBlock[16] = {};
-  uint8_t IdBlock[16] = {};
-
-  // Connection and operation flags
-  bool DeviceIdentified = false;
-  bool Connecting = false;
-  bool InitialRead = false;
-  bool Upgrading = false;
-  bool KindChanged = false;
-  bool SettingsValid = false;
-  int ReadAttempts = 0;
-  bool Busy = false;
-  std::atomic<bool> ProfileLoaded{false};
+  // Window state. VersionSwitching: the version menu is swapping profiles;
+  // CaptureMode: a curve editor is drawn to an image, so it shows no message.
   bool VersionSwitching = false;
   bool CaptureMode = false;
   int UpgradeChoice = 0;
   QString MessageKey;
   bool AutoUpdate = true;
-
-  // Settings block and its layout
-  uint8_t SettingsBlock[32768] = {};
-  int BlockWriteStart = 0;
-  int BlockWriteLength = 0;
-  int BlockValues = 0;
-  int BlockCount = 0;
-  int BlockMax = 0;
-  int BlockDefault = 0;
-
-  // Device profile
-  int TabCount = 0;
-  int ItemCount = 0;
-  int AddonIndex = 0;
-  int AddonMode = 0;
-  bool SiteEnabled = false;
-  QString SiteCValue, SiteEValue, SiteCHelp, SiteEHelp, SiteLink;
-  TAB TabDefs[kMaxTabs];
-  ITEM ItemDefs[kMaxItems];
 
   // Files, versions and lists
   std::unique_ptr<IniFile> LangIni;
@@ -467,10 +429,9 @@ class TfrmInterface : public QMainWindow {
   void ReopenAdapter();
   void ResetDeviceState();
   void WaitMs(unsigned ms);
-  // Handlers that wait on the device and are on the stack (HandlerScope),
-  // and the count of resets that cancel them.
+  // Handlers that wait on the device and are on the stack (HandlerScope);
+  // the count of resets that cancel them is Session.DeviceEpoch.
   int HandlerDepth = 0;
-  uint64_t DeviceEpoch = 0;
   // Cancels the running device operation: Busy cleared (the transfer ends
   // at its next check) and every waiting handler sees itself interrupted.
   void InterruptDeviceOperation();
@@ -486,11 +447,9 @@ class TfrmInterface : public QMainWindow {
   QString AdapterProducts[kAdapterSlots];
   int AdapterInLengths[kAdapterSlots] = {};
   int AdapterOutLengths[kAdapterSlots] = {};
-  std::string AdapterPath;  // chosen adapter; empty when none
-  QString AdapterProduct;
   TfrmHid* HidForm = nullptr;
   // Frame layer and block transfer (TfrmInterface_link.cpp): thin forwards
-  // to the link over this window's fields.
+  // to the link over the session.
   Link& WindowLink();
   BlockTransfer& Transfer();
   bool SendCommand(uint8_t code);
@@ -544,9 +503,6 @@ class TfrmInterface : public QMainWindow {
   // mode 1 identifies for the poll; mode 0 demands the stored device.
   // Returns "" or the error text.
   QString ReadDeviceInfo(int mode);
-  // The six settings-block offsets (BlockWriteStart .. BlockDefault) as one.
-  BlockLayout CurrentBlockLayout() const;
-  void SetBlockLayout(const BlockLayout& layout);
   void btnConnectClick();
   // Switches the link over (what Connect does): off lamps it dark and sends
   // nothing; on clears the identity, so the next poll identifies the device.
@@ -571,11 +527,8 @@ class TfrmInterface : public QMainWindow {
   void ChooseDeviceKind(KindEntry entry);
   // The device-kind menu's entry of a choice.
   QAction* DeviceModeAction(KindEntry entry) const;
-  // Sets the menu's check marks from DeviceMode.
+  // Sets the menu's check marks from Session.DeviceMode.
   void ShowDeviceMode();
-  // The device kind or channel-module mode chosen in the device-kind menu.
-  // The menu's check marks only show it; nothing reads them back.
-  KindEntry DeviceMode = KindEntry::ESCSpeedController1;
   // The entry whose layout the window shows.
   KindEntry LayoutKind = KindEntry::ESCSpeedController1;
   // Settings read, write and factory default (TfrmInterface_settings.cpp)
@@ -598,10 +551,6 @@ class TfrmInterface : public QMainWindow {
   // chosen (or interim) version was installed.
   bool UpgradeSelectedFirmware();
   bool UpgradeChannelFirmware(const QString& channelLabel);
-  // The identity texts as the device sent them, for binding to queries.
-  QByteArray ControllerNameBytes, HardwareVersionBytes;
-  QByteArray ControllerBytes() const;
-  QByteArray HardwareBytes() const;
   // Retries of a failed LCD program box upgrade (at most three).
   int UpgradeRetries = 0;
   // The steps both flows share; channel picks the multi-channel widgets.
@@ -637,8 +586,6 @@ class TfrmInterface : public QMainWindow {
                       const QString& firmware);
   // Serves a pending call of the worker, then reads ProfileLoaded (acquire).
   bool ProfileReady();
-  Profile CurrentProfile() const;
-  void StoreProfile(const Profile& profile);
   bool ChineseChosen() const;
   // Pages (TfrmInterface_pages.cpp)
   void ShowOfferedPages();

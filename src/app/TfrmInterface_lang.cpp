@@ -182,10 +182,12 @@ void TfrmInterface::ApplyLanguage() {
 
   // Texts that depend on the window's state, not only on the language.
   btnConnect->setText(
-      LinkOpen ? ini.readString(kCommon, LangKey(QStringLiteral("DisConnect")), QStringLiteral("DisConnect"))
-               : ini.readString(kCommon, LangKey(QStringLiteral("Connect")), QStringLiteral("Connect")));
-  if (const QAction* kind = DeviceModeAction(DeviceMode)) Label1->setText(withoutAccessKeys(kind->text()));
-  if (DeviceMode == KindEntry::LCDProgramCard1 && !eController->text().isEmpty())
+      Session.LinkOpen
+          ? ini.readString(kCommon, LangKey(QStringLiteral("DisConnect")), QStringLiteral("DisConnect"))
+          : ini.readString(kCommon, LangKey(QStringLiteral("Connect")), QStringLiteral("Connect")));
+  if (const QAction* kind = DeviceModeAction(Session.DeviceMode))
+    Label1->setText(withoutAccessKeys(kind->text()));
+  if (Session.DeviceMode == KindEntry::LCDProgramCard1 && !eController->text().isEmpty())
     eController->setText(withoutAccessKeys(LCDProgramCard1->text()));
 
   GovernorLanguageChanged();

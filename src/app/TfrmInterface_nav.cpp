@@ -37,7 +37,7 @@ ModuleMode ModuleModeOf(KindEntry entry) {
 void TfrmInterface::ListBoxItemClick(QObject* sender) {
   const int tag = sender ? sender->property("Tag").toInt() : 0;
   web->move(800, web->y());
-  const NavDecision d = navigate(tag, ControllerName, ModuleModeOf(DeviceMode));
+  const NavDecision d = navigate(tag, Session.ControllerName, ModuleModeOf(Session.DeviceMode));
   QWidget* pages[] = {tabLayout1, tabLayout2, tabLayout3,  tabLayout4,  tabLayout5,  tabLayout6, tabLayout7,
                       tabLayout8, tabLayout9, tabLayout10, tabLayout11, tabLayout12, tabLayout13};
   for (int n = 1; n <= 13; ++n)
@@ -58,7 +58,7 @@ void TfrmInterface::VersionClick(QObject* sender) {
   // Item handlers open no curve editors while the pages are rebuilt; the
   // flag is cleared again however this ends.
   FlagGuard switching(VersionSwitching);
-  if (ChannelScan) btnScanClick();
+  if (Session.ChannelScan) btnScanClick();
   int tag = sender ? sender->property("Tag").toInt() : 0;
   // A click on the checked language entry has just unchecked it.
   if (!Chinese1->isChecked() && !English1->isChecked()) (tag == 2 ? English1 : Chinese1)->setChecked(true);
@@ -83,14 +83,14 @@ void TfrmInterface::VersionClick(QObject* sender) {
       lamp->setAnimationEnabled(false);
       lamp->setFill(Lamp::darkColor());
     }
-    ControllerName.clear();
-    HardwareVersion.clear();
-    FirmwareVersion.clear();
-    DeviceIdentified = false;
+    Session.ControllerName.clear();
+    Session.HardwareVersion.clear();
+    Session.FirmwareVersion.clear();
+    Session.DeviceIdentified = false;
     LoadDeviceProfile(entry->property("Hint").toString());
   }
   RequestPageRebuild();
   ListBox1->setItemIndex(0);
   ListBoxItemClick(ListBoxItem1);
-  if (IsModuleSettingsMode(DeviceMode)) Channel->reset();
+  if (IsModuleSettingsMode(Session.DeviceMode)) Channel->reset();
 }

@@ -3,8 +3,8 @@
 
 #include "app/CloseForSignal.h"
 #include "app/DataFolder.h"
-#include "app/EscApplication.h"
 #include "app/DialogPrompts.h"
+#include "app/EscApplication.h"
 #include "app/TerminationSignals.h"
 #include "app/TfrmInterface.h"
 #include "device/HidapiBackend.h"

@@ -34,8 +34,8 @@ namespace {
 
 OperationFacts FactsOf(const TfrmInterface& w) {
   OperationFacts f;
-  f.busy = w.Busy;
-  f.identified = w.DeviceIdentified;
+  f.busy = w.Session.Busy;
+  f.identified = w.Session.DeviceIdentified;
   f.demo = w.Demo1 && w.Demo1->isChecked();
   f.handlerWaiting = w.HandlerDepth > 0;
   f.rebuildPending = w.RebuildPending;
@@ -49,7 +49,7 @@ bool OperationGuard::mayEnter(const TfrmInterface& w, const OperationRule& rule)
 }
 
 OperationGuard::OperationGuard(TfrmInterface& w, const OperationRule& rule)
-    : w_(w), span_(w.Busy, w.DeviceEpoch, rule, FactsOf(w)) {
+    : w_(w), span_(w.Session.Busy, w.Session.DeviceEpoch, rule, FactsOf(w)) {
   if (!span_.entered()) return;
   scope_.emplace(w_);
   if (rule.disablesWindow) {

@@ -31,11 +31,11 @@ OperationRule ChannelRule() {
 
 bool TfrmInterface::SendChannelRequest(int length, const uint8_t* request) {
   if (length <= 0) return false;
-  const uint64_t epoch = DeviceEpoch;
+  const uint64_t epoch = Session.DeviceEpoch;
   if (!SelectChannel(WindowLink(), Channel->currentChannel())) return false;
   // The select waits: after a reset meanwhile another module, or none, is
   // behind the link, and the request was meant for the one before.
-  if (DeviceEpoch != epoch) {
+  if (Session.DeviceEpoch != epoch) {
     qCInfo(lcChannel) << "device state reset during the channel select; the request was not sent";
     return false;
   }

@@ -37,7 +37,7 @@ QAction* TfrmInterface::DeviceModeAction(KindEntry entry) const {
 }
 
 void TfrmInterface::ShowDeviceMode() {
-  if (QAction* action = DeviceModeAction(DeviceMode)) action->setChecked(true);
+  if (QAction* action = DeviceModeAction(Session.DeviceMode)) action->setChecked(true);
 }
 
 void TfrmInterface::ChooseDeviceKind(KindEntry entry) {
@@ -46,31 +46,31 @@ void TfrmInterface::ChooseDeviceKind(KindEntry entry) {
   // A click has checked the entry before this runs, so a running scan stops
   // in the mode chosen; a choice made while the stop waited yields to this
   // one.
-  DeviceMode = entry;
-  if (ChannelScan) btnScanClick();
-  DeviceMode = entry;
+  Session.DeviceMode = entry;
+  if (Session.ChannelScan) btnScanClick();
+  Session.DeviceMode = entry;
   ShowDeviceMode();
   // A flow that already addresses the device with this kind's bytes counts
   // as this kind, but only while the window shows this kind's layout: a
   // channel scan leaves the ESC's bytes behind in the module's layout.
-  if (choice.stopsWhenHeadIsSame && DeviceHead == choice.head && LayoutKind == entry) return;
+  if (choice.stopsWhenHeadIsSame && Session.DeviceHead == choice.head && LayoutKind == entry) return;
   LayoutKind = entry;
   if (choice.switchesTimerOn && !Timer1->isActive()) Timer1->start();
   if (action) Label1->setText(action->iconText());
   ListBox1->setItemIndex(choice.listBoxEntry);
   ListBoxItemClick(ListBoxItem1);
-  DeviceHead = choice.head;
-  DeviceTail = TailOf(choice.head);
+  Session.DeviceHead = choice.head;
+  Session.DeviceTail = TailOf(choice.head);
   GroupBox2->setVisible(choice.escControls);
 
-  KindChanged = true;
+  Session.KindChanged = true;
   InterruptDeviceOperation();
-  Connecting = false;
-  DeviceIdentified = false;
-  ControllerName.clear();
-  HardwareVersion.clear();
-  FirmwareVersion.clear();
-  DisplayVersion.clear();
+  Session.Connecting = false;
+  Session.DeviceIdentified = false;
+  Session.ControllerName.clear();
+  Session.HardwareVersion.clear();
+  Session.FirmwareVersion.clear();
+  Session.DisplayVersion.clear();
   LoadDeviceProfile(QString());
   RequestPageRebuild();
 

@@ -38,8 +38,8 @@ std::array<QCheckBox*, 8> ChannelBoxes(const TfrmInterface& w) {
 }
 
 void SetFrameKind(TfrmInterface& w, DeviceKind kind) {
-  w.DeviceHead = kind.head;
-  w.DeviceTail = kind.tail;
+  w.Session.DeviceHead = kind.head;
+  w.Session.DeviceTail = kind.tail;
 }
 
 // What a channel's own identification changes of the device the window
@@ -50,17 +50,17 @@ struct ShownIdentity {
 };
 
 ShownIdentity SaveShownIdentity(const TfrmInterface& w) {
-  ShownIdentity s{w.FirmwareVersion, w.DisplayVersion, {}, {}};
-  std::copy(std::begin(w.StatusBlock), std::end(w.StatusBlock), s.status.begin());
-  std::copy(std::begin(w.IdBlock), std::end(w.IdBlock), s.id.begin());
+  ShownIdentity s{w.Session.FirmwareVersion, w.Session.DisplayVersion, {}, {}};
+  std::copy(std::begin(w.Session.StatusBlock), std::end(w.Session.StatusBlock), s.status.begin());
+  std::copy(std::begin(w.Session.IdBlock), std::end(w.Session.IdBlock), s.id.begin());
   return s;
 }
 
 void RestoreShownIdentity(TfrmInterface& w, const ShownIdentity& s) {
-  w.FirmwareVersion = s.firmware;
-  w.DisplayVersion = s.display;
-  std::copy(s.status.begin(), s.status.end(), std::begin(w.StatusBlock));
-  std::copy(s.id.begin(), s.id.end(), std::begin(w.IdBlock));
+  w.Session.FirmwareVersion = s.firmware;
+  w.Session.DisplayVersion = s.display;
+  std::copy(s.status.begin(), s.status.end(), std::begin(w.Session.StatusBlock));
+  std::copy(s.id.begin(), s.id.end(), std::begin(w.Session.IdBlock));
 }
 
 }  // namespace
@@ -87,39 +87,41 @@ void TfrmInterface::btnScanClick() {
   // start and cleared by the stop), so no guard spans it.
   HandlerScope scope(*this);
   const bool chinese = ChineseChosen();
-  const ScanMode mode = ScanModeOf(DeviceMode);
-  if (!ChannelScan) {
-    ChannelScan = true;
+  const ScanMode mode = ScanModeOf(Session.DeviceMode);
+  if (!Session.ChannelScan) {
+    Session.ChannelScan = true;
     // The flags describe this scan only: a stop before the first poll reply
     // must not choose a channel an earlier scan saw.
-    std::fill(std::begin(ChannelPresent), std::end(ChannelPresent), uint8_t{0});
+    std::fill(std::begin(Session.ChannelPresent), std::end(Session.ChannelPresent), uint8_t{0});
     btnUpgrade2->setEnabled(false);
     EnableScanControls(false);
     btnScan->setText(
         chinese ? LangIni->readString(kCommon, QStringLiteral("chsStopScan"), QString::fromUtf8("停止"))
                 : LangIni->readString(kCommon, QStringLiteral("engStopScan"), QStringLiteral("Stop")));
-    Busy = true;
+    Session.Busy = true;
     setEnabled(true);
     SetFrameKind(*this, ModuleKindOf(mode));
     return;
   }
 
-  ChannelScan = false;
+  Session.ChannelScan = false;
   Timer1->stop();
   EnableScanControls(true);
   btnScan->setText(
       chinese ? LangIni->readString(kCommon, QStringLiteral("chsStartScan"), QString::fromUtf8("扫描"))
               : LangIni->readString(kCommon, QStringLiteral("engStartScan"), QStringLiteral("Scan")));
-  Busy = false;
+  Session.Busy = false;
 
-  if (const int k = FirstPresentChannel(ChannelPresent)) {
+  if (const int k = FirstPresentChannel(Session.ChannelPresent)) {
     btnUpgrade2->setEnabled(scbFirmware->count() > 0);
     // The select pumps events: a removal, a device-kind choice or a new
     // scan may run inside it. Each ends this stop; the new flow owns the
     // frame bytes and the timer. The scan button waits meanwhile.
-    const KindEntry kind = DeviceMode;
-    const auto listed = [this] { return DeviceHandle && DevListBox && DevListBox->count() > 0; };
-    const auto carryOn = [this, kind, listed] { return listed() && !ChannelScan && DeviceMode == kind; };
+    const KindEntry kind = Session.DeviceMode;
+    const auto listed = [this] { return Session.DeviceHandle && DevListBox && DevListBox->count() > 0; };
+    const auto carryOn = [this, kind, listed] {
+      return listed() && !Session.ChannelScan && Session.DeviceMode == kind;
+    };
     btnScan->setEnabled(false);
     const bool accepted = SelectChannel(WindowLink(), k, channel::kSelectAttempts, carryOn);
     btnScan->setEnabled(true);
@@ -140,7 +142,7 @@ void TfrmInterface::btnScanClick() {
     }
   }
   Timer1->start();
-  KindChanged = true;
+  Session.KindChanged = true;
 }
 
 bool TfrmInterface::RunChannelUpgrade(const QString& label) {
@@ -163,7 +165,7 @@ void TfrmInterface::btnUpgrade2Click() {
   const CommonText text = [this](const QString& key, const QString& def) {
     return LangIni->readString(kCommon, key, def);
   };
-  const ScanMode mode = ScanModeOf(DeviceMode);
+  const ScanMode mode = ScanModeOf(Session.DeviceMode);
   const auto listed = [this] { return DevListBox && DevListBox->count() > 0; };
   const auto handshake = [this] {
     if (SendCommand(CmdHandshake)) WaitAck(AckHandshake);
@@ -174,8 +176,8 @@ void TfrmInterface::btnUpgrade2Click() {
   // block; anything else is skipped. The window goes on showing the chosen
   // device afterwards.
   const ShownIdentity shown = SaveShownIdentity(*this);
-  const QString controller = ControllerName;
-  const QString hardware = HardwareVersion;
+  const QString controller = Session.ControllerName;
+  const QString hardware = Session.HardwareVersion;
   bool stopped = false;
   const std::array<QCheckBox*, 8> boxes = ChannelBoxes(*this);
   for (int k = 1; k <= 8; ++k) {
@@ -193,8 +195,8 @@ void TfrmInterface::btnUpgrade2Click() {
     // log says which channel is being worked on.
     ReportMessage(box->text() + QStringLiteral(": ") + ChannelWorkingText(chinese, text), 0);
     SetFrameKind(*this, ModuleKindOf(mode));
-    Busy = true;
-    DeviceIdentified = true;
+    Session.Busy = true;
+    Session.DeviceIdentified = true;
     handshake();
     handshake();
     WaitAck(AckHandshake);
@@ -225,9 +227,9 @@ void TfrmInterface::btnUpgrade2Click() {
         skipped.push_back(
             {box->text(), ChannelSkip::OtherDevice, found.controller + QLatin1Char(' ') + found.hardware});
       } else {
-        FirmwareVersion = found.firmware;
-        ApplyIdentBlocks(found, StatusBlock, IdBlock, DisplayVersion);
-        Busy = false;
+        Session.FirmwareVersion = found.firmware;
+        ApplyIdentBlocks(found, Session.StatusBlock, Session.IdBlock, Session.DisplayVersion);
+        Session.Busy = false;
         if (RunChannelUpgrade(box->text()))
           ++succeeded;
         else

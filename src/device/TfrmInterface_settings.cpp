@@ -25,13 +25,14 @@ QString TfrmInterface::ResultText(const char* key) const {
 }
 
 QString TfrmInterface::ReadSettings() {
-  return MakeSettingsOps().ReadSettings(ControllerName, HardwareVersion, SettingsBlock);
+  return MakeSettingsOps().ReadSettings(Session.ControllerName, Session.HardwareVersion,
+                                        Session.SettingsBlock);
 }
 
 QString TfrmInterface::WriteSettings() {
   return MakeSettingsOps().WriteSettings(
-      ControllerName, HardwareVersion, [this] { CollectDeviceSettings(); }, SettingsBlock, BlockWriteStart,
-      BlockWriteLength);
+      Session.ControllerName, Session.HardwareVersion, [this] { CollectDeviceSettings(); },
+      Session.SettingsBlock, Session.BlockWriteStart, Session.BlockWriteLength);
 }
 
 // The result is reported once the window is enabled again: a modal
@@ -66,15 +67,16 @@ void TfrmInterface::btnUpdateClick() {
 void TfrmInterface::btnDefaultClick() {
   OperationGuard op(*this, SettingsRule());
   if (!op) return;
-  QString error = MakeSettingsOps().FactoryDefault(DefaultReadProgressMax(HardwareVersion), [this, &op] {
-    const QString readError = Outcome(ReadSettings(), op);
-    if (op.interrupted()) return readError;
-    if (readError.isEmpty())
-      ShowDeviceSettings();
-    else
-      SetItemsEnabled(false);
-    return readError;
-  });
+  QString error =
+      MakeSettingsOps().FactoryDefault(DefaultReadProgressMax(Session.HardwareVersion), [this, &op] {
+        const QString readError = Outcome(ReadSettings(), op);
+        if (op.interrupted()) return readError;
+        if (readError.isEmpty())
+          ShowDeviceSettings();
+        else
+          SetItemsEnabled(false);
+        return readError;
+      });
   error = Outcome(error, op);
   op.enableWindow();
   ReportMessage(ResultText(error.isEmpty() ? "default_succ" : "default_fail"), 1);

@@ -56,8 +56,8 @@ class WidgetBoard : public ItemBoard {
       w_.itemChange(cb);
     }
   }
-  int mode(int n) const override { return InRange(n) ? w_.ItemDefs[n].mode : 0; }
-  QString link(int n) const override { return InRange(n) ? w_.ItemDefs[n].link : QString(); }
+  int mode(int n) const override { return InRange(n) ? w_.Session.ItemDefs[n].mode : 0; }
+  QString link(int n) const override { return InRange(n) ? w_.Session.ItemDefs[n].link : QString(); }
   void setValueBoxVisible(int n, bool visible) override {
     if (QWidget* box = valueBox(n)) box->setVisible(visible);
   }
@@ -69,7 +69,7 @@ class WidgetBoard : public ItemBoard {
     // A curve the device's block cannot store is not offered for editing.
     if (QWidget* box = valueBox(n); box && !IsNotStored(box)) w_.itemClick(box);
   }
-  bool editorsAllowed() const override { return !w_.Busy && !w_.VersionSwitching; }
+  bool editorsAllowed() const override { return !w_.Session.Busy && !w_.VersionSwitching; }
   bool selectionStandsIn(int n) const override { return IsKept(combo(n)); }
 
  private:
@@ -146,7 +146,7 @@ void TfrmInterface::ModeSelectorChange() {
   if (!op) return;
   FlagGuard switching(ModeSwitching);
   // The large car blocks are 736 bytes long, the others 240.
-  OpenProgress(LargeCarHardware(HardwareVersion) ? 736 : 240);
+  OpenProgress(LargeCarHardware(Session.HardwareVersion) ? 736 : 240);
   // A failed read keeps the widgets of the previous mode; the selector
   // shows the new one. Nothing is reported.
   const bool readOk = ReadSettings().isEmpty();

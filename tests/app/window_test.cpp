@@ -150,8 +150,8 @@ TEST_F(WindowTest, StartsWithBuiltInDefaultsWithoutLangIni) {
   EXPECT_EQ(w->Circle1->fill(), Lamp::darkColor());
   EXPECT_TRUE(w->Timer1->isActive());
   EXPECT_EQ(w->Timer1->interval(), 100);
-  EXPECT_EQ(w->DeviceHead, 0xA5);
-  EXPECT_EQ(w->DeviceTail, 0x5A);
+  EXPECT_EQ(w->Session.DeviceHead, 0xA5);
+  EXPECT_EQ(w->Session.DeviceTail, 0x5A);
   EXPECT_EQ(prompts.calls.size(), 0u);
 }
 
@@ -271,7 +271,7 @@ TEST_F(WindowTest, LanguageSwitchChangesTheTexts) {
   EXPECT_EQ(text("tabLabel1"), "About it");
 
   // With the link switched off the pass gives the connect text.
-  w->LinkOpen = false;
+  w->Session.LinkOpen = false;
   w->Chinese1->trigger();
   EXPECT_EQ(text("btnConnect"), QString::fromUtf8("连接"));
   EXPECT_EQ(text("tabLabel1"), QString::fromUtf8("关于本程序"));
@@ -333,7 +333,7 @@ TEST(Navigation, DecisionTable) {
 
 TEST_F(WindowTest, NavigationShowsOnePageAndTheHelpColumn) {
   open();
-  w->ControllerName = "Calvoren_V4";
+  w->Session.ControllerName = "Calvoren_V4";
   w->ListBoxItemClick(w->ListBoxItem4);
   EXPECT_EQ(visiblePage(), 11);
   EXPECT_FALSE(w->Panel6->isHidden());
@@ -391,15 +391,15 @@ TEST_F(WindowTest, DemonstrationEntriesFromProfileSections) {
   EXPECT_EQ(w->CalcBoxText(1), "1111");
 
   // Choosing an entry turns the demonstration on with the identity cleared.
-  w->ControllerName = "SOMETHING";
-  w->DeviceIdentified = true;
+  w->Session.ControllerName = "SOMETHING";
+  w->Session.DeviceIdentified = true;
   w->Circle1->setFill(Lamp::litColor());
   w->Circle2->setAnimationEnabled(true);
   entries[2]->trigger();
   EXPECT_TRUE(entries[2]->isChecked());
   EXPECT_TRUE(w->Demo1->isChecked());
-  EXPECT_FALSE(w->DeviceIdentified);
-  EXPECT_TRUE(w->ControllerName.isEmpty() || w->ControllerName == "BOAT_ESC");
+  EXPECT_FALSE(w->Session.DeviceIdentified);
+  EXPECT_TRUE(w->Session.ControllerName.isEmpty() || w->Session.ControllerName == "BOAT_ESC");
   EXPECT_FALSE(w->Circle1->lit());
   EXPECT_FALSE(w->Circle2->animationEnabled());
   EXPECT_EQ(visiblePage(), 1);
@@ -452,7 +452,7 @@ TEST_F(WindowTest, TeardownWritesLanguageAndEachCalculatorField) {
 
 TEST_F(WindowTest, TeardownWithoutLangIniCreatesItWithTheWrittenKeys) {
   open();
-  w->ControllerName = "Calvoren_V4";
+  w->Session.ControllerName = "Calvoren_V4";
   w->ListBoxItemClick(w->ListBoxItem4);
   ASSERT_FALSE(w->tabLayout11->isHidden());
   TfrmInterface* raw = w.get();
@@ -625,7 +625,7 @@ TEST(EscApplication, ExceptionInHandlerIsShownAndTheProgramGoesOn) {
 TEST_F(WindowTest, ExceptionInVersionSwitchStillClearsTheFlag) {
   open();
   // The scan stop throws when the switch calls it.
-  w->ChannelScan = true;
+  w->Session.ChannelScan = true;
   struct Boom {};
   try {
     FlagGuard guard(w->VersionSwitching);
@@ -635,7 +635,7 @@ TEST_F(WindowTest, ExceptionInVersionSwitchStillClearsTheFlag) {
   EXPECT_FALSE(w->VersionSwitching);
   w->English1->trigger();
   EXPECT_FALSE(w->VersionSwitching);
-  EXPECT_FALSE(w->ChannelScan);
+  EXPECT_FALSE(w->Session.ChannelScan);
 }
 
 TEST_F(WindowTest, CloseWaitsForTheRunningOperation) {
@@ -643,15 +643,15 @@ TEST_F(WindowTest, CloseWaitsForTheRunningOperation) {
   w->AutoUpdate = false;
   w->DeviceList = std::make_unique<std::vector<HidDeviceInfo>>();
   w->show();
-  w->Busy = true;
-  w->Upgrading = true;
+  w->Session.Busy = true;
+  w->Session.Upgrading = true;
   EXPECT_FALSE(w->close());
   EXPECT_TRUE(w->isVisible());
   EXPECT_TRUE(w->ClosePending);
-  EXPECT_FALSE(w->Busy);  // cleared to cancel the transfer
+  EXPECT_FALSE(w->Session.Busy);  // cleared to cancel the transfer
   w->FinishDeferredClose();
   EXPECT_TRUE(w->isVisible());  // the upgrade has not returned yet
-  w->Upgrading = false;
+  w->Session.Upgrading = false;
   w->FinishDeferredClose();
   EXPECT_FALSE(w->isVisible());
   EXPECT_FALSE(w->ClosePending);

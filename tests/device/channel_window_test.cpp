@@ -81,8 +81,8 @@ class ChannelWindowTest : public PersonaWindowTest<> {
     ASSERT_NO_FATAL_FAILURE(openWindow({.freshLang = false, .keepTimer = true, .menuClick = menuClick}));
     ASSERT_NO_FATAL_FAILURE(arrive());
     tick();
-    ASSERT_TRUE(w->DeviceIdentified);
-    ASSERT_EQ(w->ControllerName, module.module().controller());
+    ASSERT_TRUE(w->Session.DeviceIdentified);
+    ASSERT_EQ(w->Session.ControllerName, module.module().controller());
   }
   void tick() { w->Timer1Timer(); }
   QString common(const QString& key, const QString& def = QString()) const {
@@ -138,11 +138,11 @@ TEST_F(ChannelWindowTest, ScanStopChoosesTheFirstPresentChannelAndIdentifiesItsE
     const int identifies5 = module.esc(5)->identifies;
 
     w->btnScanClick();
-    EXPECT_TRUE(w->ChannelScan);
-    EXPECT_TRUE(w->Busy);
+    EXPECT_TRUE(w->Session.ChannelScan);
+    EXPECT_TRUE(w->Session.Busy);
     EXPECT_EQ(w->btnScan->text(), common("chsStopScan"));
-    EXPECT_EQ(w->DeviceHead, mode.moduleHead);
-    EXPECT_EQ(w->DeviceTail, TailOf(mode.moduleHead));
+    EXPECT_EQ(w->Session.DeviceHead, mode.moduleHead);
+    EXPECT_EQ(w->Session.DeviceTail, TailOf(mode.moduleHead));
     for (QAction* a : {w->English1, w->Chinese1, w->ESCSpeedController1, w->VORTELIN2, w->VORTELIN3})
       EXPECT_FALSE(a->isEnabled());
     EXPECT_FALSE(w->gbChannel->isEnabled());
@@ -155,25 +155,25 @@ TEST_F(ChannelWindowTest, ScanStopChoosesTheFirstPresentChannelAndIdentifiesItsE
       EXPECT_EQ(boxes()[k - 1]->isChecked(), present) << k;
       EXPECT_EQ(boxes()[k - 1]->isEnabledTo(w->gbChannel), present) << k;
     }
-    EXPECT_EQ(w->ControllerName, module.module().controller()) << "no identification while scanning";
+    EXPECT_EQ(w->Session.ControllerName, module.module().controller()) << "no identification while scanning";
 
     w->btnScanClick();
-    EXPECT_FALSE(w->ChannelScan);
-    EXPECT_FALSE(w->Busy);
+    EXPECT_FALSE(w->Session.ChannelScan);
+    EXPECT_FALSE(w->Session.Busy);
     EXPECT_EQ(w->btnScan->text(), common("chsStartScan"));
     for (QAction* a : {w->English1, w->Chinese1, w->ESCSpeedController1, w->VORTELIN2, w->VORTELIN3})
       EXPECT_TRUE(a->isEnabled());
     EXPECT_TRUE(w->gbChannel->isEnabled());
     EXPECT_EQ(module.selected(), 3);
-    EXPECT_EQ(w->DeviceHead, mode.deviceHead);
+    EXPECT_EQ(w->Session.DeviceHead, mode.deviceHead);
     EXPECT_TRUE(w->Timer1->isActive());
-    EXPECT_TRUE(w->KindChanged);
+    EXPECT_TRUE(w->Session.KindChanged);
 
     // The next tick identifies the ESC behind channel 3 and shows it.
     tick();
-    EXPECT_TRUE(w->DeviceIdentified);
-    EXPECT_EQ(w->ControllerName, module.esc(3)->controller());
-    EXPECT_EQ(w->HardwareVersion, module.esc(3)->hardware());
+    EXPECT_TRUE(w->Session.DeviceIdentified);
+    EXPECT_EQ(w->Session.ControllerName, module.esc(3)->controller());
+    EXPECT_EQ(w->Session.HardwareVersion, module.esc(3)->hardware());
     EXPECT_EQ(w->tbController->text(), module.esc(3)->controller());
     EXPECT_EQ(module.esc(3)->identifies, identifies3 + 1);
     EXPECT_EQ(module.esc(5)->identifies, identifies5);
@@ -200,14 +200,14 @@ TEST_F(ChannelWindowTest, ScanStopWithoutAChannelChoosesNothingAndIdentifiesAgai
   scan();
   for (QCheckBox* box : boxes()) EXPECT_FALSE(box->isEnabled());
   EXPECT_TRUE(heard(CmdChannelSelect).empty());
-  EXPECT_EQ(w->DeviceHead, 0xA6);
+  EXPECT_EQ(w->Session.DeviceHead, 0xA6);
   EXPECT_TRUE(w->Timer1->isActive());
-  EXPECT_TRUE(w->KindChanged);
-  EXPECT_FALSE(w->Busy);
+  EXPECT_TRUE(w->Session.KindChanged);
+  EXPECT_FALSE(w->Session.Busy);
   const int identifies = module.module().identifies;
   tick();
   EXPECT_EQ(module.module().identifies, identifies + 1);
-  EXPECT_EQ(w->ControllerName, module.module().controller());
+  EXPECT_EQ(w->Session.ControllerName, module.module().controller());
 }
 
 TEST_F(ChannelWindowTest, ScanStopGivesUpAChannelThatNeverAcceptsTheSelect) {
@@ -217,9 +217,9 @@ TEST_F(ChannelWindowTest, ScanStopGivesUpAChannelThatNeverAcceptsTheSelect) {
   scan();
   EXPECT_EQ(module.selects(4), 6);
   EXPECT_EQ(module.selected(), 0);
-  EXPECT_EQ(w->DeviceHead, 0xA8);
+  EXPECT_EQ(w->Session.DeviceHead, 0xA8);
   EXPECT_TRUE(w->Timer1->isActive());
-  EXPECT_TRUE(w->KindChanged);
+  EXPECT_TRUE(w->Session.KindChanged);
   EXPECT_TRUE(w->isEnabled());
   EXPECT_EQ(firstLine(w->vgmMessage), w->cbChannel4->text() + ": " + text("channel_select_fail"));
 }
@@ -234,8 +234,8 @@ TEST_F(ChannelWindowTest, LosingTheAdapterDuringTheStopSelectEndsTheStop) {
   EXPECT_EQ(dev->countReceived(CmdChannelSelect), 1);
   EXPECT_EQ(w->DevListBox->count(), 0);
   EXPECT_FALSE(w->Timer1->isActive());
-  EXPECT_FALSE(w->ChannelScan);
-  EXPECT_FALSE(w->Busy);
+  EXPECT_FALSE(w->Session.ChannelScan);
+  EXPECT_FALSE(w->Session.Busy);
   EXPECT_TRUE(w->btnScan->isEnabled());
 }
 
@@ -258,17 +258,17 @@ TEST_F(ChannelWindowTest, ScanButtonComesBackWhenTheModuleIsOpenedAgain) {
     w->btnScanClick();
     dev->addFault({row.fault, CmdChannelPoll, -1, 1});
     tick();
-    EXPECT_FALSE(w->ChannelScan);
+    EXPECT_FALSE(w->Session.ChannelScan);
     if (!row.reopenedAtOnce) {
       EXPECT_EQ(w->DevListBox->count(), 0);
       EXPECT_TRUE(w->btnScan->isHidden()) << "no module to scan";
       dev->setPlugged(true);
       w->HidCtlDeviceArrival();
     }
-    ASSERT_NE(w->DeviceHandle, nullptr);
+    ASSERT_NE(w->Session.DeviceHandle, nullptr);
     EXPECT_FALSE(w->btnScan->isHidden());
     tick();
-    EXPECT_TRUE(w->DeviceIdentified);
+    EXPECT_TRUE(w->Session.DeviceIdentified);
     scan();
     EXPECT_EQ(module.selected(), 2);
   }
@@ -291,25 +291,25 @@ TEST_F(ChannelWindowTest, ChoosingTheEscAfterOrDuringAScanShowsTheEscLayout) {
     if (!row.during) {
       w->btnScanClick();
       tick();
-      ASSERT_EQ(w->ControllerName, module.esc(3)->controller());
+      ASSERT_EQ(w->Session.ControllerName, module.esc(3)->controller());
     }
     w->ESCSpeedController1Click();
-    EXPECT_FALSE(w->ChannelScan);
+    EXPECT_FALSE(w->Session.ChannelScan);
     EXPECT_TRUE(w->ESCSpeedController1->isChecked());
     EXPECT_EQ(w->Label1->text(), w->ESCSpeedController1->iconText());
     EXPECT_FALSE(w->GroupBox2->isHidden());
     EXPECT_FALSE(w->btnConnect->isHidden());
     for (QAction* a : {w->Export1, w->Import1, w->Print1}) EXPECT_TRUE(a->isEnabled());
     EXPECT_EQ(w->ListBox1->itemIndex(), 0);
-    EXPECT_EQ(w->DeviceHead, KindEsc.head);
-    EXPECT_TRUE(w->KindChanged);
-    EXPECT_FALSE(w->DeviceIdentified);
-    EXPECT_TRUE(w->ControllerName.isEmpty());
+    EXPECT_EQ(w->Session.DeviceHead, KindEsc.head);
+    EXPECT_TRUE(w->Session.KindChanged);
+    EXPECT_FALSE(w->Session.DeviceIdentified);
+    EXPECT_TRUE(w->Session.ControllerName.isEmpty());
 
     // Chosen again, the ESC keeps what it has.
-    w->KindChanged = false;
+    w->Session.KindChanged = false;
     w->ESCSpeedController1Click();
-    EXPECT_FALSE(w->KindChanged);
+    EXPECT_FALSE(w->Session.KindChanged);
   }
 }
 
@@ -326,13 +326,13 @@ TEST_F(ChannelWindowTest, AChoiceDuringTheScanStopYieldsToTheChoiceThatStoppedIt
   dev->addFault({SimFaultKind::Arrival, CmdChannelSelect, -1, 1});
   w->ESCSpeedController1Click();
   ASSERT_EQ(dev->countReceived(CmdChannelSelect), 1);
-  EXPECT_FALSE(w->ChannelScan);
-  EXPECT_EQ(w->DeviceMode, KindEntry::ESCSpeedController1);
+  EXPECT_FALSE(w->Session.ChannelScan);
+  EXPECT_EQ(w->Session.DeviceMode, KindEntry::ESCSpeedController1);
   EXPECT_TRUE(w->ESCSpeedController1->isChecked());
   EXPECT_FALSE(w->VORTELIN4->isChecked());
   EXPECT_EQ(w->LayoutKind, KindEntry::ESCSpeedController1);
   EXPECT_EQ(w->Label1->text(), w->ESCSpeedController1->iconText());
-  EXPECT_EQ(w->DeviceHead, KindEsc.head);
+  EXPECT_EQ(w->Session.DeviceHead, KindEsc.head);
 }
 
 // A device behind the chosen channel that never answers does not hold the
@@ -346,13 +346,13 @@ TEST_F(ChannelWindowTest, SilentEscBehindTheChosenChannelFallsBackToTheModule) {
     open(mode.menuClick);
     scan();
     ASSERT_EQ(module.selected(), 3);
-    ASSERT_EQ(w->DeviceHead, mode.deviceHead);
+    ASSERT_EQ(w->Session.DeviceHead, mode.deviceHead);
     module.heard.clear();
     tick();
     EXPECT_EQ(heard(CmdHandshake).size(), 20u);
-    EXPECT_FALSE(w->DeviceIdentified);
-    EXPECT_EQ(w->DeviceHead, KindChannelModule.head);
-    EXPECT_EQ(w->DeviceTail, KindChannelModule.tail);
+    EXPECT_FALSE(w->Session.DeviceIdentified);
+    EXPECT_EQ(w->Session.DeviceHead, KindChannelModule.head);
+    EXPECT_EQ(w->Session.DeviceTail, KindChannelModule.tail);
     EXPECT_EQ(firstLine(w->vgmMessage),
               common(w->ChineseChosen() ? "chsChannelNoAnswer" : "engChannelNoAnswer",
                      QString::fromUtf8(w->ChineseChosen() ? "所选通道的设备没有应答，已改为连接通道模块。"
@@ -361,8 +361,8 @@ TEST_F(ChannelWindowTest, SilentEscBehindTheChosenChannelFallsBackToTheModule) {
 
     module.heard.clear();
     tick();
-    EXPECT_TRUE(w->DeviceIdentified);
-    EXPECT_EQ(w->ControllerName, module.module().controller());
+    EXPECT_TRUE(w->Session.DeviceIdentified);
+    EXPECT_EQ(w->Session.ControllerName, module.module().controller());
     EXPECT_LE(heard(CmdHandshake).size(), 2u);
   }
 }
@@ -379,7 +379,7 @@ TEST_F(ChannelWindowTest, UpgradeGoesChannelByChannelWithTheModesFrameBytes) {
     open(mode.menuClick);
     scan();
     tick();
-    ASSERT_EQ(w->ControllerName, module.esc(2)->controller());
+    ASSERT_EQ(w->Session.ControllerName, module.esc(2)->controller());
     for (int k : {2, 4, 6}) ASSERT_TRUE(boxes()[k - 1]->isChecked());
     module.heard.clear();
     const int refusedBefore = module.selects(6);
@@ -392,7 +392,7 @@ TEST_F(ChannelWindowTest, UpgradeGoesChannelByChannelWithTheModesFrameBytes) {
     };
     std::vector<Call> calls;
     w->ChannelUpgradeHook = [&](const QString& label) {
-      calls.push_back({label, w->DeviceHead, w->Busy, w->isEnabled(), module.selected()});
+      calls.push_back({label, w->Session.DeviceHead, w->Session.Busy, w->isEnabled(), module.selected()});
       return module.selected() == 2;
     };
     w->btnUpgrade2Click();
@@ -419,9 +419,9 @@ TEST_F(ChannelWindowTest, UpgradeGoesChannelByChannelWithTheModesFrameBytes) {
     EXPECT_GE(moduleBytes, 3 * 2);
     EXPECT_GE(deviceBytes, 2 * 2);
 
-    EXPECT_EQ(w->DeviceHead, KindChannelModule.head);
-    EXPECT_EQ(w->DeviceTail, KindChannelModule.tail);
-    EXPECT_FALSE(w->Busy);
+    EXPECT_EQ(w->Session.DeviceHead, KindChannelModule.head);
+    EXPECT_EQ(w->Session.DeviceTail, KindChannelModule.tail);
+    EXPECT_FALSE(w->Session.Busy);
     EXPECT_TRUE(w->isEnabled());
     EXPECT_TRUE(w->Timer1->isActive());
   }
@@ -435,7 +435,7 @@ TEST_F(ChannelWindowTest, UpgradeSummaryInBothLanguages) {
   open(&TfrmInterface::VORTELIN2Click);
   scan();
   tick();
-  ASSERT_EQ(w->ControllerName, module.esc(2)->controller());
+  ASSERT_EQ(w->Session.ControllerName, module.esc(2)->controller());
   struct Row {
     bool chinese;
     bool channel2Succeeds;
@@ -472,11 +472,11 @@ TEST_F(ChannelWindowTest, UpgradeSkipsAChannelWithAnotherModelAndGoesOn) {
   w->English1->trigger();
   scan();
   tick();
-  ASSERT_EQ(w->ControllerName, "BOAT_ESC");
+  ASSERT_EQ(w->Session.ControllerName, "BOAT_ESC");
   for (int k : {2, 4, 6, 7}) ASSERT_TRUE(boxes()[k - 1]->isChecked());
   std::vector<std::pair<int, QString>> calls;  // channel selected, firmware version seen
   w->ChannelUpgradeHook = [&](const QString&) {
-    calls.push_back({module.selected(), w->FirmwareVersion});
+    calls.push_back({module.selected(), w->Session.FirmwareVersion});
     return true;
   };
   module.esc(6)->setFirmware("1.6");
@@ -491,8 +491,8 @@ TEST_F(ChannelWindowTest, UpgradeSkipsAChannelWithAnotherModelAndGoesOn) {
                 " (no answer).");
   EXPECT_EQ(prompts.count("dialog"), 0);
   // The window goes on showing the device the scan chose.
-  EXPECT_EQ(w->ControllerName, "BOAT_ESC");
-  EXPECT_EQ(w->FirmwareVersion, "1.5");
+  EXPECT_EQ(w->Session.ControllerName, "BOAT_ESC");
+  EXPECT_EQ(w->Session.FirmwareVersion, "1.5");
   // While a channel is worked on, the log says which.
   for (int k : {2, 4, 6, 7})
     EXPECT_TRUE(
@@ -573,8 +573,8 @@ TEST_F(ChannelUpgradeTest, CheckedChannelsGetTheBuiltImagesInTurn) {
     if (!row.chinese) w->English1->trigger();
     scan();
     tick();
-    ASSERT_EQ(w->ControllerName, "BOAT_ESC");
-    ASSERT_EQ(w->FirmwareVersion, "1.5");
+    ASSERT_EQ(w->Session.ControllerName, "BOAT_ESC");
+    ASSERT_EQ(w->Session.FirmwareVersion, "1.5");
     const int index = w->scbFirmware->findText("1.6");
     ASSERT_GE(index, 0);
     w->scbFirmware->setCurrentIndex(index);
@@ -618,9 +618,9 @@ TEST_F(ChannelUpgradeTest, CheckedChannelsGetTheBuiltImagesInTurn) {
     EXPECT_TRUE(log.contains(w->cbChannel2->text() + ": " + w->ResultText("upgrade_succ")));
     EXPECT_EQ(prompts.count("dialog"), 0);
 
-    EXPECT_EQ(w->DeviceHead, KindChannelModule.head);
-    EXPECT_FALSE(w->Busy);
-    EXPECT_FALSE(w->Upgrading);
+    EXPECT_EQ(w->Session.DeviceHead, KindChannelModule.head);
+    EXPECT_FALSE(w->Session.Busy);
+    EXPECT_FALSE(w->Session.Upgrading);
     EXPECT_TRUE(w->isEnabled());
     EXPECT_TRUE(w->Timer1->isActive());
   }
@@ -636,7 +636,7 @@ TEST_F(ChannelUpgradeTest, AnotherModelOnAnEarlierChannelSpoilsNoLaterOne) {
   w->English1->trigger();
   scan();
   tick();
-  ASSERT_EQ(w->ControllerName, "BOAT_ESC");
+  ASSERT_EQ(w->Session.ControllerName, "BOAT_ESC");
   w->scbFirmware->setCurrentIndex(w->scbFirmware->findText("1.6"));
   for (int k : {2, 4, 6}) ASSERT_TRUE(boxes()[k - 1]->isChecked());
   prompts.calls.clear();
@@ -656,9 +656,9 @@ TEST_F(ChannelUpgradeTest, AnotherModelOnAnEarlierChannelSpoilsNoLaterOne) {
             "Firmware updated on 2 channels, Firmware update failed on 0 channels. "
             "Skipped: " +
                 w->cbChannel4->text() + " (another device: Calvoren_V4 CV4-HW1).");
-  EXPECT_EQ(w->ControllerName, "BOAT_ESC");
-  EXPECT_EQ(w->HardwareVersion, "BT-200");
-  EXPECT_FALSE(w->Busy);
+  EXPECT_EQ(w->Session.ControllerName, "BOAT_ESC");
+  EXPECT_EQ(w->Session.HardwareVersion, "BT-200");
+  EXPECT_FALSE(w->Session.Busy);
   EXPECT_TRUE(w->isEnabled());
 }
 
@@ -725,7 +725,7 @@ TEST_F(ChannelPageTest, ColourAndRotationReadAndWrittenBack) {
     EXPECT_EQ(module.registers(1),
               (std::array<uint16_t, 4>{row.writtenColour, 0xBEEF, 0x0102, row.writtenRotation}));
     EXPECT_TRUE(w->isEnabled());
-    EXPECT_FALSE(w->Busy);
+    EXPECT_FALSE(w->Session.Busy);
   }
 }
 
@@ -957,7 +957,7 @@ TEST_F(ChannelResetTest, AResetDuringTheChannelSelectEndsTheOperation) {
       scoped.clock.after(0, [&] { w->DeviceArrived(QString::fromStdString(second)); });
     };
     dev->addFault({row.event, CmdChannelSelect, -1, 1});
-    const uint64_t epoch = w->DeviceEpoch;
+    const uint64_t epoch = w->Session.DeviceEpoch;
     const int selects4 = module.selects(4) + other.selects(4);
     const int requests1 = module.modbusRequests(1) + other.modbusRequests(1);
     const bool red = w->Channel->cbRed->isChecked(), cw = w->Channel->rbCW->isChecked();
@@ -975,10 +975,10 @@ TEST_F(ChannelResetTest, AResetDuringTheChannelSelectEndsTheOperation) {
     }
     QCoreApplication::sendPostedEvents(w.get(), QEvent::MetaCall);
 
-    ASSERT_NE(w->DeviceEpoch, epoch) << "the reset never ran";
+    ASSERT_NE(w->Session.DeviceEpoch, epoch) << "the reset never ran";
     EXPECT_EQ(w->HandlerDepth, 0);
     EXPECT_FALSE(w->RebuildPending);
-    EXPECT_FALSE(w->Busy);
+    EXPECT_FALSE(w->Session.Busy);
     EXPECT_TRUE(w->isEnabled());
     EXPECT_GT(w->DevListBox->count(), 0);
     switch (row.op) {
@@ -1000,7 +1000,7 @@ TEST_F(ChannelResetTest, AResetDuringTheChannelSelectEndsTheOperation) {
         EXPECT_EQ(module.selects(4) + other.selects(4), selects4);
         // Not even channel 2, whose select the reset cut into.
         EXPECT_TRUE(upgraded.empty()) << upgraded.size();
-        EXPECT_FALSE(w->DeviceIdentified);
+        EXPECT_FALSE(w->Session.DeviceIdentified);
         break;
     }
   }

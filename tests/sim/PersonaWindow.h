@@ -94,7 +94,7 @@ class PersonaWindowTest : public ::testing::Test {
   void identify() {
     w->HidCtlDeviceArrival();
     w->Timer1Timer();
-    ASSERT_TRUE(w->DeviceIdentified);
+    ASSERT_TRUE(w->Session.DeviceIdentified);
   }
 
   // Runs what the window posted to itself (a page rebuild held back while

@@ -259,7 +259,7 @@ TEST_F(UpdateWindowTest, DatabaseCheckOffersOnlyItsOwnAddress) {
   EXPECT_EQ(server.count("HEAD /b.zip"), 1);
   EXPECT_EQ(w->Updates->databaseDialog(), nullptr);
   EXPECT_EQ(w->eMessage->toPlainText(), "");  // cancelled: nothing reported
-  EXPECT_TRUE(w->LinkOpen);
+  EXPECT_TRUE(w->Session.LinkOpen);
 
   // A size that cannot be read disables the download; the close box before
   // any download reports the failure.
@@ -315,7 +315,7 @@ TEST_F(UpdateWindowTest, DatabaseUpdateEndToEnd) {
   open();
   w->HidCtlDeviceArrival();
   w->Timer1Timer();
-  ASSERT_TRUE(w->DeviceIdentified);
+  ASSERT_TRUE(w->Session.DeviceIdentified);
   ASSERT_EQ(Entries(w->cbFirmware), (QStringList{"1.6", "1.5"}));
 
   QTemporaryDir build;
@@ -338,7 +338,7 @@ TEST_F(UpdateWindowTest, DatabaseUpdateEndToEnd) {
   bool linkDuring = true;
   answerDialog([&](TfrmUpdate* u) {
     const int result = installIt(u);
-    linkDuring = w->LinkOpen;
+    linkDuring = w->Session.LinkOpen;
     return result;
   });
   w->DBUpdateClick(w->DBUpdate);
@@ -347,8 +347,8 @@ TEST_F(UpdateWindowTest, DatabaseUpdateEndToEnd) {
   EXPECT_TRUE(flags.install && flags.downloaded);
   EXPECT_TRUE(linkDuring);  // the toggle comes after the dialog
   EXPECT_EQ(prompts.last("dialog").text, text("upgrade_succ"));
-  EXPECT_TRUE(w->LinkOpen);  // off and on again
-  EXPECT_FALSE(w->DeviceIdentified);
+  EXPECT_TRUE(w->Session.LinkOpen);  // off and on again
+  EXPECT_FALSE(w->Session.DeviceIdentified);
   EXPECT_EQ(w->DatabaseVersion, "2024-06-01");
   const QString title = w->LangIni->readString("common", "chsTitle", QString());
   EXPECT_EQ(w->windowTitle(), title + " V4.0.4      Database: 2024-06-01");
@@ -361,7 +361,7 @@ TEST_F(UpdateWindowTest, DatabaseUpdateEndToEnd) {
   EXPECT_FALSE(tree.contains("_dbupdate.zip"));
 
   w->Timer1Timer();
-  ASSERT_TRUE(w->DeviceIdentified);
+  ASSERT_TRUE(w->Session.DeviceIdentified);
   EXPECT_EQ(Entries(w->cbFirmware), (QStringList{"1.7", "1.5"}));
 
   // English caption: the date rearranged, no "(MM-DD-YY)".
@@ -679,7 +679,7 @@ TEST_F(UpdateWindowTest, FailedDatabaseDownloadsChangeNothing) {
     EXPECT_EQ(SnapshotTree(dir.path()), before);
     EXPECT_EQ(w->DatabaseVersion, "2024-05-20");
     // Switched off for the download and left off after a failure.
-    EXPECT_FALSE(w->LinkOpen);
+    EXPECT_FALSE(w->Session.LinkOpen);
     for (const QString& u : r.urls.split('|')) server.remove(u), server.remove(u + ".sig");
   }
   update::UpdateHttp::SetDeadlinesForTests(0, 0);
