@@ -23,6 +23,7 @@
 #include "app/TfrmInterface.h"
 #include "app/VersionEntryAction.h"
 #include "app/WindowTexts.h"
+#include "device/ChannelPage.h"
 
 namespace {
 const QString kCommon = QStringLiteral("common");
@@ -177,19 +178,18 @@ void TfrmInterface::ApplyLanguage() {
   // The channel module's colour and rotation options are shown only where
   // lang.ini offers them.
   const bool colours = ini.readBool(kCommon, QStringLiteral("vortelin5_1_option"), false);
-  for (QWidget* w : std::initializer_list<QWidget*>{lbColor, cbRed, cbGreen, cbBlue}) w->setVisible(colours);
+  Channel->setColourShown(colours);
   const bool rotation = ini.readBool(kCommon, QStringLiteral("vortelin5_2_option"), false);
-  for (QWidget* w : std::initializer_list<QWidget*>{lbRotation, rbCW, rbCCW}) w->setVisible(rotation);
+  Channel->setRotationShown(rotation);
 
   // Texts that depend on the window's state, not only on the language.
   btnConnect->setText(
-      LinkOpen ? ini.readString(kCommon, LangKey(QStringLiteral("DisConnect")), QStringLiteral("DisConnect"))
-               : ini.readString(kCommon, LangKey(QStringLiteral("Connect")), QStringLiteral("Connect")));
-  QAction* kinds[] = {ESCSpeedController1, MotorChecker1, LCDProgramCard1, VORTELIN1,
-                      VORTELIN2,           VORTELIN3,     VORTELIN4,       VORTELIN5};
-  for (QAction* kind : kinds)
-    if (kind->isChecked()) Label1->setText(withoutAccessKeys(kind->text()));
-  if (LCDProgramCard1->isChecked() && !eController->text().isEmpty())
+      Session.LinkOpen
+          ? ini.readString(kCommon, LangKey(QStringLiteral("DisConnect")), QStringLiteral("DisConnect"))
+          : ini.readString(kCommon, LangKey(QStringLiteral("Connect")), QStringLiteral("Connect")));
+  if (const QAction* kind = DeviceModeAction(Session.DeviceMode))
+    Label1->setText(withoutAccessKeys(kind->text()));
+  if (Session.DeviceMode == KindEntry::LCDProgramCard1 && !eController->text().isEmpty())
     eController->setText(withoutAccessKeys(LCDProgramCard1->text()));
 
   GovernorLanguageChanged();

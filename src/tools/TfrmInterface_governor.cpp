@@ -99,7 +99,7 @@ void TfrmInterface::WireGovernorPage() {
 }
 
 void TfrmInterface::GovernorPageOpen() {
-  MaxErpmK = Demo1->isChecked() ? kDemoMaxErpmK : MaxErpmKFromIdBlock(IdBlock);
+  MaxErpmK = Demo1->isChecked() ? kDemoMaxErpmK : MaxErpmKFromIdBlock(Session.IdBlock);
   computeScale(*this, chosenRatio(*this), NumberForm::Plain);
   showScaleTip(*this);
 }

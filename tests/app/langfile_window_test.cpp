@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/CloseForSignal.h"
 #include "app/IniFile.h"
 #include "app/NavList.h"
 #include "app/TerminationSignals.h"
@@ -42,6 +43,7 @@
 #include "app/TfrmInterface.h"
 #include "app/TfrmProgress.h"
 #include "sim/ScriptedPrompts.h"
+#include "tools/UpdateFlow.h"
 
 namespace {
 
@@ -287,7 +289,7 @@ TEST(VersionFile, AnUnreadableOneIsNamedAndReplacedByTheShippedOne) {
     const QString text = prompts.last("message").text;
     EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path))) << text.toStdString();
     EXPECT_TRUE(text.contains(QString::fromUtf8(r.told))) << text.toStdString();
-    EXPECT_EQ(w->LocalVersion, r.restored ? "V4.0.4" : "") << text.toStdString();
+    EXPECT_EQ(w->Updates->installed().program, r.restored ? "V4.0.4" : "") << text.toStdString();
     w.reset();
 
     const bool had = r.users != "<none>";
