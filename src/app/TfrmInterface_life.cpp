@@ -24,6 +24,7 @@
 #include "app/TfrmInterface.h"
 #include "app/TfrmProgress.h"
 #include "app/WindowWidgets.h"
+#include "tools/GovernorPage.h"
 #include "tools/UpdateStaging.h"
 
 namespace {
@@ -190,7 +191,7 @@ void TfrmInterface::SaveLangIni() {
   }
   LangIni->writeBool(QStringLiteral("common"), QStringLiteral("lang"), Chinese1->isChecked());
   for (int n = 1; n <= 19; ++n)
-    LangIni->writeString(QStringLiteral("common"), QStringLiteral("cacl%1").arg(n), CalcBoxText(n));
+    LangIni->writeString(QStringLiteral("common"), QStringLiteral("cacl%1").arg(n), CalcFieldValue(n));
   QString error;
   // The save writes the file without a byte-order mark.
   if (LangIni->save(&error)) return;
@@ -282,7 +283,7 @@ void TfrmInterface::FormDestroy() {
   Timer1->stop();
   closeRetry_->stop();
   WaitForProfileThread();
-  if (!tabLayout11->isHidden()) {
+  if (tabLayout11 && !tabLayout11->isHidden()) {
     ListBox1->setItemIndex(0);
     ListBoxItemClick(ListBoxItem1);
   }

@@ -13,6 +13,10 @@
 #include "app/ScopeGuard.h"
 #include "app/TfrmInterface.h"
 #include "app/WindowWidgets.h"
+#include "tools/GovernorCalc.h"
+#include "tools/GovernorPage.h"
+#include "tools/RecorderPage.h"
+#include "tools/SpeedCalcPage.h"
 
 namespace {
 ModuleMode checkedModule(const TfrmInterface& w) {
@@ -27,16 +31,20 @@ void TfrmInterface::ListBoxItemClick(QObject* sender) {
   const int tag = sender ? sender->property("Tag").toInt() : 0;
   web->move(800, web->y());
   const NavDecision d = navigate(tag, ControllerName, checkedModule(*this));
+  // A tool page is built the first time it is shown.
+  if (d.page == 9) Recorder();
+  if (d.page == 10) SpeedCalc();
+  if (d.page == 11) Governor();
   QWidget* pages[] = {tabLayout1, tabLayout2, tabLayout3,  tabLayout4,  tabLayout5,  tabLayout6, tabLayout7,
                       tabLayout8, tabLayout9, tabLayout10, tabLayout11, tabLayout12, tabLayout13};
   for (int n = 1; n <= 13; ++n)
     if (pages[n - 1]) pages[n - 1]->setVisible(n == d.page);
-  if (d.speedCalc) UpdateSpeedCalc();
+  if (d.speedCalc) SpeedCalc()->UpdateSpeedCalc();
   Panel6->setVisible(d.helpVisible);
   Panel2->setCallout(0, 0);
   Panel2->setGeometry(4, Panel2->y(), 215, Panel2->height());
   if (d.governor) {
-    GovernorPageOpen();
+    Governor()->Open(Demo1->isChecked() ? kDemoMaxErpmK : MaxErpmKFromIdBlock(IdBlock));
     ShowHelp(105);
   } else {
     ShowHelp(-1);
