@@ -53,7 +53,8 @@ void TfrmInterface::FormCreate() {
   ReadLocalVersions();
   static_cast<HelpBrowser*>(web)->setRoot(HelpFolder());
   const QString helpStart = HelpFolder() + QStringLiteral("/help.html");
-  if (QFileInfo::exists(helpStart)) web->setSource(QUrl::fromLocalFile(helpStart));
+  if (QFileInfo::exists(helpStart))
+    static_cast<HelpBrowser*>(web)->setStartPage(QUrl::fromLocalFile(helpStart));
   LangIni = std::make_unique<IniFile>(QDir(Env.dataDir).filePath(QStringLiteral("lang.ini")));
   LangIni->setLookupLog(Env.langLookups);
   Panel2->setCallout(0, 0);
