@@ -540,7 +540,7 @@ SpeedCalcPage* TfrmInterface::SpeedCalc() {
   if (!tabLayout10) {
     tabLayout10 = new SpeedCalcPage(Panel3, QSize(kNarrowWidth, kPagesHeight));
     for (int n = 1; n <= 19; ++n) {
-      tabLayout10->SetCalcBoxText(n, calcFields_[n - 1]);
+      if (calcFieldsRead_) tabLayout10->SetCalcBoxText(n, calcFields_[n - 1]);
       // The boxes show their help through the same focus handler as the
       // item widgets.
       if (QWidget* box = tabLayout10->CalcBox(n)) ItemEventFilter::attach(box, this, ItemEventFilter::Focus);
@@ -560,7 +560,10 @@ GovernorPage* TfrmInterface::Governor() {
   return tabLayout11;
 }
 
-QString TfrmInterface::CalcFieldValue(int n) const {
+QString TfrmInterface::CalcFieldValue(int n) {
   if (n < 1 || n > 19) return QString();
-  return tabLayout10 ? tabLayout10->CalcBoxText(n) : calcFields_[n - 1];
+  // Before lang.ini gave the fields (a language pass that failed), they are
+  // what the page shows when built.
+  if (!tabLayout10 && calcFieldsRead_) return calcFields_[n - 1];
+  return SpeedCalc()->CalcBoxText(n);
 }

@@ -337,6 +337,7 @@ class TfrmInterface : public QMainWindow {
   // The lang.ini values of the speed calculator's fields, held until its
   // page is built (and saved as they are if it never is).
   QString calcFields_[19];
+  bool calcFieldsRead_ = false;
   void AppendDeviceEntries(const QStringList& sections);
   bool activatedOnce_ = false;
   bool shownOnce_ = false;
@@ -673,7 +674,7 @@ class TfrmInterface : public QMainWindow {
   bool StoreSheetChoices(const TfrmInput& sheet);
   // The stored speed-calculator field n (1..19): the page's box once the
   // page is built, else the value lang.ini gave, kept until then.
-  QString CalcFieldValue(int n) const;
+  QString CalcFieldValue(int n);
 };
 
 // The one main window of the run (read by the profile worker).

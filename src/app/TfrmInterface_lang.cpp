@@ -210,6 +210,7 @@ void TfrmInterface::ApplyLanguage() {
           ini.readString(kCommon, QStringLiteral("cacl%1").arg(n), QString::fromUtf8(CalcFieldDefault(n)));
       if (tabLayout10) tabLayout10->SetCalcBoxText(n, calcFields_[n - 1]);
     }
+    calcFieldsRead_ = true;
     if (AutoUpdate) AutoUpdate = ini.readBool(kCommon, QStringLiteral("autoupdate"), true);
   }
 
