@@ -332,7 +332,8 @@ class TfrmInterface : public QMainWindow {
   QWidget* BuildFirmwarePage();
   QWidget* BuildMultiChannelPage();
   QWidget* BuildChannelPage();
-  // Gives a page built after the language pass the texts of lang.ini.
+  // The lang.ini texts of the named controls under root: the whole window in
+  // the language pass, a tool page on its own when it is built later.
   void ApplyControlTexts(QObject* root);
   // The lang.ini values of the speed calculator's fields, held until its
   // page is built (and saved as they are if it never is).
