@@ -124,12 +124,12 @@ Run RunOnce(PersonaKind kind, bool write, int delayUs) {
   LinkState state;
   auto delayed = std::make_unique<DelayedDevice>(api.openPath("bench-adapter"), delayUs);
   DelayedDevice* counter = delayed.get();
-  state.device = std::move(delayed);
+  state.session.DeviceHandle = std::move(delayed);
   state.setKind(persona.deviceKind());
-  state.controllerName = persona.controller();
-  state.busy = true;
-  state.deviceIdentified = true;
-  Link link(state.context(clock));
+  state.session.ControllerName = persona.controller();
+  state.session.Busy = true;
+  state.session.DeviceIdentified = true;
+  Link link(state.session, clock, state.hooks());
   BenchProgress progress;
   BlockTransfer transfer(link, &progress);
   SettingsOpsUi ui;

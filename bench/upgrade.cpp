@@ -155,11 +155,11 @@ UpgradeRun UpgradeOnce(int kib) {
   LinkState state;
   auto realTime = std::make_unique<RealTimeDevice>(sim, deviceClock);
   RealTimeDevice* device = realTime.get();
-  state.device = std::move(realTime);
-  state.busy = true;
-  state.deviceIdentified = true;
-  state.controllerName = "BOAT_ESC";
-  Link link(state.context(clock));
+  state.session.DeviceHandle = std::move(realTime);
+  state.session.Busy = true;
+  state.session.DeviceIdentified = true;
+  state.session.ControllerName = "BOAT_ESC";
+  Link link(state.session, clock, state.hooks());
   BenchProgress progress;
   BlockTransfer transfer(link, &progress);
 

@@ -62,9 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool waitFirst = data[0] & 0x80;
   VirtualClock clock;
   LinkState state;
-  state.inReportLength = 65;  // lets reads of 50 bytes and more through to be refused
-  state.device = std::make_unique<ScriptedAdapter>(data + 1, size - 1);
-  Link link(state.context(clock));
+  state.session.InReportLength = 65;  // lets reads of 50 bytes and more through to be refused
+  state.session.DeviceHandle = std::make_unique<ScriptedAdapter>(data + 1, size - 1);
+  Link link(state.session, clock, state.hooks());
   BlockTransfer transfer(link);
   std::vector<uint8_t> out(frames::kReceiveBuffer);
   transfer.ReceiveBlock(code, out.data(), waitFirst);

@@ -78,17 +78,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t code = kCodes[data[1] % 3];
   VirtualClock clock;
   LinkState state;
-  state.busy = true;
-  state.deviceIdentified = true;
-  state.inReportLength = 65;  // lets reads of 50 bytes and more through to be refused
-  state.device = std::make_unique<ScriptedAdapter>(data + 2, size - 2, frames::KindEsc);
-  Link link(state.context(clock));
+  state.session.Busy = true;
+  state.session.DeviceIdentified = true;
+  state.session.InReportLength = 65;  // lets reads of 50 bytes and more through to be refused
+  state.session.DeviceHandle = std::make_unique<ScriptedAdapter>(data + 2, size - 2, frames::KindEsc);
+  Link link(state.session, clock, state.hooks());
   BlockTransfer transfer(link);
   // Exactly the block's bytes (never a null pointer, also when empty): a
   // read past them is caught by the sanitizer.
   std::unique_ptr<uint8_t[]> block(new uint8_t[static_cast<size_t>(length)]);
   for (int i = 0; i < length; ++i) block[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
   const bool sent = transfer.SendBlock(code, block.get(), 0, length);
-  if (!sent && state.deviceIdentified) std::abort();
+  if (!sent && state.session.DeviceIdentified) std::abort();
   return 0;
 }

@@ -3,7 +3,7 @@
 #include <QDebug>
 #include <exception>
 
-#include "app/Prompts.h"
+#include "app/DialogPrompts.h"
 
 namespace {
 bool g_showing = false;

@@ -3,7 +3,8 @@
 // desktop: message boxes, yes/no questions, file dialogs, the modal show of
 // our own dialogs (information box, adapter chooser, about box) and opening
 // links. The program uses DialogPrompts; tests answer from a script so no
-// modal loop ever blocks them.
+// modal loop ever blocks them. The interface needs no widget, so plain
+// flows can ask through it; the real dialogs sit with the UI.
 #include <QString>
 
 class QDialog;
@@ -35,20 +36,3 @@ class Prompts {
     return true;
   }
 };
-
-// Real dialogs.
-class DialogPrompts : public Prompts {
- public:
-  void message(QWidget* parent, const QString& title, const QString& text, Icon icon) override;
-  bool askYesNo(QWidget* parent, const QString& title, const QString& text) override;
-  QString openFileName(QWidget* parent, const QString& title, const QString& dir,
-                       const QString& filter) override;
-  QString saveFileName(QWidget* parent, const QString& title, const QString& dir,
-                       const QString& filter) override;
-  int execDialog(QDialog* dialog) override;
-  void openExternal(const QUrl& url) override;
-  bool openDocument(const QUrl& url) override;
-};
-
-// The process-wide real implementation.
-Prompts& DefaultPrompts();

@@ -4,12 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QDebug>
-#include <QDialog>
-#include <QPointer>
 #include <QSocketNotifier>
-#include <QWidget>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -81,24 +77,6 @@ void TerminationSignals::readPending() {
       emit received(bytes[i]);
     }
   }
-}
-
-void CloseForSignal(QWidget* window) {
-  QPointer<QWidget> guard(window);
-  // A modal dialog's own loop keeps the window's handler on the stack;
-  // closing the dialog lets that handler return. Bounded: a dialog that
-  // refuses to close is left to the deferred close.
-  for (int round = 0; round < 16; ++round) {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal == window) break;
-    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-      dialog->reject();
-    } else {
-      modal->close();
-    }
-    if (QApplication::activeModalWidget() == modal && modal->isVisible()) break;
-  }
-  if (guard) guard->close();
 }
 
 void IgnoreFileSizeSignal() {

@@ -3,11 +3,11 @@
 // the way its close box does, so teardown saves what it saves. The handler
 // only writes a byte into a socket pair; the event loop reads it and emits
 // received() on the main thread. After the first signal the default action
-// is back, so a second one ends a program that cannot close.
+// is back, so a second one ends a program that cannot close. What the window
+// does on one is CloseForSignal (app/CloseForSignal.h).
 #include <QObject>
 
 class QSocketNotifier;
-class QWidget;
 
 class TerminationSignals : public QObject {
   Q_OBJECT
@@ -26,11 +26,6 @@ class TerminationSignals : public QObject {
   void readPending();
   QSocketNotifier* notifier_ = nullptr;
 };
-
-// What a termination signal does to the window: dialogs that hold it
-// modally are closed (as a click on their close box would), then the
-// window is asked to close; a window that is busy defers that itself.
-void CloseForSignal(QWidget* window);
 
 // A file-size limit (ulimit -f) ends the process with SIGXFSZ when a write
 // crosses it, leaving the save's temporary file behind. Ignored, the write

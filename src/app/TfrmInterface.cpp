@@ -29,10 +29,12 @@
 #include "app/TfrmInfo.h"
 #include "app/TfrmProgress.h"
 #include "app/WindowWidgets.h"
+#include "device/ChannelPage.h"
 #include "params/ItemControls.h"
 #include "tools/GovernorPage.h"
 #include "tools/RecorderPage.h"
 #include "tools/SpeedCalcPage.h"
+#include "tools/UpdateFlow.h"
 
 TfrmInterface* frmInterface = nullptr;
 
@@ -129,6 +131,7 @@ TfrmInterface::TfrmInterface(const WindowEnv& env, QWidget* parent) : QMainWindo
   closeRetry_ = new QTimer(this);
   closeRetry_->setInterval(50);
   connect(closeRetry_, &QTimer::timeout, this, [this] { FinishDeferredClose(); });
+  MakeUpdateFlow();
   FormCreate();
 }
 
@@ -181,7 +184,10 @@ void TfrmInterface::BuildWindow() {
     *params[i] = makePage(QStringLiteral("tabLayout%1").arg(i + 2).toLatin1().constData(), Panel3);
   tabLayout8 = BuildFirmwarePage();
   tabLayout12 = BuildMultiChannelPage();
-  tabLayout13 = BuildChannelPage();
+  Channel = new ChannelPage(Panel3);
+  tabLayout13 = Channel;
+  connect(Channel, &ChannelPage::readClicked, this, [this] { btnReadClick(); });
+  connect(Channel, &ChannelPage::writeClicked, this, [this] { btnWriteClick(); });
 
   // Below the pages: connection and settings groups.
   Panel4 = new QFrame(ControlsScene);
@@ -357,74 +363,6 @@ QWidget* TfrmInterface::BuildMultiChannelPage() {
   return page;
 }
 
-QWidget* TfrmInterface::BuildChannelPage() {
-  QWidget* page = makePage("tabLayout13", Panel3);
-  auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(20, 16, 20, 12);
-  column->setSpacing(10);
-  auto* radios = new QGridLayout;
-  ChannelGroup = new QButtonGroup(page);
-  ChannelGroup->setObjectName("channel");
-  QRadioButton** channels[] = {&rbChannel1, &rbChannel2, &rbChannel3, &rbChannel4,
-                               &rbChannel5, &rbChannel6, &rbChannel7, &rbChannel8};
-  for (int i = 0; i < 8; ++i) {
-    *channels[i] = new QRadioButton(page);
-    (*channels[i])->setObjectName(QStringLiteral("rbChannel%1").arg(i + 1));
-    ChannelGroup->addButton(*channels[i], i + 1);
-    radios->addWidget(*channels[i], i / 4, i % 4);
-  }
-  rbChannel1->setChecked(true);
-  column->addLayout(radios);
-  auto* buttons = new QHBoxLayout;
-  btnRead = makeButton("btnRead", page);
-  btnWrite = makeButton("btnWrite", page);
-  btnWrite->setEnabled(false);
-  buttons->addWidget(btnRead);
-  buttons->addWidget(btnWrite);
-  buttons->addStretch(1);
-  column->addLayout(buttons);
-  auto* colour = new QHBoxLayout;
-  lbColor = makeLabel("lbColor", page);
-  cbRed = new QCheckBox(page);
-  cbRed->setObjectName("cbRed");
-  cbGreen = new QCheckBox(page);
-  cbGreen->setObjectName("cbGreen");
-  cbBlue = new QCheckBox(page);
-  cbBlue->setObjectName("cbBlue");
-  colour->addWidget(lbColor);
-  colour->addWidget(cbRed);
-  colour->addWidget(cbGreen);
-  colour->addWidget(cbBlue);
-  colour->addStretch(1);
-  column->addLayout(colour);
-  auto* rotation = new QHBoxLayout;
-  lbRotation = makeLabel("lbRotation", page);
-  rbCW = new QRadioButton(page);
-  rbCW->setObjectName("rbCW");
-  rbCCW = new QRadioButton(page);
-  rbCCW->setObjectName("rbCCW");
-  RotationGroup = new QButtonGroup(page);
-  RotationGroup->setObjectName("rotation");
-  RotationGroup->addButton(rbCW);
-  RotationGroup->addButton(rbCCW);
-  rotation->addWidget(lbRotation);
-  rotation->addWidget(rbCW);
-  rotation->addWidget(rbCCW);
-  rotation->addStretch(1);
-  column->addLayout(rotation);
-  for (QWidget* w : std::initializer_list<QWidget*>{lbColor, cbRed, cbGreen, cbBlue, lbRotation, rbCW, rbCCW})
-    w->hide();
-  sMessage = makeLog("sMessage", page);
-  column->addWidget(sMessage, 1);
-  connect(btnRead, &QPushButton::clicked, this, [this] { btnReadClick(); });
-  connect(btnWrite, &QPushButton::clicked, this, [this] { btnWriteClick(); });
-  // Once per switch: the button that became checked reports it.
-  connect(ChannelGroup, &QButtonGroup::idToggled, this, [this](int, bool checked) {
-    if (checked) rbChannelChange();
-  });
-  return page;
-}
-
 void TfrmInterface::BuildMenus() {
   MainMenu1 = menuBar();
   MainMenu1->setObjectName("MainMenu1");
@@ -490,7 +428,7 @@ void TfrmInterface::BuildMenus() {
     connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     *k.action = a;
   }
-  ESCSpeedController1->setChecked(true);
+  ShowDeviceMode();
   MotorChecker1->setVisible(false);
   for (QAction* a : {VORTELIN1, VORTELIN2, VORTELIN3, VORTELIN4, VORTELIN5}) a->setVisible(false);
   MainMenu1->addMenu(Device1);

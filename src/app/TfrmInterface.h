@@ -1,6 +1,8 @@
 #pragma once
-// The main window. One class owns all state that more than one subsystem
-// touches; its methods are defined in the folder of their subsystem:
+// The main window. What the device is and what was read from it is its
+// DeviceSession (Session); the window owns the rest of the state that more
+// than one subsystem touches. Its methods are defined in the folder of their
+// subsystem:
 //   src/app     life cycle, navigation, menus, texts, messages, dialogs
 //   src/device  adapter, frames, block transfer, poll, settings, upgrade
 //   src/params  profile, pages, mapping, item handlers, curve editors
@@ -18,18 +20,17 @@
 #include <vector>
 
 #include "device/DeviceKind.h"
+#include "device/DeviceSession.h"
 #include "device/HidApi.h"
 #include "params/ItemWidgetRegistry.h"
 #include "params/ProfileRecords.h"
 
 class Clock;
-namespace update {
-class UpdateHttp;
-}
 struct PlannedItem;
 struct PlannedModeSelector;
 struct PlannedPage;
 class HandlerScope;
+class ChannelPage;
 class IniFile;
 class IniLookupLog;
 class Prompts;
@@ -44,7 +45,7 @@ class MyThread;
 class SettingsOps;
 class TfrmAbout;
 class TfrmInput;
-class TfrmUpdate;
+class UpdateFlow;
 struct BlockLayout;
 struct ExportSnapshot;
 struct ComboArgs;
@@ -101,61 +102,20 @@ class TfrmInterface : public QMainWindow {
   // ===================== shared fields =====================
   WindowEnv Env;
 
-  // Adapter and link
-  std::unique_ptr<HidDevice> DeviceHandle;
+  // The device, its link, identity, flags, settings block and profile.
+  DeviceSession Session;
+
+  // Adapter list
   std::unique_ptr<std::vector<HidDeviceInfo>> DeviceList;  // null until the first activation
   bool NotifyRegistered = false;
-  uint8_t DeviceHead = 0xA5;
-  uint8_t DeviceTail = 0x5A;
-  int InReportLength = 0;
-  int OutReportLength = 0;
-  bool LinkOpen = true;
-  int CloseSent = 0;
-  bool ChannelScan = false;
-  uint8_t ChannelPresent[8] = {};
 
-  // Device identity (texts of the identification reply, UTF-8)
-  QString ControllerName;
-  QString HardwareVersion;
-  QString FirmwareVersion;
-  QString DisplayVersion;
-  uint8_t StatusBlock[16] = {};
-  uint8_t IdBlock[16] = {};
-
-  // Connection and operation flags
-  bool DeviceIdentified = false;
-  bool Connecting = false;
-  bool InitialRead = false;
-  bool Upgrading = false;
-  bool KindChanged = false;
-  bool SettingsValid = false;
-  int ReadAttempts = 0;
-  bool Busy = false;
-  std::atomic<bool> ProfileLoaded{false};
+  // Window state. VersionSwitching: the version menu is swapping profiles;
+  // CaptureMode: a curve editor is drawn to an image, so it shows no message.
   bool VersionSwitching = false;
   bool CaptureMode = false;
   int UpgradeChoice = 0;
   QString MessageKey;
   bool AutoUpdate = true;
-
-  // Settings block and its layout
-  uint8_t SettingsBlock[32768] = {};
-  int BlockWriteStart = 0;
-  int BlockWriteLength = 0;
-  int BlockValues = 0;
-  int BlockCount = 0;
-  int BlockMax = 0;
-  int BlockDefault = 0;
-
-  // Device profile
-  int TabCount = 0;
-  int ItemCount = 0;
-  int AddonIndex = 0;
-  int AddonMode = 0;
-  bool SiteEnabled = false;
-  QString SiteCValue, SiteEValue, SiteCHelp, SiteEHelp, SiteLink;
-  TAB TabDefs[kMaxTabs];
-  ITEM ItemDefs[kMaxItems];
 
   // Files, versions and lists
   std::unique_ptr<IniFile> LangIni;
@@ -290,16 +250,8 @@ class TfrmInterface : public QMainWindow {
   QCheckBox *cbChannel1 = nullptr, *cbChannel2 = nullptr, *cbChannel3 = nullptr, *cbChannel4 = nullptr,
             *cbChannel5 = nullptr, *cbChannel6 = nullptr, *cbChannel7 = nullptr, *cbChannel8 = nullptr;
   QPlainTextEdit* vgmMessage = nullptr;
-  // Channel page (tabLayout13)
-  QRadioButton *rbChannel1 = nullptr, *rbChannel2 = nullptr, *rbChannel3 = nullptr, *rbChannel4 = nullptr,
-               *rbChannel5 = nullptr, *rbChannel6 = nullptr, *rbChannel7 = nullptr, *rbChannel8 = nullptr;
-  QButtonGroup* ChannelGroup = nullptr;
-  QPushButton *btnRead = nullptr, *btnWrite = nullptr;
-  QLabel *lbColor = nullptr, *lbRotation = nullptr;
-  QCheckBox *cbRed = nullptr, *cbGreen = nullptr, *cbBlue = nullptr;
-  QRadioButton *rbCW = nullptr, *rbCCW = nullptr;
-  QButtonGroup* RotationGroup = nullptr;
-  QPlainTextEdit* sMessage = nullptr;
+  // The channel page (tabLayout13), which owns its widgets.
+  ChannelPage* Channel = nullptr;
   // Main menu
   QMenuBar* MainMenu1 = nullptr;
   QMenu* File1 = nullptr;
@@ -331,7 +283,6 @@ class TfrmInterface : public QMainWindow {
   void BuildMenus();
   QWidget* BuildFirmwarePage();
   QWidget* BuildMultiChannelPage();
-  QWidget* BuildChannelPage();
   // The lang.ini texts of the named controls under root: the whole window in
   // the language pass, a tool page on its own when it is built later.
   void ApplyControlTexts(QObject* root);
@@ -421,22 +372,11 @@ class TfrmInterface : public QMainWindow {
   void BuildItemWidgets(const PlannedItem& it, QWidget* parent, PendingHandlers& handlersPending);
   void ConnectItemHandlers(const PendingHandlers& handlersPending);
 
-  // Update checks (TfrmInterface_update.cpp). The lang.ini text of key,
-  // def when it has none.
-  QString UpdateText(const char* key, const char* def) const;
-  // Fetches and verifies the version file and takes this check's entry of
-  // it; true when the latest version was read. Guarded: a version file that
-  // cannot be fetched, verified or read leaves the fields not yet written as
-  // they were, without a message.
-  bool FetchVersionFile(update::UpdateHttp& http, bool database, const QByteArray& key);
-  // Tells the user the installed version is the newest.
-  void ShowUpToDate(bool database);
-  // Offers the newer version and follows up on what the user did with it.
-  void OfferUpdate(update::UpdateHttp& http, bool database);
-  std::unique_ptr<TfrmUpdate> MakeUpdateOffer(update::UpdateHttp& http, bool database);
-  // A database was installed: reported, the device identified anew and
-  // the new version shown in the caption.
-  void FinishDatabaseUpdate();
+  // Update checks (TfrmInterface_update.cpp): the flow with its dialog and
+  // what the window does with its results.
+  void MakeUpdateFlow();
+  // The installed database version from the flow, shown in the caption.
+  void ShowInstalledDatabase();
 
  public:
   // ===================== src/device =====================
@@ -447,10 +387,9 @@ class TfrmInterface : public QMainWindow {
   void ReopenAdapter();
   void ResetDeviceState();
   void WaitMs(unsigned ms);
-  // Handlers that wait on the device and are on the stack (HandlerScope),
-  // and the count of resets that cancel them.
+  // Handlers that wait on the device and are on the stack (HandlerScope);
+  // the count of resets that cancel them is Session.DeviceEpoch.
   int HandlerDepth = 0;
-  uint64_t DeviceEpoch = 0;
   // Cancels the running device operation: Busy cleared (the transfer ends
   // at its next check) and every waiting handler sees itself interrupted.
   void InterruptDeviceOperation();
@@ -466,11 +405,9 @@ class TfrmInterface : public QMainWindow {
   QString AdapterProducts[kAdapterSlots];
   int AdapterInLengths[kAdapterSlots] = {};
   int AdapterOutLengths[kAdapterSlots] = {};
-  std::string AdapterPath;  // chosen adapter; empty when none
-  QString AdapterProduct;
   TfrmHid* HidForm = nullptr;
   // Frame layer and block transfer (TfrmInterface_link.cpp): thin forwards
-  // to the link over this window's fields.
+  // to the link over the session.
   Link& WindowLink();
   BlockTransfer& Transfer();
   bool SendCommand(uint8_t code);
@@ -519,36 +456,37 @@ class TfrmInterface : public QMainWindow {
   void LogChannelMessage(const QString& text);
   void btnReadClick();
   void btnWriteClick();
-  void rbChannelChange();
-  // The first checked channel button (1 .. 8); 1 when none is checked.
-  int CurrentChannel() const;
   // Connection poll and identification (TfrmInterface_poll.cpp)
   void PollDevice();
   // mode 1 identifies for the poll; mode 0 demands the stored device.
   // Returns "" or the error text.
   QString ReadDeviceInfo(int mode);
-  // The six settings-block offsets (BlockWriteStart .. BlockDefault) as one.
-  BlockLayout CurrentBlockLayout() const;
-  void SetBlockLayout(const BlockLayout& layout);
   void btnConnectClick();
+  // Switches the link over (what Connect does): off lamps it dark and sends
+  // nothing; on clears the identity, so the next poll identifies the device.
+  // Either way a running operation ends without success.
+  void ToggleLink();
+  // After a database install, which took the link off: on again, so the
+  // next poll identifies the device and chooses its database anew.
+  void IdentifyDeviceAgain();
   // Lets an earlier profile load end, then starts MyThread on the identity.
   void StartProfileLoad();
   // Serves events until the profile worker has handed over.
   void WaitForProfile();
-  // The checked entry of the device-kind menu.
-  KindEntry CheckedKind() const;
   // Frees the progress dialog of the running operation.
   void FreeProgress();
   // Fills the list of upgradable firmware versions for the device.
   void FillFirmwareList();
   // Parameter database and firmware list (TfrmInterface_database.cpp,
   // TfrmInterface_firmware.cpp)
-  // UART->ESC, CAN or CAN->ESC of the channel module is chosen.
-  bool MultiChannelMode() const;
   void ShowFirmwareText(const QString& prepared);
   void ShowFirmwarePage(NavItem* item);
   // Device-kind menu (TfrmInterface_kind.cpp): what the eight handlers do.
-  void ChooseDeviceKind(KindEntry entry, QAction* action);
+  void ChooseDeviceKind(KindEntry entry);
+  // The device-kind menu's entry of a choice.
+  QAction* DeviceModeAction(KindEntry entry) const;
+  // Sets the menu's check marks from Session.DeviceMode.
+  void ShowDeviceMode();
   // The entry whose layout the window shows.
   KindEntry LayoutKind = KindEntry::ESCSpeedController1;
   // Settings read, write and factory default (TfrmInterface_settings.cpp)
@@ -571,10 +509,6 @@ class TfrmInterface : public QMainWindow {
   // chosen (or interim) version was installed.
   bool UpgradeSelectedFirmware();
   bool UpgradeChannelFirmware(const QString& channelLabel);
-  // The identity texts as the device sent them, for binding to queries.
-  QByteArray ControllerNameBytes, HardwareVersionBytes;
-  QByteArray ControllerBytes() const;
-  QByteArray HardwareBytes() const;
   // Retries of a failed LCD program box upgrade (at most three).
   int UpgradeRetries = 0;
   // The steps both flows share; channel picks the multi-channel widgets.
@@ -604,12 +538,12 @@ class TfrmInterface : public QMainWindow {
   // Worker side of the load: the identity is the one the main thread had
   // when it started the worker, since a reset may clear the fields meanwhile.
   void ThreadLoadProfile(const QString& controller, const QString& hardware, const QString& firmware);
+  // A worker that loads the profile of the identity as it is now.
+  MyThread* NewProfileWorker(bool createSuspended);
   void LoadProfileFor(const QString& section, const QString& controller, const QString& hardware,
                       const QString& firmware);
   // Serves a pending call of the worker, then reads ProfileLoaded (acquire).
   bool ProfileReady();
-  Profile CurrentProfile() const;
-  void StoreProfile(const Profile& profile);
   bool ChineseChosen() const;
   // Pages (TfrmInterface_pages.cpp)
   void ShowOfferedPages();
@@ -653,17 +587,8 @@ class TfrmInterface : public QMainWindow {
   void Update1Click(QObject* sender);
   void DBUpdateClick(QObject* sender);
   void History1Click();
-  // Reads the two installed versions from version_control.xml of the data
-  // folder; throws std::runtime_error when it cannot.
-  void GetXMLDBVersion();
-  // Update checks (TfrmInterface_update.cpp). Each check keeps its own
-  // download and notes addresses.
-  QString LocalVersion, LatestVersion, LatestDatabaseVersion;
-  QString ReadmeUrl, DownloadUrl, DbReadmeUrl, DbDownloadUrl, VersionUrl;
-  QString DownloadSha256, DbDownloadSha256;  // the digests given with each Url
-  TfrmUpdate* UpdateForm = nullptr;          // the database check's dialog while it exists
-  bool UpdateCheckRunning = false;
-  void RunUpdateCheck(bool database, bool silent);
+  // The update checks, and the installed versions of version_control.xml.
+  std::unique_ptr<UpdateFlow> Updates;
   void Export1Click();
   void Import1Click();
   // The values the item widgets show now, in the walk over the pages.

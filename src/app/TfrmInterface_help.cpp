@@ -34,9 +34,9 @@ void TfrmInterface::ShowHelp(int code) {
   const bool chinese = Chinese1->isChecked();
   QString text;
   if (code <= 39 && code < kMaxItems) {
-    text = chinese ? ItemDefs[code].chelp : ItemDefs[code].ehelp;
+    text = chinese ? Session.ItemDefs[code].chelp : Session.ItemDefs[code].ehelp;
   } else if (code == 99) {
-    text = chinese ? SiteCHelp : SiteEHelp;
+    text = chinese ? Session.SiteCHelp : Session.SiteEHelp;
   } else if (code >= 100 && code <= 105) {
     static const char* const kKeys[] = {"upgrade_controller_help",
                                         "upgrade_hardware_help",
@@ -45,12 +45,12 @@ void TfrmInterface::ShowHelp(int code) {
                                         "calc_help",
                                         "setting_suggestion"};
     QString key = QLatin1String(kKeys[code - 100]);
-    if (code <= 103 && LCDProgramCard1->isChecked()) key.prepend(QStringLiteral("lcd_"));
+    if (code <= 103 && Session.DeviceMode == KindEntry::LCDProgramCard1) key.prepend(QStringLiteral("lcd_"));
     text = LangIni->readString(QStringLiteral("common"), LangKey(key), QString());
   }
 
-  const HelpContent content =
-      PlanHelp(text, HelpFolder(), {ControllerName, HardwareVersion, FirmwareVersion});
+  const HelpContent content = PlanHelp(
+      text, HelpFolder(), {Session.ControllerName, Session.HardwareVersion, Session.FirmwareVersion});
   for (const QString& problem : content.problems) {
     // The same focus shows the same help again: say each problem once.
     static QSet<QString> told;

@@ -22,6 +22,7 @@
 #include "app/RegularFile.h"
 #include "app/TfrmInterface.h"
 #include "app/WindowTexts.h"
+#include "device/ChannelPage.h"
 #include "tools/GovernorPage.h"
 #include "tools/SpeedCalcPage.h"
 
@@ -184,19 +185,18 @@ void TfrmInterface::ApplyLanguage() {
   // The channel module's colour and rotation options are shown only where
   // lang.ini offers them.
   const bool colours = ini.readBool(kCommon, QStringLiteral("vortelin5_1_option"), false);
-  for (QWidget* w : std::initializer_list<QWidget*>{lbColor, cbRed, cbGreen, cbBlue}) w->setVisible(colours);
+  Channel->setColourShown(colours);
   const bool rotation = ini.readBool(kCommon, QStringLiteral("vortelin5_2_option"), false);
-  for (QWidget* w : std::initializer_list<QWidget*>{lbRotation, rbCW, rbCCW}) w->setVisible(rotation);
+  Channel->setRotationShown(rotation);
 
   // Texts that depend on the window's state, not only on the language.
   btnConnect->setText(
-      LinkOpen ? ini.readString(kCommon, LangKey(QStringLiteral("DisConnect")), QStringLiteral("DisConnect"))
-               : ini.readString(kCommon, LangKey(QStringLiteral("Connect")), QStringLiteral("Connect")));
-  QAction* kinds[] = {ESCSpeedController1, MotorChecker1, LCDProgramCard1, VORTELIN1,
-                      VORTELIN2,           VORTELIN3,     VORTELIN4,       VORTELIN5};
-  for (QAction* kind : kinds)
-    if (kind->isChecked()) Label1->setText(withoutAccessKeys(kind->text()));
-  if (LCDProgramCard1->isChecked() && !eController->text().isEmpty())
+      Session.LinkOpen
+          ? ini.readString(kCommon, LangKey(QStringLiteral("DisConnect")), QStringLiteral("DisConnect"))
+          : ini.readString(kCommon, LangKey(QStringLiteral("Connect")), QStringLiteral("Connect")));
+  if (const QAction* kind = DeviceModeAction(Session.DeviceMode))
+    Label1->setText(withoutAccessKeys(kind->text()));
+  if (Session.DeviceMode == KindEntry::LCDProgramCard1 && !eController->text().isEmpty())
     eController->setText(withoutAccessKeys(LCDProgramCard1->text()));
 
   if (tabLayout11) tabLayout11->LanguageChanged();

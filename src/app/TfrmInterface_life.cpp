@@ -16,15 +16,16 @@
 #include <exception>
 
 #include "app/DataFolder.h"
+#include "app/DialogPrompts.h"
 #include "app/HelpBrowser.h"
 #include "app/IniFile.h"
 #include "app/Lamp.h"
 #include "app/NavList.h"
-#include "app/Prompts.h"
 #include "app/TfrmInterface.h"
 #include "app/TfrmProgress.h"
 #include "app/WindowWidgets.h"
 #include "tools/GovernorPage.h"
+#include "tools/UpdateFlow.h"
 #include "tools/UpdateStaging.h"
 
 namespace {
@@ -46,7 +47,7 @@ Prompts& TfrmInterface::Prompter() const {
 }
 
 void TfrmInterface::FormCreate() {
-  Upgrading = false;
+  Session.Upgrading = false;
   // An update install a kill interrupted is finished, and what an unfinished
   // download left is removed, before the installed versions are read.
   update::RecoverInterruptedInstalls(Env.dataDir);
@@ -58,25 +59,25 @@ void TfrmInterface::FormCreate() {
   LangIni = std::make_unique<IniFile>(QDir(Env.dataDir).filePath(QStringLiteral("lang.ini")));
   LangIni->setLookupLog(Env.langLookups);
   Panel2->setCallout(0, 0);
-  DeviceHead = 0xA5;
-  DeviceTail = 0x5A;
+  Session.DeviceHead = 0xA5;
+  Session.DeviceTail = 0x5A;
   UpgradeChoice = 0;
-  ReadAttempts = 0;
+  Session.ReadAttempts = 0;
   MessageKey.clear();
-  Busy = false;
-  DeviceIdentified = false;
-  Connecting = false;
+  Session.Busy = false;
+  Session.DeviceIdentified = false;
+  Session.Connecting = false;
   AutoUpdate = true;
   CaptureMode = false;
-  LinkOpen = true;
-  CloseSent = 0;
+  Session.LinkOpen = true;
+  Session.CloseSent = 0;
   ProgressForm = nullptr;
-  ControllerName.clear();
-  HardwareVersion.clear();
-  FirmwareVersion.clear();
-  DisplayVersion.clear();
-  std::fill(std::begin(StatusBlock), std::end(StatusBlock), 0);
-  std::fill(std::begin(IdBlock), std::end(IdBlock), 0);
+  Session.ControllerName.clear();
+  Session.HardwareVersion.clear();
+  Session.FirmwareVersion.clear();
+  Session.DisplayVersion.clear();
+  std::fill(std::begin(Session.StatusBlock), std::end(Session.StatusBlock), 0);
+  std::fill(std::begin(Session.IdBlock), std::end(Session.IdBlock), 0);
   try {
     ApplyLanguage();
   } catch (...) {
@@ -92,7 +93,8 @@ void TfrmInterface::FormCreate() {
 void TfrmInterface::ReadLocalVersions() {
   VersionFault = {};
   try {
-    GetXMLDBVersion();
+    Updates->readInstalled();
+    DatabaseVersion = Updates->installed().database;
     return;
   } catch (...) {
     VersionFault.why = describe(std::current_exception());
@@ -130,7 +132,8 @@ void TfrmInterface::ReadLocalVersions() {
     return;
   }
   try {
-    GetXMLDBVersion();
+    Updates->readInstalled();
+    DatabaseVersion = Updates->installed().database;
     VersionFault.restored = true;
   } catch (...) {
     // The shipped one does not read either: the user's comes back.
@@ -254,7 +257,7 @@ bool TfrmInterface::OperationRunning() const {
   // A nested event loop beyond the program's own means a wait or a modal
   // dialog is on the stack below us.
   const int loops = QThread::currentThread()->loopLevel();
-  return Busy || Connecting || Upgrading || InitialRead || loops > 1;
+  return Session.Busy || Session.Connecting || Session.Upgrading || Session.InitialRead || loops > 1;
 }
 
 void TfrmInterface::closeEvent(QCloseEvent* event) {
@@ -263,7 +266,7 @@ void TfrmInterface::closeEvent(QCloseEvent* event) {
     // close once it has returned.
     event->ignore();
     ClosePending = true;
-    Busy = false;
+    Session.Busy = false;
     Timer1->stop();
     closeRetry_->start();
     return;
@@ -292,7 +295,7 @@ void TfrmInterface::FormDestroy() {
     SaveLangIni();
     LangIni.reset();
   }
-  DeviceHandle.reset();
+  Session.DeviceHandle.reset();
   DeviceList.reset();
   ASuffixVersions.clear();
 }

@@ -38,7 +38,7 @@ void TfrmInterface::PrependLogLine(QPlainTextEdit* log, const QString& line) {
 
 void TfrmInterface::ReportMessage(const QString& text, int mode) {
   if (mode != 1) {
-    const bool multiChannel = VORTELIN2->isChecked() || VORTELIN3->isChecked() || VORTELIN4->isChecked();
+    const bool multiChannel = IsMultiChannelMode(Session.DeviceMode);
     PrependLogLine(multiChannel ? vgmMessage : eMessage, text);
   }
   if (mode > 0) {

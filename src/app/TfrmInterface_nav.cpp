@@ -13,24 +13,35 @@
 #include "app/ScopeGuard.h"
 #include "app/TfrmInterface.h"
 #include "app/WindowWidgets.h"
+#include "device/ChannelPage.h"
 #include "tools/GovernorCalc.h"
 #include "tools/GovernorPage.h"
 #include "tools/RecorderPage.h"
 #include "tools/SpeedCalcPage.h"
 
 namespace {
-ModuleMode checkedModule(const TfrmInterface& w) {
-  const QAction* modes[] = {w.VORTELIN1, w.VORTELIN2, w.VORTELIN3, w.VORTELIN4, w.VORTELIN5};
-  for (int i = 0; i < 5; ++i)
-    if (modes[i] && modes[i]->isChecked()) return static_cast<ModuleMode>(i + 1);
-  return ModuleMode::None;
+ModuleMode ModuleModeOf(KindEntry entry) {
+  switch (entry) {
+    case KindEntry::VORTELIN1:
+      return ModuleMode::Module1;
+    case KindEntry::VORTELIN2:
+      return ModuleMode::Module2;
+    case KindEntry::VORTELIN3:
+      return ModuleMode::Module3;
+    case KindEntry::VORTELIN4:
+      return ModuleMode::Module4;
+    case KindEntry::VORTELIN5:
+      return ModuleMode::Module5;
+    default:
+      return ModuleMode::None;
+  }
 }
 }  // namespace
 
 void TfrmInterface::ListBoxItemClick(QObject* sender) {
   const int tag = sender ? sender->property("Tag").toInt() : 0;
   web->move(800, web->y());
-  const NavDecision d = navigate(tag, ControllerName, checkedModule(*this));
+  const NavDecision d = navigate(tag, Session.ControllerName, ModuleModeOf(Session.DeviceMode));
   // A tool page is built the first time it is shown.
   if (d.page == 9) Recorder();
   if (d.page == 10) SpeedCalc();
@@ -44,7 +55,7 @@ void TfrmInterface::ListBoxItemClick(QObject* sender) {
   Panel2->setCallout(0, 0);
   Panel2->setGeometry(4, Panel2->y(), 215, Panel2->height());
   if (d.governor) {
-    Governor()->Open(Demo1->isChecked() ? kDemoMaxErpmK : MaxErpmKFromIdBlock(IdBlock));
+    Governor()->Open(Demo1->isChecked() ? kDemoMaxErpmK : MaxErpmKFromIdBlock(Session.IdBlock));
     ShowHelp(105);
   } else {
     ShowHelp(-1);
@@ -55,7 +66,7 @@ void TfrmInterface::VersionClick(QObject* sender) {
   // Item handlers open no curve editors while the pages are rebuilt; the
   // flag is cleared again however this ends.
   FlagGuard switching(VersionSwitching);
-  if (ChannelScan) btnScanClick();
+  if (Session.ChannelScan) btnScanClick();
   int tag = sender ? sender->property("Tag").toInt() : 0;
   // A click on the checked language entry has just unchecked it.
   if (!Chinese1->isChecked() && !English1->isChecked()) (tag == 2 ? English1 : Chinese1)->setChecked(true);
@@ -80,22 +91,14 @@ void TfrmInterface::VersionClick(QObject* sender) {
       lamp->setAnimationEnabled(false);
       lamp->setFill(Lamp::darkColor());
     }
-    ControllerName.clear();
-    HardwareVersion.clear();
-    FirmwareVersion.clear();
-    DeviceIdentified = false;
+    Session.ControllerName.clear();
+    Session.HardwareVersion.clear();
+    Session.FirmwareVersion.clear();
+    Session.DeviceIdentified = false;
     LoadDeviceProfile(entry->property("Hint").toString());
   }
   RequestPageRebuild();
   ListBox1->setItemIndex(0);
   ListBoxItemClick(ListBoxItem1);
-  if (VORTELIN5->isChecked()) {
-    rbChannel1->setChecked(true);
-    sMessage->clear();
-    btnWrite->setEnabled(false);
-    cbRed->setChecked(false);
-    cbGreen->setChecked(false);
-    cbBlue->setChecked(false);
-    rbCW->setChecked(true);
-  }
+  if (IsModuleSettingsMode(Session.DeviceMode)) Channel->reset();
 }

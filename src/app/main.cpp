@@ -1,9 +1,10 @@
 #include <QDebug>
 #include <QStandardPaths>
 
+#include "app/CloseForSignal.h"
 #include "app/DataFolder.h"
+#include "app/DialogPrompts.h"
 #include "app/EscApplication.h"
-#include "app/Prompts.h"
 #include "app/TerminationSignals.h"
 #include "app/TfrmInterface.h"
 #include "device/HidapiBackend.h"

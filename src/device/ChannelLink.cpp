@@ -24,7 +24,7 @@ bool SelectChannel(Link& link, int channel, int attempts, const std::function<bo
 bool WriteRawReport(Link& link, const uint8_t* request, size_t length) {
   HidDevice* dev = link.device();
   if (!dev) return false;
-  const int reportLength = *link.context().outReportLength;
+  const int reportLength = link.session().OutReportLength;
   const channel::Bytes report =
       channel::RawOutputReport(request, length, reportLength > 0 ? static_cast<size_t>(reportLength) : 0);
   if (report.empty()) {
@@ -42,7 +42,7 @@ bool ReadRawReply(Link& link, uint8_t* out, int timeoutMs) {
   HidDevice* dev = link.device();  // the pump may have closed the adapter
   if (!dev) return false;
   uint8_t report[kOutputReportSize] = {};
-  const int inLength = *link.context().inReportLength;
+  const int inLength = link.session().InReportLength;
   size_t in = inLength > 0 ? static_cast<size_t>(inLength) : 0;
   if (in > sizeof report) in = sizeof report;
   const int count = dev->readTimeout(report, in, timeoutMs);

@@ -2,6 +2,28 @@
 
 #include <QStringList>
 
+ScanMode ScanModeOf(KindEntry entry) {
+  switch (entry) {
+    case KindEntry::VORTELIN3:
+      return ScanMode::Can;
+    case KindEntry::VORTELIN4:
+      return ScanMode::CanEsc;
+    default:
+      return ScanMode::UartEsc;
+  }
+}
+
+uint8_t LinkModeSubOf(ScanMode mode) {
+  switch (mode) {
+    case ScanMode::Can:
+      return 1;
+    case ScanMode::CanEsc:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
 frames::DeviceKind ModuleKindOf(ScanMode mode) {
   return mode == ScanMode::UartEsc ? frames::KindChannelModule : frames::KindMotorChecker;
 }

@@ -7,9 +7,19 @@
 #include <functional>
 #include <vector>
 
+#include "device/DeviceKind.h"
 #include "device/Frames.h"
 
 enum class ScanMode { UartEsc, Can, CanEsc };
+
+// The scan mode of the device-kind menu's choice: VORTELIN2 UART->ESC,
+// VORTELIN3 CAN, VORTELIN4 CAN->ESC. An entry that is no multi-channel mode
+// scans as UART->ESC, with the module's own bytes.
+ScanMode ScanModeOf(KindEntry entry);
+
+// The sub-argument of the "other" link mode that tells the module which of
+// the multi-channel modes it runs in.
+uint8_t LinkModeSubOf(ScanMode mode);
 
 // The module while channels are scanned or chosen: 0xA8 in UART->ESC, 0xA6
 // in the two CAN modes.

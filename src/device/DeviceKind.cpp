@@ -20,29 +20,31 @@ KindChoice KindChoiceOf(KindEntry entry) {
       c.listBoxEntry = 1;
       break;
     case KindEntry::VORTELIN1:
-      c.head = 0xA8;
-      c.listBoxEntry = 2;
-      break;
     case KindEntry::VORTELIN2:
     case KindEntry::VORTELIN3:
     case KindEntry::VORTELIN4:
-      c.head = 0xA8;
-      c.listBoxEntry = 2;
-      c.resetsChannelChecks = true;
-      break;
     case KindEntry::VORTELIN5:
       c.head = 0xA8;
       c.listBoxEntry = 2;
-      c.switchesTimerOn = false;
-      c.settingsModeControls = true;
       break;
   }
+  c.resetsChannelChecks = IsMultiChannelMode(entry);
+  c.switchesTimerOn = !IsModuleSettingsMode(entry);
+  c.settingsModeControls = IsModuleSettingsMode(entry);
   return c;
 }
 
 bool IsChannelModuleMode(KindEntry entry) {
   return entry != KindEntry::ESCSpeedController1 && entry != KindEntry::MotorChecker1 &&
          entry != KindEntry::LCDProgramCard1;
+}
+
+bool IsMultiChannelMode(KindEntry entry) {
+  return entry == KindEntry::VORTELIN2 || entry == KindEntry::VORTELIN3 || entry == KindEntry::VORTELIN4;
+}
+
+bool IsModuleSettingsMode(KindEntry entry) {
+  return entry == KindEntry::VORTELIN5;
 }
 
 uint8_t HeadAfterReset(uint8_t head, bool channelModuleModeChosen) {

@@ -34,7 +34,15 @@ constexpr uint8_t TailOf(uint8_t head) {
   return static_cast<uint8_t>((head << 4) | (head >> 4));
 }
 
+// The menu's choice is held as one KindEntry; what the rest of the program
+// asks about the channel module is derived from it here, never read back
+// from the menu.
 bool IsChannelModuleMode(KindEntry entry);
+// UART->ESC, CAN or CAN->ESC: the module addresses one of its eight
+// channels, scanned and chosen on the multi-channel page.
+bool IsMultiChannelMode(KindEntry entry);
+// The module's parameter-setting mode: the channel page, and no timer.
+bool IsModuleSettingsMode(KindEntry entry);
 
 // The kind bytes after the adapter state was reset. The channel module's
 // pass-through modes address the module with 0xA6, which a reset returns to

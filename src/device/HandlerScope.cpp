@@ -2,7 +2,7 @@
 
 #include "app/TfrmInterface.h"
 
-HandlerScope::HandlerScope(TfrmInterface& w) : w_(w), epoch_(w.DeviceEpoch) {
+HandlerScope::HandlerScope(TfrmInterface& w) : w_(w), epoch_(w.Session.DeviceEpoch) {
   ++w_.HandlerDepth;
 }
 
@@ -11,5 +11,5 @@ HandlerScope::~HandlerScope() {
 }
 
 bool HandlerScope::interrupted() const {
-  return w_.DeviceEpoch != epoch_;
+  return w_.Session.DeviceEpoch != epoch_;
 }

@@ -9,6 +9,9 @@
 //  - after each wait the handler asks interrupted() and, when the device
 //    state was reset meanwhile, gives up instead of going on with a device
 //    and widgets that are no longer the ones it started with.
+// A handler that talks to the device holds its scope through an
+// OperationGuard (OperationGuard.h); the rest (file dialogs, editors) hold
+// one of their own.
 #include <cstdint>
 
 class TfrmInterface;

@@ -6,13 +6,14 @@
 
 using namespace frames;
 
-Link::Link(LinkContext ctx) : ctx_(std::move(ctx)) {}
+Link::Link(DeviceSession& session, Clock& clock, LinkHooks hooks)
+    : session_(session), clock_(clock), hooks_(std::move(hooks)) {}
 
 void Link::WaitMs(unsigned ms) {
-  ctx_.clock->waitMs(ms);
+  clock_.waitMs(ms);
 }
 void Link::Pump() {
-  ctx_.clock->pump();
+  clock_.pump();
 }
 
 bool Link::WriteFrame(const uint8_t* frame, size_t length) {
@@ -21,7 +22,7 @@ bool Link::WriteFrame(const uint8_t* frame, size_t length) {
   auto report = OutputReport(frame, length);
   // The adapter takes whole reports of its own length; the buffer is never
   // shorter than that.
-  size_t out = *ctx_.outReportLength > 0 ? static_cast<size_t>(*ctx_.outReportLength) : 0;
+  size_t out = session_.OutReportLength > 0 ? static_cast<size_t>(session_.OutReportLength) : 0;
   if (out > report.size()) out = report.size();
   return dev->writeTo(report.data(), out, 300) > 0;
 }
@@ -33,12 +34,12 @@ bool Link::ReadFrame(uint8_t* out, int timeoutMs, size_t* frameLength) {
   HidDevice* dev = device();  // the pump may have closed the adapter
   if (!dev) return false;
   uint8_t report[kOutputReportSize] = {};
-  size_t in = *ctx_.inReportLength > 0 ? static_cast<size_t>(*ctx_.inReportLength) : 0;
+  size_t in = session_.InReportLength > 0 ? static_cast<size_t>(session_.InReportLength) : 0;
   if (in > sizeof report) in = sizeof report;
   const int count = dev->readTimeout(report, in, timeoutMs);
   if (count < 0) {
-    ctx_.device->reset();
-    if (ctx_.readFault) ctx_.readFault();
+    session_.DeviceHandle.reset();
+    if (hooks_.readFault) hooks_.readFault();
     return false;
   }
   const size_t length = ParseInputReport(report, count, kind(), out);
@@ -50,11 +51,11 @@ Frame Link::CommandFrame(uint8_t code) const {
   const DeviceKind k = kind();
   if (code <= ReplyRepeat || code == CmdLinkClosed) return ShortFrame(k, code);
   if (code == CmdReadSettings || code == CmdFactoryDefault) {
-    const QString& name = *ctx_.controllerName;
+    const QString& name = session_.ControllerName;
     if (name != QLatin1String("AIRPLANE") && name != QLatin1String("AIRPLANE_PID"))
-      return ModeFrame(k, code, ctx_.modeByte ? ctx_.modeByte() : 0xFF);
+      return ModeFrame(k, code, hooks_.modeByte ? hooks_.modeByte() : 0xFF);
   }
-  return CrcFrame(k, code, ctx_.scanFlag ? ctx_.scanFlag() : 0);
+  return CrcFrame(k, code, hooks_.scanFlag ? hooks_.scanFlag() : 0);
 }
 
 bool Link::SendWithRetries(const Frame& f) {
@@ -78,7 +79,7 @@ bool Link::SendCommand(uint8_t code) {
 
 bool Link::SendCommandArg(uint8_t code, uint8_t argument) {
   if (!adapterListed()) return false;
-  const uint8_t sub = ctx_.argSub ? ctx_.argSub(code, argument) : 0;
+  const uint8_t sub = hooks_.argSub ? hooks_.argSub(code, argument) : 0;
   return SendWithRetries(ArgFrame(kind(), code, sub, argument));
 }
 
@@ -89,7 +90,7 @@ int Link::WaitAck(uint8_t code) {
   const DeviceKind k = kind();
   if (IsShortFrame(frame, k, code)) return AckOk;
   if (frame[0] == k.head && frame[1] == code && frame[23] == k.tail) {
-    for (int i = 0; i < 8; ++i) ctx_.channelPresent[i] = frame[5 + i] != 0;
+    for (int i = 0; i < 8; ++i) session_.ChannelPresent[i] = frame[5 + i] != 0;
     return AckOk;
   }
   return AckOther;
@@ -109,22 +110,19 @@ int Link::WaitAckRetry(uint8_t code) {
   return AckNone;
 }
 
-LinkContext LinkState::context(Clock& clock) {
-  LinkContext c;
-  c.device = &device;
-  c.outReportLength = &outReportLength;
-  c.inReportLength = &inReportLength;
-  c.head = &head;
-  c.tail = &tail;
-  c.busy = &busy;
-  c.deviceIdentified = &deviceIdentified;
-  c.controllerName = &controllerName;
-  c.channelPresent = channelPresent;
-  c.clock = &clock;
-  c.adapterListed = [this] { return listed; };
-  c.modeByte = [this] { return mode; };
-  c.scanFlag = [this] { return scan; };
-  c.argSub = [this](uint8_t, uint8_t) { return sub; };
-  c.readFault = [this] { ++readFaults; };
-  return c;
+LinkState::LinkState() {
+  session.OutReportLength = 65;
+  session.InReportLength = 49;
+  setKind(frames::KindEsc);
+  session.Busy = true;
+}
+
+LinkHooks LinkState::hooks() {
+  LinkHooks h;
+  h.adapterListed = [this] { return listed; };
+  h.modeByte = [this] { return mode; };
+  h.scanFlag = [this] { return scan; };
+  h.argSub = [this](uint8_t, uint8_t) { return sub; };
+  h.readFault = [this] { ++readFaults; };
+  return h;
 }

@@ -1,31 +1,21 @@
 #pragma once
 // The frame layer over one open adapter: writes and reads frames, sends
 // commands and waits for their acknowledgements. It holds no state of its
-// own: it works on the fields of whoever owns the link (the main window, or
-// a LinkState in tests), so the window's flags and the link never disagree.
+// own: it works on a DeviceSession (the window's, or a LinkState's in tests),
+// so the session's flags and the link never disagree.
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
+#include "device/DeviceSession.h"
 #include "device/Frames.h"
 #include "device/HidApi.h"
 
 class Clock;
 
-// Where the link finds the state it works on. Every pointer must be set.
-struct LinkContext {
-  std::unique_ptr<HidDevice>* device = nullptr;  // the open adapter; empty = none
-  const int* outReportLength = nullptr;
-  const int* inReportLength = nullptr;
-  const uint8_t* head = nullptr;  // DeviceHead
-  const uint8_t* tail = nullptr;  // DeviceTail
-  bool* busy = nullptr;
-  bool* deviceIdentified = nullptr;
-  const QString* controllerName = nullptr;
-  uint8_t* channelPresent = nullptr;  // 8 flags, filled by WaitAck
-  Clock* clock = nullptr;
-
+// What the owner of the link decides beyond the session. Each may be empty.
+struct LinkHooks {
   // An adapter is listed (the adapter list box holds a line).
   std::function<bool()> adapterListed;
   // Mode byte of a ModeFrame (0xFF for the first read and the channel scan).
@@ -44,16 +34,16 @@ enum AckResult : int { AckOk = 0, AckOther = 1, AckNone = 2 };
 
 class Link {
  public:
-  explicit Link(LinkContext ctx);
+  Link(DeviceSession& session, Clock& clock, LinkHooks hooks = {});
 
-  frames::DeviceKind kind() const { return {*ctx_.head, *ctx_.tail}; }
-  Clock& clock() const { return *ctx_.clock; }
-  const LinkContext& context() const { return ctx_; }
-  bool busy() const { return *ctx_.busy; }
-  bool deviceIdentified() const { return *ctx_.deviceIdentified; }
-  void setDeviceIdentified(bool v) { *ctx_.deviceIdentified = v; }
-  bool adapterListed() const { return ctx_.adapterListed ? ctx_.adapterListed() : true; }
-  HidDevice* device() const { return ctx_.device->get(); }
+  frames::DeviceKind kind() const { return {session_.DeviceHead, session_.DeviceTail}; }
+  Clock& clock() const { return clock_; }
+  DeviceSession& session() const { return session_; }
+  bool busy() const { return session_.Busy; }
+  bool deviceIdentified() const { return session_.DeviceIdentified; }
+  void setDeviceIdentified(bool v) { session_.DeviceIdentified = v; }
+  bool adapterListed() const { return hooks_.adapterListed ? hooks_.adapterListed() : true; }
+  HidDevice* device() const { return session_.DeviceHandle.get(); }
 
   // One output report with a 300 ms time-out; false when no adapter is open.
   bool WriteFrame(const uint8_t* frame, size_t length);
@@ -79,27 +69,23 @@ class Link {
 
  private:
   bool SendWithRetries(const frames::Frame& f);
-  LinkContext ctx_;
+  DeviceSession& session_;
+  Clock& clock_;
+  LinkHooks hooks_;
 };
 
-// Owns every field a Link works on: for tests, tools and benchmarks that
-// run the link without a window.
+// A session and scripted answers for the hooks: for tests, tools and
+// benchmarks that run the link without a window. The session starts on an
+// ESC behind an adapter of 65-byte output and 49-byte input reports, Busy.
 struct LinkState {
-  std::unique_ptr<HidDevice> device;
-  int outReportLength = 65;
-  int inReportLength = 49;
-  uint8_t head = frames::KindEsc.head;
-  uint8_t tail = frames::KindEsc.tail;
-  bool busy = true;
-  bool deviceIdentified = false;
-  QString controllerName;
-  uint8_t channelPresent[8] = {};
+  LinkState();
+  DeviceSession session;
   bool listed = true;
   uint8_t mode = 0xFF;
   uint8_t scan = 0;
   uint8_t sub = 0;
   int readFaults = 0;
 
-  void setKind(frames::DeviceKind k) { head = k.head, tail = k.tail; }
-  LinkContext context(Clock& clock);
+  void setKind(frames::DeviceKind k) { session.DeviceHead = k.head, session.DeviceTail = k.tail; }
+  LinkHooks hooks();
 };

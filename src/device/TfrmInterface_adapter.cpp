@@ -15,18 +15,13 @@
 #include "app/Prompts.h"
 #include "app/TfrmInterface.h"
 #include "app/TfrmProgress.h"
+#include "device/ChannelPage.h"
 #include "device/DeviceWatcher.h"
 #include "device/Frames.h"
 #include "device/Link.h"
 #include "device/TfrmHid.h"
 
 Q_LOGGING_CATEGORY(lcAdapter, "escdesk.adapter")
-
-namespace {
-bool Checked(const QAction* a) {
-  return a && a->isChecked();
-}
-}  // namespace
 
 bool TfrmInterface::IsAcceptedAdapter(const HidDeviceInfo& info) {
   return (info.vendorId == 0x10C4 && info.productId == 0x82CD) ||
@@ -74,7 +69,7 @@ void TfrmInterface::DeviceArrived(const QString& path) {
 
 void TfrmInterface::DeviceRemoved(const QString& path) {
   // Only losing the chosen adapter concerns the link.
-  if (!path.isEmpty() && path != QString::fromStdString(AdapterPath)) return;
+  if (!path.isEmpty() && path != QString::fromStdString(Session.AdapterPath)) return;
   HidCtlDeviceRemove();
 }
 
@@ -98,11 +93,11 @@ void TfrmInterface::HidCtlDeviceRemove() {
   // The enumeration closed the open adapter. When another accepted adapter
   // is left, the device behind the old one is gone too: reset the device
   // state and open the one left, as an arrival would.
-  if (!DeviceHandle && DevListBox && DevListBox->count() > 0) ReopenAdapter();
+  if (!Session.DeviceHandle && DevListBox && DevListBox->count() > 0) ReopenAdapter();
 }
 
 bool TfrmInterface::HidCtlEnumerate() {
-  if (DeviceHandle) {
+  if (Session.DeviceHandle) {
     bool answered = false;
     for (int i = 0; i < 5; ++i)
       answered = SendCommand(frames::CmdHandshake) && WaitAck(frames::AckHandshake) == 0;
@@ -114,7 +109,7 @@ bool TfrmInterface::HidCtlEnumerate() {
 }
 
 void TfrmInterface::CloseAdapter() {
-  DeviceHandle.reset();
+  Session.DeviceHandle.reset();
   if (Env.hid) {
     Env.hid->exit();
     Env.hid->init();
@@ -146,10 +141,10 @@ void TfrmInterface::HidConnect() {
       // Whatever the chooser answered, a listed slot is taken.
       index = std::clamp(index, 0, listed - 1);
     }
-    AdapterPath = AdapterPaths[index];
-    AdapterProduct = AdapterProducts[index];
-    InReportLength = AdapterInLengths[index];
-    OutReportLength = AdapterOutLengths[index];
+    Session.AdapterPath = AdapterPaths[index];
+    Session.AdapterProduct = AdapterProducts[index];
+    Session.InReportLength = AdapterInLengths[index];
+    Session.OutReportLength = AdapterOutLengths[index];
     if (Timer1) Timer1->start();
     return;
   }
@@ -158,25 +153,25 @@ void TfrmInterface::HidConnect() {
 
 void TfrmInterface::FullDeviceReset(bool fromReadFault) {
   CloseAdapter();
-  if (!fromReadFault) DeviceIdentified = false;
-  AdapterPath.clear();
-  ControllerName.clear();
-  HardwareVersion.clear();
-  FirmwareVersion.clear();
-  DisplayVersion.clear();
+  if (!fromReadFault) Session.DeviceIdentified = false;
+  Session.AdapterPath.clear();
+  Session.ControllerName.clear();
+  Session.HardwareVersion.clear();
+  Session.FirmwareVersion.clear();
+  Session.DisplayVersion.clear();
   ResetDeviceState();
   if (ListBoxItem1) ListBoxItemClick(ListBoxItem1);
   LoadDeviceProfile(QString());
   RequestPageRebuild();
-  if (ChannelScan) {
+  if (Session.ChannelScan) {
     btnScanClick();
     if (fromReadFault && btnScan) btnScan->hide();
   }
   // The module's CAN modes borrow the motor checker's bytes while a channel
   // is chosen; a real motor checker must keep them to stay reachable.
-  DeviceHead = HeadAfterReset(DeviceHead, IsChannelModuleMode(CheckedKind()));
-  DeviceTail = TailOf(DeviceHead);
-  if (Checked(VORTELIN2) || Checked(VORTELIN3) || Checked(VORTELIN4)) {
+  Session.DeviceHead = HeadAfterReset(Session.DeviceHead, IsChannelModuleMode(Session.DeviceMode));
+  Session.DeviceTail = TailOf(Session.DeviceHead);
+  if (IsMultiChannelMode(Session.DeviceMode)) {
     for (QCheckBox* cb :
          {cbChannel1, cbChannel2, cbChannel3, cbChannel4, cbChannel5, cbChannel6, cbChannel7, cbChannel8})
       if (cb) cb->setChecked(false);
@@ -190,29 +185,30 @@ void TfrmInterface::ReopenAdapter() {
     ProgressForm->deleteLater();
     ProgressForm = nullptr;
   }
-  DeviceHandle.reset();
+  Session.DeviceHandle.reset();
   if (!DeviceList || DeviceList->empty()) return;
   ResetDeviceState();
-  DeviceHandle = Env.hid && !AdapterPath.empty() ? Env.hid->openPath(AdapterPath) : nullptr;
-  if (!DeviceHandle) {
-    InReportLength = 0;
-    OutReportLength = 0;
+  Session.DeviceHandle =
+      Env.hid && !Session.AdapterPath.empty() ? Env.hid->openPath(Session.AdapterPath) : nullptr;
+  if (!Session.DeviceHandle) {
+    Session.InReportLength = 0;
+    Session.OutReportLength = 0;
   }
-  ReadAttempts = 0;
+  Session.ReadAttempts = 0;
   // A read fault during a scan hid the scan button; the module is back.
-  if (DeviceHandle && btnScan) btnScan->show();
+  if (Session.DeviceHandle && btnScan) btnScan->show();
   if (Timer1) Timer1->start();
 }
 
 void TfrmInterface::ResetDeviceState() {
   if (Timer1) Timer1->stop();
   if (eMessage) eMessage->clear();
-  ControllerName.clear();
-  HardwareVersion.clear();
-  FirmwareVersion.clear();
-  DisplayVersion.clear();
-  Connecting = false;
-  DeviceIdentified = false;
+  Session.ControllerName.clear();
+  Session.HardwareVersion.clear();
+  Session.FirmwareVersion.clear();
+  Session.DisplayVersion.clear();
+  Session.Connecting = false;
+  Session.DeviceIdentified = false;
   InterruptDeviceOperation();
   for (Lamp* lamp : {Circle1, Circle2}) {
     if (!lamp) continue;
@@ -227,13 +223,13 @@ void TfrmInterface::ResetDeviceState() {
 }
 
 void TfrmInterface::InterruptDeviceOperation() {
-  ++DeviceEpoch;
-  Busy = false;  // ends a running transfer at its next check
+  ++Session.DeviceEpoch;
+  Session.Busy = false;  // ends a running transfer at its next check
   // The channel registers kept for a write came from the module as it was;
   // after a reset another module, or another ESC, may be behind the link.
   std::memset(ChannelKeep, 0, sizeof ChannelKeep);
   ChannelRotation = 0;
-  if (btnWrite) btnWrite->setEnabled(false);
+  if (Channel) Channel->btnWrite->setEnabled(false);
 }
 
 void TfrmInterface::WaitMs(unsigned ms) {

@@ -9,10 +9,11 @@ void TfrmInterface::SelectDatabase() {
   // Runs at the end of every language switch as well: nothing here may
   // reach the user, whatever the files hold.
   try {
-    if (ControllerName.isEmpty()) return;
+    if (Session.ControllerName.isEmpty()) return;
     const QStringList paths = paramdb::ListDatabases(Env.dataDir);
     lVersion->clear();
-    const paramdb::DatabaseChoice choice = paramdb::ChooseDatabase(paths, ControllerName, ControllerBytes());
+    const paramdb::DatabaseChoice choice =
+        paramdb::ChooseDatabase(paths, Session.ControllerName, Session.ControllerBytes());
     if (!choice.found) return;  // an earlier choice stays
     DatabaseFile = choice.path;
     if (!choice.hasVersion) return;

@@ -24,18 +24,13 @@ QString CaptionText(const QAction* action) {
 
 }  // namespace
 
-bool TfrmInterface::MultiChannelMode() const {
-  return (VORTELIN2 && VORTELIN2->isChecked()) || (VORTELIN3 && VORTELIN3->isChecked()) ||
-         (VORTELIN4 && VORTELIN4->isChecked());
-}
-
 void TfrmInterface::ShowFirmwareText(const QString& prepared) {
-  const QString text = paramdb::FirmwareBoxText(ControllerName, DisplayVersion, prepared);
-  (MultiChannelMode() ? tbFirmware : eFirmware)->setText(text);
+  const QString text = paramdb::FirmwareBoxText(Session.ControllerName, Session.DisplayVersion, prepared);
+  (IsMultiChannelMode(Session.DeviceMode) ? tbFirmware : eFirmware)->setText(text);
 }
 
 void TfrmInterface::ShowFirmwarePage(NavItem* item) {
-  ListBox1->setItemIndex(TabCount + 1);
+  ListBox1->setItemIndex(Session.TabCount + 1);
   ListBoxItemClick(item);
 }
 
@@ -46,41 +41,44 @@ void TfrmInterface::FillFirmwareList() {
     ASuffixVersions = QStringList();
     clock.pump();
 
-    const bool lcd = LCDProgramCard1->isChecked();
-    const bool multi = MultiChannelMode();
+    const bool lcd = Session.DeviceMode == KindEntry::LCDProgramCard1;
+    const bool multi = IsMultiChannelMode(Session.DeviceMode);
     paramdb::Database db;
     if (!DatabaseFile.isEmpty() && !db.open(DatabaseFile)) return;
     paramdb::Statement rows(db, paramdb::kVersionListQuery);
     if (!rows.isValid()) {
       // No database chosen, or one without the tables: the identity only.
-      if (ControllerName.isEmpty() || HardwareVersion.isEmpty() || FirmwareVersion.isEmpty()) return;
+      if (Session.ControllerName.isEmpty() || Session.HardwareVersion.isEmpty() ||
+          Session.FirmwareVersion.isEmpty())
+        return;
       if (lcd) {
         eController->setText(CaptionText(LCDProgramCard1));
-        eHardware->setText(paramdb::LcdHardwareBoxText(ControllerName, HardwareVersion));
+        eHardware->setText(paramdb::LcdHardwareBoxText(Session.ControllerName, Session.HardwareVersion));
       } else if (multi) {
-        tbController->setText(ControllerName);
-        tbHardware->setText(HardwareVersion);
+        tbController->setText(Session.ControllerName);
+        tbHardware->setText(Session.HardwareVersion);
       } else {
-        eController->setText(ControllerName);
-        eHardware->setText(HardwareVersion);
+        eController->setText(Session.ControllerName);
+        eHardware->setText(Session.HardwareVersion);
       }
-      ShowFirmwareText(paramdb::ShownDeviceVersion(FirmwareVersion));
+      ShowFirmwareText(paramdb::ShownDeviceVersion(Session.FirmwareVersion));
       return;
     }
-    rows.bindText(1, HardwareBytes());
-    rows.bindText(2, ControllerBytes());
+    rows.bindText(1, Session.HardwareBytes());
+    rows.bindText(2, Session.ControllerBytes());
     QComboBox* combo = multi ? scbFirmware : cbFirmware;
     combo->clear();
 
-    const paramdb::VersionList list = paramdb::ReadVersionList(
-        paramdb::VersionListPath(DatabaseFile), ControllerName + QLatin1Char(' ') + HardwareVersion);
+    const paramdb::VersionList list =
+        paramdb::ReadVersionList(paramdb::VersionListPath(DatabaseFile),
+                                 Session.ControllerName + QLatin1Char(' ') + Session.HardwareVersion);
     QStringList offered;
     while (rows.step()) {
       clock.pump();
       offered << QString::fromUtf8(rows.columnText(1));
     }
     rows.finalize();
-    const paramdb::FirmwareList result = paramdb::ComputeFirmwareList(offered, list, FirmwareVersion);
+    const paramdb::FirmwareList result = paramdb::ComputeFirmwareList(offered, list, Session.FirmwareVersion);
     ASuffixVersions = result.aSuffixVersions;
     combo->addItems(result.entries);
 
@@ -91,29 +89,29 @@ void TfrmInterface::FillFirmwareList() {
 
     if (lcd) {
       eController->setText(CaptionText(LCDProgramCard1));
-      eHardware->setText(paramdb::LcdHardwareBoxText(ControllerName, HardwareVersion));
+      eHardware->setText(paramdb::LcdHardwareBoxText(Session.ControllerName, Session.HardwareVersion));
       ShowFirmwarePage(ListBoxItem8);
     } else if (multi) {
-      tbController->setText(ControllerName);
-      tbHardware->setText(HardwareVersion);
+      tbController->setText(Session.ControllerName);
+      tbHardware->setText(Session.HardwareVersion);
       ShowFirmwarePage(ListBoxItem8);
-    } else if (VORTELIN5->isChecked()) {
+    } else if (IsModuleSettingsMode(Session.DeviceMode)) {
       ShowFirmwarePage(ListBoxItem11);
     } else {
-      eController->setText(ControllerName);
-      eHardware->setText(HardwareVersion);
-      if (MotorChecker1->isChecked()) {
+      eController->setText(Session.ControllerName);
+      eHardware->setText(Session.HardwareVersion);
+      if (Session.DeviceMode == KindEntry::MotorChecker1) {
         MotorChecker1->trigger();  // as if the user chose it
         ShowFirmwarePage(ListBoxItem8);
-      } else if (VORTELIN1->isChecked()) {
+      } else if (Session.DeviceMode == KindEntry::VORTELIN1) {
         ShowFirmwarePage(ListBoxItem8);
       }
     }
     ShowFirmwareText(result.firmwareText);
 
     Circle1->setFill(result.any ? Lamp::litColor() : Lamp::darkColor());
-    Circle2->setFill(result.any && SettingsValid ? Lamp::litColor() : Lamp::darkColor());
-    const bool deviceButtons = result.any && SettingsValid && TabCount > 0;
+    Circle2->setFill(result.any && Session.SettingsValid ? Lamp::litColor() : Lamp::darkColor());
+    const bool deviceButtons = result.any && Session.SettingsValid && Session.TabCount > 0;
     combo->setCurrentIndex(0);
     if (multi) {
       for (QWidget* box : std::initializer_list<QWidget*>{tbController, tbHardware, tbFirmware, scbFirmware})
@@ -121,7 +119,7 @@ void TfrmInterface::FillFirmwareList() {
       btnUpdate->setEnabled(deviceButtons);
       btnDefault->setEnabled(deviceButtons);
       scbFirmware->setEnabled(scbFirmware->count() > 0);
-      btnUpgrade2->setEnabled(!ControllerName.contains(QLatin1String("VORTELIN")) &&
+      btnUpgrade2->setEnabled(!Session.ControllerName.contains(QLatin1String("VORTELIN")) &&
                               scbFirmware->count() > 0);
     } else {
       for (QWidget* box : std::initializer_list<QWidget*>{eController, eHardware, eFirmware, cbFirmware})

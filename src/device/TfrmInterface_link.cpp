@@ -11,6 +11,7 @@
 #include "app/TfrmInterface.h"
 #include "app/TfrmProgress.h"
 #include "device/BlockTransfer.h"
+#include "device/ChannelScan.h"
 #include "device/Link.h"
 #include "tools/RecorderPage.h"
 
@@ -18,17 +19,13 @@ Q_LOGGING_CATEGORY(lcLink, "escdesk.link")
 
 namespace {
 
-bool Checked(const QAction* a) {
-  return a && a->isChecked();
-}
-
 class WindowTransferUi : public TransferUi {
  public:
   explicit WindowTransferUi(TfrmInterface& w) : w_(w) {}
   void setWorkLampBlinking(bool on) override {
     if (w_.Circle2) w_.Circle2->setAnimationEnabled(on);
   }
-  bool lcdProgramBoxMode() const override { return Checked(w_.LCDProgramCard1); }
+  bool lcdProgramBoxMode() const override { return w_.Session.DeviceMode == KindEntry::LCDProgramCard1; }
   bool progressOpen() const override { return w_.ProgressForm && w_.ProgressForm->ProgressBar1; }
   int progressValue() const override { return w_.ProgressForm->ProgressBar1->value(); }
   int progressMaximum() const override { return w_.ProgressForm->ProgressBar1->maximum(); }
@@ -59,33 +56,23 @@ Clock& TfrmInterface::PollClockForUi() const {
 
 Link& TfrmInterface::WindowLink() {
   if (!link_) {
-    LinkContext c;
-    c.device = &DeviceHandle;
-    c.outReportLength = &OutReportLength;
-    c.inReportLength = &InReportLength;
-    c.head = &DeviceHead;
-    c.tail = &DeviceTail;
-    c.busy = &Busy;
-    c.deviceIdentified = &DeviceIdentified;
-    c.controllerName = &ControllerName;
-    c.channelPresent = ChannelPresent;
-    c.clock = &PollClockForUi();
-    c.adapterListed = [this] { return DevListBox && DevListBox->count() > 0; };
-    c.modeByte = [this]() -> uint8_t {
-      if (InitialRead || ChannelScan) return 0xFF;
+    LinkHooks hooks;
+    hooks.adapterListed = [this] { return DevListBox && DevListBox->count() > 0; };
+    hooks.modeByte = [this]() -> uint8_t {
+      if (Session.InitialRead || Session.ChannelScan) return 0xFF;
       const QComboBox* mode = PageItems.modeCombo();
       const int index = mode ? mode->currentIndex() : -1;
       return index < 0 ? 0xFF : static_cast<uint8_t>(index);
     };
-    c.scanFlag = [this]() -> uint8_t { return ChannelScan && Checked(VORTELIN4) ? 1 : 0; };
-    c.argSub = [this](uint8_t code, uint8_t argument) -> uint8_t {
-      if (code != frames::CmdLinkMode || argument != frames::LinkModeOther) return 0;
-      if (Checked(VORTELIN3)) return 1;
-      if (Checked(VORTELIN4)) return 2;
-      return 0;
+    hooks.scanFlag = [this]() -> uint8_t {
+      return Session.ChannelScan && ScanModeOf(Session.DeviceMode) == ScanMode::CanEsc ? 1 : 0;
     };
-    c.readFault = [this] { LinkReadFault(); };
-    link_ = std::make_shared<Link>(std::move(c));
+    hooks.argSub = [this](uint8_t code, uint8_t argument) -> uint8_t {
+      if (code != frames::CmdLinkMode || argument != frames::LinkModeOther) return 0;
+      return LinkModeSubOf(ScanModeOf(Session.DeviceMode));
+    };
+    hooks.readFault = [this] { LinkReadFault(); };
+    link_ = std::make_shared<Link>(Session, PollClockForUi(), std::move(hooks));
   }
   return *link_;
 }

@@ -23,10 +23,10 @@
 #include "device/ChannelScan.h"
 #include "device/DeviceKind.h"
 #include "device/Frames.h"
-#include "device/HandlerScope.h"
 #include "device/Identification.h"
+#include "device/OperationGuard.h"
 #include "params/MyThread.h"
-#include "tools/TfrmUpdate.h"
+#include "tools/UpdateFlow.h"
 
 // The fixed debug strings of the poll.
 Q_LOGGING_CATEGORY(lcPoll, "escdesk.poll")
@@ -38,6 +38,15 @@ namespace {
 constexpr int kHandshakeRounds = 20;
 constexpr unsigned kHandshakeSpacingMs = 150;
 
+// The poll needs no identified device (it identifies one) and takes Busy
+// only for the identification; the handshake runs under Connecting.
+OperationRule PollRule() {
+  OperationRule rule;
+  rule.needsIdentified = false;
+  rule.marksBusy = false;
+  return rule;
+}
+
 }  // namespace
 
 void TfrmInterface::FreeProgress() {
@@ -45,54 +54,44 @@ void TfrmInterface::FreeProgress() {
   ProgressForm = nullptr;
 }
 
-KindEntry TfrmInterface::CheckedKind() const {
-  const std::pair<QAction*, KindEntry> entries[] = {
-      {MotorChecker1, KindEntry::MotorChecker1}, {LCDProgramCard1, KindEntry::LCDProgramCard1},
-      {VORTELIN1, KindEntry::VORTELIN1},         {VORTELIN2, KindEntry::VORTELIN2},
-      {VORTELIN3, KindEntry::VORTELIN3},         {VORTELIN4, KindEntry::VORTELIN4},
-      {VORTELIN5, KindEntry::VORTELIN5},
-  };
-  for (const auto& [action, entry] : entries)
-    if (action && action->isChecked()) return entry;
-  return KindEntry::ESCSpeedController1;
-}
-
 void TfrmInterface::Timer1Timer() {
-  if (ChannelScan) {
+  if (Session.ChannelScan) {
     if (SendCommand(CmdChannelPoll) && WaitAck(CmdChannelPoll) == 0) {
       QCheckBox* const boxes[8] = {cbChannel1, cbChannel2, cbChannel3, cbChannel4,
                                    cbChannel5, cbChannel6, cbChannel7, cbChannel8};
       for (int k = 0; k < 8; ++k) {
         if (!boxes[k]) continue;
-        boxes[k]->setChecked(ChannelPresent[k] != 0);
-        boxes[k]->setEnabled(ChannelPresent[k] != 0);
+        boxes[k]->setChecked(Session.ChannelPresent[k] != 0);
+        boxes[k]->setEnabled(Session.ChannelPresent[k] != 0);
       }
     }
     return;
   }
   // A handler waiting on the device (or pages still to be rebuilt after a
   // reset) keeps the poll away, also when a reset has cleared Busy.
-  if ((Demo1 && Demo1->isChecked()) || !DevListBox || DevListBox->count() == 0 || Busy || Connecting ||
-      Upgrading || HandlerDepth > 0 || RebuildPending)
+  if (!DevListBox || DevListBox->count() == 0 || Session.Connecting || Session.Upgrading ||
+      !OperationGuard::mayEnter(*this, PollRule()))
     return;
-  if (KindChanged) {
-    KindChanged = false;
-    DeviceIdentified = false;
+  if (Session.KindChanged) {
+    Session.KindChanged = false;
+    Session.DeviceIdentified = false;
   }
   PollDevice();
 }
 
 void TfrmInterface::PollDevice() {
-  HandlerScope scope(*this);
-  Connecting = true;
+  OperationGuard op(*this, PollRule());
+  if (!op) return;
+  const HandlerScope& scope = op.scope();
+  Session.Connecting = true;
   Circle2->setFill(Lamp::darkColor());
   PollRun run;
   // A device already identified only needs the keep-alive.
-  if (HandshakeDevice(scope, run) && !DeviceIdentified && IdentifyPolledDevice(scope, run)) {
-    if (VORTELIN5->isChecked()) Timer1->stop();
+  if (HandshakeDevice(scope, run) && !Session.DeviceIdentified && IdentifyPolledDevice(scope, run)) {
+    if (IsModuleSettingsMode(Session.DeviceMode)) Timer1->stop();
     setEnabled(true);
     run.windowDisabled = false;
-    InitialRead = false;
+    Session.InitialRead = false;
   }
   EndPoll(run);
 }
@@ -108,9 +107,9 @@ bool TfrmInterface::HandshakeDevice(const HandlerScope& scope, PollRun& run) {
       if (elapsed < kHandshakeSpacingMs) clock.waitMs(static_cast<unsigned>(kHandshakeSpacingMs - elapsed));
     }
     lastStart = clock.tickMs();
-    if (!LinkOpen) {
+    if (!Session.LinkOpen) {
       // Switched off by the user: tell the device once, identify nothing.
-      if (CloseSent == 0 && SendCommand(CmdLinkClosed)) ++CloseSent;
+      if (Session.CloseSent == 0 && SendCommand(CmdLinkClosed)) ++Session.CloseSent;
       return false;
     }
     if (!SendCommand(CmdHandshake)) return false;
@@ -131,26 +130,26 @@ void TfrmInterface::DropSilentDevice(PollRun& run) {
   // device may be the one behind a chosen channel; the module itself
   // answers its own bytes, so it is addressed again rather than a silent
   // channel for good.
-  DeviceIdentified = false;
-  if (IsChannelModuleMode(CheckedKind()) && DeviceHead != KindChannelModule.head) {
-    DeviceHead = KindChannelModule.head;
-    DeviceTail = KindChannelModule.tail;
+  Session.DeviceIdentified = false;
+  if (IsChannelModuleMode(Session.DeviceMode) && Session.DeviceHead != KindChannelModule.head) {
+    Session.DeviceHead = KindChannelModule.head;
+    Session.DeviceTail = KindChannelModule.tail;
     run.backToModule = true;
   }
   CloseAdapter();
-  AdapterPath.clear();
+  Session.AdapterPath.clear();
   HidCtlDeviceArrival();
 }
 
 bool TfrmInterface::IdentifyPolledDevice(const HandlerScope& scope, PollRun& run) {
   qCDebug(lcPoll) << "获取硬件信息";
-  Busy = true;
+  Session.Busy = true;
   setEnabled(false);
   run.windowDisabled = true;
   Timer1->stop();
   run.timerStopped = true;
 
-  const KindEntry kind = CheckedKind();
+  const KindEntry kind = Session.DeviceMode;
   if (const uint8_t linkMode = LinkModeOf(kind)) {
     qCDebug(lcPoll) << (linkMode == LinkModePlain   ? "VORTELIN"
                         : linkMode == LinkModeOther ? "VORTELIN OTHER"
@@ -167,28 +166,29 @@ bool TfrmInterface::IdentifyPolledDevice(const HandlerScope& scope, PollRun& run
   // A good read counts for the connection it was made on only. Left set
   // from an earlier device, it would enable the write for a device whose
   // block was never read, and the write would send a zeroed block.
-  SettingsValid = false;
+  Session.SettingsValid = false;
   StartProfileLoad();
   SelectDatabase();
   FillFirmwareList();
-  DeviceIdentified = true;
+  Session.DeviceIdentified = true;
   if (Version1)
     for (QAction* entry : Version1->actions()) entry->setEnabled(false);
   Circle1->setFill(Lamp::litColor());
-  std::memset(SettingsBlock, 0, sizeof SettingsBlock);
-  InitialRead = true;
+  std::memset(Session.SettingsBlock, 0, sizeof Session.SettingsBlock);
+  Session.InitialRead = true;
   run.done = ReadPolledSettings(scope);
   return run.done;
 }
 
 bool TfrmInterface::ReadPolledSettings(const HandlerScope& scope) {
-  if (!ReadsSettingsAtConnection(ESCSpeedController1->isChecked(), ControllerName, HardwareVersion)) {
+  if (!ReadsSettingsAtConnection(Session.DeviceMode == KindEntry::ESCSpeedController1, Session.ControllerName,
+                                 Session.HardwareVersion)) {
     WaitForProfile();
     if (scope.interrupted()) return false;
     BuildParameterPages();
     return true;
   }
-  if (++ReadAttempts == 3) {
+  if (++Session.ReadAttempts == 3) {
     // Two reads in a row have failed: show the pages without settings.
     // Shown with the window enabled: a dialog owned by a disabled window
     // would take no click.
@@ -200,18 +200,18 @@ bool TfrmInterface::ReadPolledSettings(const HandlerScope& scope) {
     BuildParameterPages();
     return true;
   }
-  if (ReadAttempts > 3) return true;
-  OpenProgress(FirstReadProgressMax(HardwareVersion));
+  if (Session.ReadAttempts > 3) return true;
+  OpenProgress(FirstReadProgressMax(Session.HardwareVersion));
   const bool readOk = ReadSettings().isEmpty();
   if (!readOk || scope.interrupted()) {
-    DeviceIdentified = false;
-    SettingsValid = false;
+    Session.DeviceIdentified = false;
+    Session.SettingsValid = false;
     SetItemsEnabled(false);
     FreeProgress();
     return false;
   }
-  ReadAttempts = 0;
-  SettingsValid = true;
+  Session.ReadAttempts = 0;
+  Session.SettingsValid = true;
   FillFirmwareList();
   WaitForProfile();
   if (scope.interrupted()) {
@@ -225,15 +225,14 @@ bool TfrmInterface::ReadPolledSettings(const HandlerScope& scope) {
 }
 
 void TfrmInterface::EndPoll(const PollRun& run) {
-  if (!run.done && !DeviceIdentified) ShowNoDevice();
+  if (!run.done && !Session.DeviceIdentified) ShowNoDevice();
   // Whatever ended the poll, the window is usable again; a poll cut short
   // by a cancelling switch (language, link) leaves the next tick to come,
   // unless a reset took the adapters away.
   if (run.windowDisabled) setEnabled(true);
   if (run.timerStopped && DevListBox && DevListBox->count() > 0 && !Timer1->isActive()) Timer1->start();
-  InitialRead = false;
-  Busy = false;
-  Connecting = false;
+  Session.InitialRead = false;
+  Session.Connecting = false;
   // Said after the end step, which empties the logs of a lost device.
   if (run.backToModule) {
     qCInfo(lcPoll) << "the device behind the channel did not answer; addressing the channel module";
@@ -261,7 +260,7 @@ void TfrmInterface::ShowNoDevice() {
   }
   SetItemsEnabled(false);
   // Another attempt for the database update whose download failed.
-  if (UpdateForm && UpdateForm->isVisible()) UpdateForm->AllowRetry();
+  Updates->allowRetry();
 }
 
 QString TfrmInterface::ReadDeviceInfo(int mode) {
@@ -272,55 +271,51 @@ QString TfrmInterface::ReadDeviceInfo(int mode) {
     error = QStringLiteral("Get Information Fail.");
   } else {
     const IdentReply reply = ParseIdentReply(buffer.data());
-    if (mode == 0 && (reply.controller != ControllerName || reply.hardware != HardwareVersion)) {
+    if (mode == 0 &&
+        (reply.controller != Session.ControllerName || reply.hardware != Session.HardwareVersion)) {
       // Another device answers the confirmation: the identity stays the one
       // the caller confirmed against, so a later step (the next channel of
       // a multi-channel upgrade) is not judged by the stranger's.
       qCInfo(lcPoll) << "confirming identification found" << reply.controller << reply.hardware;
-      DeviceIdentified = false;
+      Session.DeviceIdentified = false;
       unsetCursor();
       return error;
     }
     error.clear();
-    ApplyIdentBlocks(reply, StatusBlock, IdBlock, DisplayVersion);
-    ControllerName = reply.controller;
-    HardwareVersion = reply.hardware;
-    ControllerNameBytes = reply.controllerBytes;
-    HardwareVersionBytes = reply.hardwareBytes;
-    FirmwareVersion = reply.firmware;
-    SetBlockLayout(LayoutOf(ControllerName, HardwareVersion));
+    ApplyIdentBlocks(reply, Session.StatusBlock, Session.IdBlock, Session.DisplayVersion);
+    Session.ControllerName = reply.controller;
+    Session.HardwareVersion = reply.hardware;
+    Session.ControllerNameBytes = reply.controllerBytes;
+    Session.HardwareVersionBytes = reply.hardwareBytes;
+    Session.FirmwareVersion = reply.firmware;
+    Session.SetBlockLayout(LayoutOf(Session.ControllerName, Session.HardwareVersion));
   }
   unsetCursor();
   return error;
 }
 
-BlockLayout TfrmInterface::CurrentBlockLayout() const {
-  return BlockLayout{BlockWriteStart, BlockWriteLength, BlockValues, BlockCount, BlockMax, BlockDefault};
-}
-
-void TfrmInterface::SetBlockLayout(const BlockLayout& layout) {
-  BlockWriteStart = layout.BlockWriteStart;
-  BlockWriteLength = layout.BlockWriteLength;
-  BlockValues = layout.BlockValues;
-  BlockCount = layout.BlockCount;
-  BlockMax = layout.BlockMax;
-  BlockDefault = layout.BlockDefault;
-}
-
 void TfrmInterface::btnConnectClick() {
-  LinkOpen = !LinkOpen;
-  CloseSent = 0;
+  ToggleLink();
+}
+
+void TfrmInterface::IdentifyDeviceAgain() {
+  ToggleLink();
+}
+
+void TfrmInterface::ToggleLink() {
+  Session.LinkOpen = !Session.LinkOpen;
+  Session.CloseSent = 0;
   // Either way a running operation ends without success.
   InterruptDeviceOperation();
-  if (!LinkOpen) {
+  if (!Session.LinkOpen) {
     btnConnect->setText(LangIni->readString("common", LangKey("Connect"), "Connect"));
     btnUpdate->setEnabled(false);
     btnDefault->setEnabled(false);
     Circle1->setFill(Lamp::darkColor());
   } else {
-    Busy = false;
-    DeviceIdentified = false;
-    Connecting = false;
+    Session.Busy = false;
+    Session.DeviceIdentified = false;
+    Session.Connecting = false;
     btnUpdate->setEnabled(true);
     btnDefault->setEnabled(true);
     btnConnect->setText(LangIni->readString("common", LangKey("DisConnect"), "DisConnect"));
@@ -329,8 +324,8 @@ void TfrmInterface::btnConnectClick() {
 
 void TfrmInterface::StartProfileLoad() {
   WaitForProfileThread();  // one worker at a time
-  ProfileLoaded.store(false, std::memory_order_release);
-  ProfileThread = new MyThread(false);
+  Session.ProfileLoaded.store(false, std::memory_order_release);
+  ProfileThread = NewProfileWorker(false);
 }
 
 void TfrmInterface::WaitForProfile() {

@@ -20,9 +20,9 @@
 #include "device/ChannelLink.h"
 #include "device/ChannelScan.h"
 #include "device/Frames.h"
-#include "device/HandlerScope.h"
 #include "device/Identification.h"
 #include "device/Link.h"
+#include "device/OperationGuard.h"
 
 Q_LOGGING_CATEGORY(lcScan, "escdesk.scan")
 
@@ -32,25 +32,14 @@ namespace {
 
 const QString kCommon = QStringLiteral("common");
 
-ScanMode ModeOf(KindEntry kind) {
-  switch (kind) {
-    case KindEntry::VORTELIN3:
-      return ScanMode::Can;
-    case KindEntry::VORTELIN4:
-      return ScanMode::CanEsc;
-    default:
-      return ScanMode::UartEsc;
-  }
-}
-
 std::array<QCheckBox*, 8> ChannelBoxes(const TfrmInterface& w) {
   return {w.cbChannel1, w.cbChannel2, w.cbChannel3, w.cbChannel4,
           w.cbChannel5, w.cbChannel6, w.cbChannel7, w.cbChannel8};
 }
 
 void SetFrameKind(TfrmInterface& w, DeviceKind kind) {
-  w.DeviceHead = kind.head;
-  w.DeviceTail = kind.tail;
+  w.Session.DeviceHead = kind.head;
+  w.Session.DeviceTail = kind.tail;
 }
 
 // What a channel's own identification changes of the device the window
@@ -61,17 +50,17 @@ struct ShownIdentity {
 };
 
 ShownIdentity SaveShownIdentity(const TfrmInterface& w) {
-  ShownIdentity s{w.FirmwareVersion, w.DisplayVersion, {}, {}};
-  std::copy(std::begin(w.StatusBlock), std::end(w.StatusBlock), s.status.begin());
-  std::copy(std::begin(w.IdBlock), std::end(w.IdBlock), s.id.begin());
+  ShownIdentity s{w.Session.FirmwareVersion, w.Session.DisplayVersion, {}, {}};
+  std::copy(std::begin(w.Session.StatusBlock), std::end(w.Session.StatusBlock), s.status.begin());
+  std::copy(std::begin(w.Session.IdBlock), std::end(w.Session.IdBlock), s.id.begin());
   return s;
 }
 
 void RestoreShownIdentity(TfrmInterface& w, const ShownIdentity& s) {
-  w.FirmwareVersion = s.firmware;
-  w.DisplayVersion = s.display;
-  std::copy(s.status.begin(), s.status.end(), std::begin(w.StatusBlock));
-  std::copy(s.id.begin(), s.id.end(), std::begin(w.IdBlock));
+  w.Session.FirmwareVersion = s.firmware;
+  w.Session.DisplayVersion = s.display;
+  std::copy(s.status.begin(), s.status.end(), std::begin(w.Session.StatusBlock));
+  std::copy(s.id.begin(), s.id.end(), std::begin(w.Session.IdBlock));
 }
 
 }  // namespace
@@ -93,42 +82,46 @@ void TfrmInterface::ResetChannelChecks() {
 
 void TfrmInterface::btnScanClick() {
   // Stopping waits on the channel select: a reset meanwhile defers the page
-  // rebuild until the handler returns.
+  // rebuild until the handler returns. The scan is one operation from its
+  // start to its stop, across the ticks between (its Busy is set by the
+  // start and cleared by the stop), so no guard spans it.
   HandlerScope scope(*this);
   const bool chinese = ChineseChosen();
-  const ScanMode mode = ModeOf(CheckedKind());
-  if (!ChannelScan) {
-    ChannelScan = true;
+  const ScanMode mode = ScanModeOf(Session.DeviceMode);
+  if (!Session.ChannelScan) {
+    Session.ChannelScan = true;
     // The flags describe this scan only: a stop before the first poll reply
     // must not choose a channel an earlier scan saw.
-    std::fill(std::begin(ChannelPresent), std::end(ChannelPresent), uint8_t{0});
+    std::fill(std::begin(Session.ChannelPresent), std::end(Session.ChannelPresent), uint8_t{0});
     btnUpgrade2->setEnabled(false);
     EnableScanControls(false);
     btnScan->setText(
         chinese ? LangIni->readString(kCommon, QStringLiteral("chsStopScan"), QString::fromUtf8("停止"))
                 : LangIni->readString(kCommon, QStringLiteral("engStopScan"), QStringLiteral("Stop")));
-    Busy = true;
+    Session.Busy = true;
     setEnabled(true);
     SetFrameKind(*this, ModuleKindOf(mode));
     return;
   }
 
-  ChannelScan = false;
+  Session.ChannelScan = false;
   Timer1->stop();
   EnableScanControls(true);
   btnScan->setText(
       chinese ? LangIni->readString(kCommon, QStringLiteral("chsStartScan"), QString::fromUtf8("扫描"))
               : LangIni->readString(kCommon, QStringLiteral("engStartScan"), QStringLiteral("Scan")));
-  Busy = false;
+  Session.Busy = false;
 
-  if (const int k = FirstPresentChannel(ChannelPresent)) {
+  if (const int k = FirstPresentChannel(Session.ChannelPresent)) {
     btnUpgrade2->setEnabled(scbFirmware->count() > 0);
     // The select pumps events: a removal, a device-kind choice or a new
     // scan may run inside it. Each ends this stop; the new flow owns the
     // frame bytes and the timer. The scan button waits meanwhile.
-    const KindEntry kind = CheckedKind();
-    const auto listed = [this] { return DeviceHandle && DevListBox && DevListBox->count() > 0; };
-    const auto carryOn = [this, kind, listed] { return listed() && !ChannelScan && CheckedKind() == kind; };
+    const KindEntry kind = Session.DeviceMode;
+    const auto listed = [this] { return Session.DeviceHandle && DevListBox && DevListBox->count() > 0; };
+    const auto carryOn = [this, kind, listed] {
+      return listed() && !Session.ChannelScan && Session.DeviceMode == kind;
+    };
     btnScan->setEnabled(false);
     const bool accepted = SelectChannel(WindowLink(), k, channel::kSelectAttempts, carryOn);
     btnScan->setEnabled(true);
@@ -149,7 +142,7 @@ void TfrmInterface::btnScanClick() {
     }
   }
   Timer1->start();
-  KindChanged = true;
+  Session.KindChanged = true;
 }
 
 bool TfrmInterface::RunChannelUpgrade(const QString& label) {
@@ -158,8 +151,13 @@ bool TfrmInterface::RunChannelUpgrade(const QString& label) {
 }
 
 void TfrmInterface::btnUpgrade2Click() {
-  HandlerScope scope(*this);
-  setEnabled(false);
+  // Never refused (the button is the guard). Busy is held per channel
+  // while it is selected and identified, and handed to each channel's
+  // upgrade flow.
+  OperationRule rule = OperationRule::Unchecked();
+  rule.marksBusy = false;
+  rule.disablesWindow = true;
+  OperationGuard op(*this, rule);
   int succeeded = 0;
   int failed = 0;
   std::vector<SkippedChannel> skipped;
@@ -167,7 +165,7 @@ void TfrmInterface::btnUpgrade2Click() {
   const CommonText text = [this](const QString& key, const QString& def) {
     return LangIni->readString(kCommon, key, def);
   };
-  const ScanMode mode = ModeOf(CheckedKind());
+  const ScanMode mode = ScanModeOf(Session.DeviceMode);
   const auto listed = [this] { return DevListBox && DevListBox->count() > 0; };
   const auto handshake = [this] {
     if (SendCommand(CmdHandshake)) WaitAck(AckHandshake);
@@ -178,8 +176,8 @@ void TfrmInterface::btnUpgrade2Click() {
   // block; anything else is skipped. The window goes on showing the chosen
   // device afterwards.
   const ShownIdentity shown = SaveShownIdentity(*this);
-  const QString controller = ControllerName;
-  const QString hardware = HardwareVersion;
+  const QString controller = Session.ControllerName;
+  const QString hardware = Session.HardwareVersion;
   bool stopped = false;
   const std::array<QCheckBox*, 8> boxes = ChannelBoxes(*this);
   for (int k = 1; k <= 8; ++k) {
@@ -188,7 +186,7 @@ void TfrmInterface::btnUpgrade2Click() {
     // A reset (the adapter lost, another one arrived) has cleared the device
     // state; going on would mark a device identified that is no longer
     // the one this upgrade began with.
-    stopped = stopped || !listed() || scope.interrupted();
+    stopped = stopped || !listed() || op.interrupted();
     if (stopped) {
       skipped.push_back({box->text(), ChannelSkip::NotReached, {}});
       continue;
@@ -197,13 +195,13 @@ void TfrmInterface::btnUpgrade2Click() {
     // log says which channel is being worked on.
     ReportMessage(box->text() + QStringLiteral(": ") + ChannelWorkingText(chinese, text), 0);
     SetFrameKind(*this, ModuleKindOf(mode));
-    Busy = true;
-    DeviceIdentified = true;
+    Session.Busy = true;
+    Session.DeviceIdentified = true;
     handshake();
     handshake();
     WaitAck(AckHandshake);
     const bool accepted = SelectChannel(WindowLink(), k, channel::kSelectAttempts);
-    stopped = !listed() || scope.interrupted();
+    stopped = !listed() || op.interrupted();
     if (stopped) {
       skipped.push_back({box->text(), ChannelSkip::NotReached, {}});
       continue;
@@ -215,7 +213,7 @@ void TfrmInterface::btnUpgrade2Click() {
       SetFrameKind(*this, ChannelDeviceKindOf(mode));
       std::vector<uint8_t> reply(kReceiveBuffer, 0);
       const bool answered = ReceiveBlock(CmdIdentify, reply.data(), false);
-      stopped = !listed() || scope.interrupted();
+      stopped = !listed() || op.interrupted();
       if (stopped) {
         skipped.push_back({box->text(), ChannelSkip::NotReached, {}});
         continue;
@@ -229,23 +227,22 @@ void TfrmInterface::btnUpgrade2Click() {
         skipped.push_back(
             {box->text(), ChannelSkip::OtherDevice, found.controller + QLatin1Char(' ') + found.hardware});
       } else {
-        FirmwareVersion = found.firmware;
-        ApplyIdentBlocks(found, StatusBlock, IdBlock, DisplayVersion);
-        Busy = false;
+        Session.FirmwareVersion = found.firmware;
+        ApplyIdentBlocks(found, Session.StatusBlock, Session.IdBlock, Session.DisplayVersion);
+        Session.Busy = false;
         if (RunChannelUpgrade(box->text()))
           ++succeeded;
         else
           ++failed;
-        if (!scope.interrupted()) RestoreShownIdentity(*this, shown);
+        if (!op.interrupted()) RestoreShownIdentity(*this, shown);
       }
     }
     handshake();
     handshake();
   }
-  if (!scope.interrupted()) RestoreShownIdentity(*this, shown);
+  if (!op.interrupted()) RestoreShownIdentity(*this, shown);
   SetFrameKind(*this, KindChannelModule);
-  Busy = false;
+  op.finish();
   ReportMessage(ChannelUpgradeSummary(succeeded, failed, chinese, text, skipped), 0);
   Timer1->start();
-  setEnabled(true);
 }

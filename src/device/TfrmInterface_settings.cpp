@@ -5,27 +5,10 @@
 
 #include "app/IniFile.h"
 #include "app/Lamp.h"
-#include "app/ScopeGuard.h"
 #include "app/TfrmInterface.h"
-#include "device/HandlerScope.h"
 #include "device/Identification.h"
+#include "device/OperationGuard.h"
 #include "device/SettingsOps.h"
-
-namespace {
-
-// Re-enables the window on every way out of a button's operation.
-class EnableOnExit {
- public:
-  explicit EnableOnExit(QWidget* w) : w_(w) { w_->setEnabled(false); }
-  ~EnableOnExit() { w_->setEnabled(true); }
-  EnableOnExit(const EnableOnExit&) = delete;
-  EnableOnExit& operator=(const EnableOnExit&) = delete;
-
- private:
-  QWidget* w_;
-};
-
-}  // namespace
 
 SettingsOps TfrmInterface::MakeSettingsOps() {
   SettingsOpsUi ui;
@@ -42,13 +25,14 @@ QString TfrmInterface::ResultText(const char* key) const {
 }
 
 QString TfrmInterface::ReadSettings() {
-  return MakeSettingsOps().ReadSettings(ControllerName, HardwareVersion, SettingsBlock);
+  return MakeSettingsOps().ReadSettings(Session.ControllerName, Session.HardwareVersion,
+                                        Session.SettingsBlock);
 }
 
 QString TfrmInterface::WriteSettings() {
   return MakeSettingsOps().WriteSettings(
-      ControllerName, HardwareVersion, [this] { CollectDeviceSettings(); }, SettingsBlock, BlockWriteStart,
-      BlockWriteLength);
+      Session.ControllerName, Session.HardwareVersion, [this] { CollectDeviceSettings(); },
+      Session.SettingsBlock, Session.BlockWriteStart, Session.BlockWriteLength);
 }
 
 // The result is reported once the window is enabled again: a modal
@@ -56,47 +40,46 @@ QString TfrmInterface::WriteSettings() {
 namespace {
 // An operation cut short by a reset of the device state never passes for a
 // success, even when its last reply came in just before.
-QString Outcome(const QString& error, const HandlerScope& scope) {
-  if (scope.interrupted() && error.isEmpty()) return QStringLiteral("Error.");
+QString Outcome(const QString& error, const OperationGuard& op) {
+  if (op.interrupted() && error.isEmpty()) return QStringLiteral("Error.");
   return error;
+}
+
+// The write and the default: the common rule, the window disabled while
+// they run.
+OperationRule SettingsRule() {
+  OperationRule rule;
+  rule.disablesWindow = true;
+  return rule;
 }
 }  // namespace
 
 void TfrmInterface::btnUpdateClick() {
-  if ((Demo1 && Demo1->isChecked()) || Busy || !DeviceIdentified || HandlerDepth > 0 || RebuildPending)
-    return;
-  HandlerScope scope(*this);
-  FlagGuard busy(Busy, true);
-  QString error;
-  {
-    EnableOnExit enable(this);
-    error = Outcome(WriteSettings(), scope);
-  }
+  OperationGuard op(*this, SettingsRule());
+  if (!op) return;
+  const QString error = Outcome(WriteSettings(), op);
+  op.enableWindow();
   ReportMessage(ResultText(error.isEmpty() ? "setting_succ" : "setting_fail"), 1);
-  Busy = false;
-  if (!scope.interrupted() && Circle1->lit()) btnUpdate->setEnabled(true);
+  op.finish();
+  if (!op.interrupted() && Circle1->lit()) btnUpdate->setEnabled(true);
 }
 
 void TfrmInterface::btnDefaultClick() {
-  if ((Demo1 && Demo1->isChecked()) || Busy || !DeviceIdentified || HandlerDepth > 0 || RebuildPending)
-    return;
-  HandlerScope scope(*this);
-  FlagGuard busy(Busy, true);
-  QString error;
-  {
-    EnableOnExit enable(this);
-    error = MakeSettingsOps().FactoryDefault(DefaultReadProgressMax(HardwareVersion), [this, &scope] {
-      const QString readError = Outcome(ReadSettings(), scope);
-      if (scope.interrupted()) return readError;
-      if (readError.isEmpty())
-        ShowDeviceSettings();
-      else
-        SetItemsEnabled(false);
-      return readError;
-    });
-    error = Outcome(error, scope);
-  }
+  OperationGuard op(*this, SettingsRule());
+  if (!op) return;
+  QString error =
+      MakeSettingsOps().FactoryDefault(DefaultReadProgressMax(Session.HardwareVersion), [this, &op] {
+        const QString readError = Outcome(ReadSettings(), op);
+        if (op.interrupted()) return readError;
+        if (readError.isEmpty())
+          ShowDeviceSettings();
+        else
+          SetItemsEnabled(false);
+        return readError;
+      });
+  error = Outcome(error, op);
+  op.enableWindow();
   ReportMessage(ResultText(error.isEmpty() ? "default_succ" : "default_fail"), 1);
-  Busy = false;
-  if (!scope.interrupted() && Circle1->lit()) btnDefault->setEnabled(true);
+  op.finish();
+  if (!op.interrupted() && Circle1->lit()) btnDefault->setEnabled(true);
 }

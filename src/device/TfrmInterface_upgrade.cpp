@@ -17,7 +17,7 @@
 #include "device/FirmwarePackage.h"
 #include "device/FirmwareUpgrade.h"
 #include "device/Frames.h"
-#include "device/HandlerScope.h"
+#include "device/OperationGuard.h"
 #include "device/ParamDatabase.h"
 #include "device/UpgradeFlow.h"
 
@@ -28,24 +28,28 @@ namespace {
 constexpr unsigned kRetryWindowMs = 5000;
 constexpr int kMaxLcdRetries = 3;
 
+// A run repeated on the same choice (UpgradeChoice set) is already Busy.
+// The channel flow runs inside the channel loop's handler, and neither
+// flow has ever waited for pages still to be rebuilt.
+OperationRule UpgradeRule(const TfrmInterface& w, const QPushButton* button) {
+  OperationRule rule;
+  rule.refusedWhileBusy = w.UpgradeChoice < 1;
+  rule.refusedWhileHandlerWaits = false;
+  rule.refusedWhileRebuildPending = false;
+  rule.allowed = button->isEnabledTo(&w);
+  return rule;
+}
+
 }  // namespace
 
-QByteArray TfrmInterface::ControllerBytes() const {
-  return paramdb::IdentityBytes(ControllerName, ControllerNameBytes);
-}
-
-QByteArray TfrmInterface::HardwareBytes() const {
-  return paramdb::IdentityBytes(HardwareVersion, HardwareVersionBytes);
-}
-
 QString TfrmInterface::UpgradeFirmware(const QString& version, const QString& channelLabel) {
-  FlagGuard upgrading(Upgrading, true);
+  FlagGuard upgrading(Session.Upgrading, true);
   FirmwareUpgradeUi ui;
   ui.connectionLit = [this] { return Circle1->lit(); };
   ui.confirmDevice = [this] { return ReadDeviceInfo(0); };
   ui.idBlock = [this] {
     std::array<uint8_t, 16> id{};
-    std::copy(IdBlock, IdBlock + 16, id.begin());
+    std::copy(Session.IdBlock, Session.IdBlock + 16, id.begin());
     return id;
   };
   ui.report = [this](const QString& text) { ReportMessage(text, 0); };
@@ -58,10 +62,10 @@ QString TfrmInterface::UpgradeFirmware(const QString& version, const QString& ch
 
   FirmwareUpgradeRequest r;
   r.databaseFile = DatabaseFile;
-  r.controllerBytes = ControllerBytes();
-  r.hardwareBytes = HardwareBytes();
-  r.controller = ControllerName;
-  r.hardware = HardwareVersion;
+  r.controllerBytes = Session.ControllerBytes();
+  r.hardwareBytes = Session.HardwareBytes();
+  r.controller = Session.ControllerName;
+  r.hardware = Session.HardwareVersion;
   r.version = version;
   r.channelLabel = channelLabel;
   if (LangIni) r.keys = firmware::ReadPackageKeys(*LangIni);
@@ -91,14 +95,24 @@ bool TfrmInterface::UpgradeChannelFirmware(const QString& channelLabel) {
 }
 
 bool TfrmInterface::RunUpgradeFlow(bool channel, const QString& label) {
-  // The flow waits on the device and on the user: a reset meanwhile may
-  // not rebuild the pages under its questions and reports.
-  HandlerScope scope(*this);
   UpgradeRun run;
   run.channel = channel;
   run.label = label;
   run.combo = channel ? scbFirmware : cbFirmware;
   run.button = channel ? btnUpgrade2 : btnUpgrade;
+  // The flow waits on the device and on the user: a reset meanwhile may
+  // not rebuild the pages under its questions and reports. It sets Busy
+  // once the run has begun, and the channel flow leaves the end of Busy to
+  // the channel loop that called it.
+  OperationRule rule = UpgradeRule(*this, run.button);
+  rule.marksBusy = false;
+  rule.endsBusy = !channel;
+  const OperationGuard op(*this, rule);
+  if (!op) {
+    // A retry that can no longer run ends here, leaving nothing set.
+    if (UpgradeChoice > 0) EndUpgradeRun(run);
+    return false;
+  }
   for (;;) {
     const UpgradeStep step = RunUpgradeOnce(run);
     if (step == UpgradeStep::Abandoned) return false;
@@ -111,19 +125,19 @@ bool TfrmInterface::RunUpgradeFlow(bool channel, const QString& label) {
 TfrmInterface::UpgradeStep TfrmInterface::RunUpgradeOnce(UpgradeRun& run) {
   if (!BeginUpgradeRun(run)) return UpgradeStep::Abandoned;
 
-  const QString x = paramdb::ShownDeviceVersion(FirmwareVersion);
+  const QString x = paramdb::ShownDeviceVersion(Session.FirmwareVersion);
   QString r = upgradeflow::RequestedVersion(run.combo->currentText(), ASuffixVersions);
   // Without a database there is no list file either (an empty path would
   // name one in the working folder).
   const IniFile list = DatabaseFile.isEmpty() ? IniFile() : IniFile(paramdb::VersionListPath(DatabaseFile));
-  const QString section = ControllerName + QLatin1Char(' ') + HardwareVersion;
+  const QString section = Session.ControllerName + QLatin1Char(' ') + Session.HardwareVersion;
 
   if (!AcceptReleaseNotes(run, list, section, r)) return UpgradeStep::Abandoned;
   if (!ChooseUpgradeVersion(run, list, section, x, r)) return UpgradeStep::Abandoned;
   if (r.isEmpty()) {
     // Nothing to install; Busy ends here in both flows.
     EndUpgradeRun(run);
-    Busy = false;
+    Session.Busy = false;
     return UpgradeStep::Ended;
   }
   return InstallUpgrade(run, r);
@@ -132,8 +146,7 @@ TfrmInterface::UpgradeStep TfrmInterface::RunUpgradeOnce(UpgradeRun& run) {
 bool TfrmInterface::BeginUpgradeRun(UpgradeRun& run) {
   // A repeated run keeps the earlier choice.
   if (UpgradeChoice > 0) run.combo->setCurrentIndex(UpgradeChoice - 1);
-  if ((Demo1 && Demo1->isChecked()) || (Busy && UpgradeChoice < 1) || !DeviceIdentified ||
-      !run.button->isEnabledTo(this)) {
+  if (!OperationGuard::mayEnter(*this, UpgradeRule(*this, run.button))) {
     if (UpgradeChoice > 0) {
       // A retry that can no longer run ends here, leaving nothing set.
       EndUpgradeRun(run);
@@ -142,7 +155,7 @@ bool TfrmInterface::BeginUpgradeRun(UpgradeRun& run) {
     return false;
   }
   run.pendingFailure.clear();
-  Busy = true;
+  Session.Busy = true;
   run.combo->setFocus();
   UpgradeChoice = run.combo->currentIndex() + 1;
   return true;
@@ -161,7 +174,7 @@ bool TfrmInterface::AcceptReleaseNotes(UpgradeRun& run, const IniFile& list, con
 
 bool TfrmInterface::ChooseUpgradeVersion(UpgradeRun& run, const IniFile& list, const QString& section,
                                          const QString& shown, QString& version) {
-  const upgradeflow::Decision d = upgradeflow::Decide(list, section, FirmwareVersion, version);
+  const upgradeflow::Decision d = upgradeflow::Decide(list, section, Session.FirmwareVersion, version);
   if (d.kind == upgradeflow::Decision::NoBatches) {
     ReportWithWindowEnabled(upgradeflow::ConflictText(shown, version), 2);
     EndUpgradeRun(run);
@@ -190,19 +203,19 @@ TfrmInterface::UpgradeStep TfrmInterface::InstallUpgrade(UpgradeRun& run, const 
     MessageKey = QStringLiteral("upgrade_succ");
     run.result = true;
     EndUpgradeRun(run);
-    ReadAttempts = 0;
-    if (!run.channel) DeviceIdentified = false;  // the next poll identifies the new firmware
+    Session.ReadAttempts = 0;
+    if (!run.channel) Session.DeviceIdentified = false;  // the next poll identifies the new firmware
     ReportWithWindowEnabled(prefix + ResultText("upgrade_succ"), run.channel ? 0 : 2);
     return UpgradeStep::Ended;
   }
   MessageKey = QStringLiteral("upgrade_fail");
-  ReadAttempts = 0;
+  Session.ReadAttempts = 0;
   const QString failure = prefix + ResultText("upgrade_fail") + QLatin1Char('(') + error + QLatin1Char(')');
-  const bool lcdRetry = !run.channel && LCDProgramCard1 && LCDProgramCard1->isChecked() &&
+  const bool lcdRetry = !run.channel && Session.DeviceMode == KindEntry::LCDProgramCard1 &&
                         upgradeflow::IsTransferError(error) && UpgradeRetries < kMaxLcdRetries;
   if (!lcdRetry) {
     EndUpgradeRun(run);
-    Busy = false;  // a failure ends Busy in both flows
+    Session.Busy = false;  // a failure ends Busy in both flows
     ReportWithWindowEnabled(failure, run.channel ? 0 : 2);
     return UpgradeStep::Ended;
   }
@@ -231,7 +244,7 @@ bool TfrmInterface::WaitForLcdBoxBack() {
 void TfrmInterface::EndUpgradeRun(const UpgradeRun& run) {
   UpgradeChoice = 0;
   UpgradeRetries = 0;
-  if (!run.channel) Busy = false;
+  if (!run.channel) Session.Busy = false;
 }
 
 void TfrmInterface::EnableUpgradeButton(const UpgradeRun& run) {

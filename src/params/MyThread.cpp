@@ -3,8 +3,7 @@
 #include <QCoreApplication>
 #include <condition_variable>
 #include <mutex>
-
-#include "app/TfrmInterface.h"
+#include <utility>
 
 namespace {
 
@@ -66,14 +65,7 @@ void ServeMainThreadCalls() {
   s.done.notify_all();
 }
 
-MyThread::MyThread(bool createSuspended) {
-  // Taken on the main thread, which may clear the identity while the worker
-  // still reads it.
-  if (frmInterface) {
-    controller_ = frmInterface->ControllerName;
-    hardware_ = frmInterface->HardwareVersion;
-    firmware_ = frmInterface->FirmwareVersion;
-  }
+MyThread::MyThread(std::function<void()> job, bool createSuspended) : job_(std::move(job)) {
   if (!createSuspended) start();
 }
 
@@ -85,5 +77,5 @@ MyThread::~MyThread() {
 }
 
 void MyThread::run() {
-  if (frmInterface) frmInterface->ThreadLoadProfile(controller_, hardware_, firmware_);
+  if (job_) job_();
 }

@@ -12,16 +12,16 @@ class MyThread : public QThread {
   Q_OBJECT
 
  public:
-  // Starts at once unless createSuspended; start() then starts it.
-  explicit MyThread(bool createSuspended);
+  // Runs job on the worker. Starts at once unless createSuspended; start()
+  // then starts it.
+  MyThread(std::function<void()> job, bool createSuspended);
   ~MyThread() override;
 
  protected:
-  // Execute: loads the profile into the main window (frmInterface).
   void run() override;
 
  private:
-  QString controller_, hardware_, firmware_;
+  std::function<void()> job_;
 };
 
 // Worker side: runs fn on the main thread and returns once it has run. On

@@ -11,8 +11,8 @@
 #include "app/ScopeGuard.h"
 #include "app/TfrmInterface.h"
 #include "app/WindowWidgets.h"
-#include "device/HandlerScope.h"
 #include "device/Identification.h"
+#include "device/OperationGuard.h"
 #include "params/ItemControls.h"
 #include "params/LinkRules.h"
 #include "params/Profile.h"
@@ -56,8 +56,8 @@ class WidgetBoard : public ItemBoard {
       w_.itemChange(cb);
     }
   }
-  int mode(int n) const override { return InRange(n) ? w_.ItemDefs[n].mode : 0; }
-  QString link(int n) const override { return InRange(n) ? w_.ItemDefs[n].link : QString(); }
+  int mode(int n) const override { return InRange(n) ? w_.Session.ItemDefs[n].mode : 0; }
+  QString link(int n) const override { return InRange(n) ? w_.Session.ItemDefs[n].link : QString(); }
   void setValueBoxVisible(int n, bool visible) override {
     if (QWidget* box = valueBox(n)) box->setVisible(visible);
   }
@@ -69,7 +69,7 @@ class WidgetBoard : public ItemBoard {
     // A curve the device's block cannot store is not offered for editing.
     if (QWidget* box = valueBox(n); box && !IsNotStored(box)) w_.itemClick(box);
   }
-  bool editorsAllowed() const override { return !w_.Busy && !w_.VersionSwitching; }
+  bool editorsAllowed() const override { return !w_.Session.Busy && !w_.VersionSwitching; }
   bool selectionStandsIn(int n) const override { return IsKept(combo(n)); }
 
  private:
@@ -135,22 +135,22 @@ void TfrmInterface::itemChange(QObject* sender) {
 }
 
 void TfrmInterface::ModeSelectorChange() {
-  if (Busy || !DeviceIdentified || RebuildPending) return;
   // The selector whose change runs here is one of the widgets a reset
-  // rebuilds: the scope keeps it alive until this returns.
-  HandlerScope scope(*this);
-  FlagGuard busy(Busy);
+  // rebuilds: the operation's scope keeps it alive until this returns. A
+  // page build re-reads the mode while its own scope is open, and the
+  // selector works in the demo too.
+  OperationRule rule;
+  rule.refusedInDemo = false;
+  rule.refusedWhileHandlerWaits = false;
+  OperationGuard op(*this, rule);
+  if (!op) return;
   FlagGuard switching(ModeSwitching);
   // The large car blocks are 736 bytes long, the others 240.
-  OpenProgress(LargeCarHardware(HardwareVersion) ? 736 : 240);
-  struct CloseProgress {
-    TfrmInterface& w;
-    ~CloseProgress() { w.FreeProgress(); }
-  } closeProgress{*this};
+  OpenProgress(LargeCarHardware(Session.HardwareVersion) ? 736 : 240);
   // A failed read keeps the widgets of the previous mode; the selector
   // shows the new one. Nothing is reported.
   const bool readOk = ReadSettings().isEmpty();
-  if (readOk && !scope.interrupted()) ShowDeviceSettings();
+  if (readOk && !op.interrupted()) ShowDeviceSettings();
 }
 
 void TfrmInterface::itemEnterFocus(QObject* sender) {

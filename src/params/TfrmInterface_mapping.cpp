@@ -63,9 +63,10 @@ void TfrmInterface::SetupOptionCombo(int item, const ComboArgs& c) {
 
 void TfrmInterface::ShowDeviceSettings() {
   SoftwareTooOld = false;
-  const DeviceFamily family = FamilyOf(ControllerName, HardwareVersion);
-  const ShowPlan plan = PlanShowSettings(SettingsBlock, sizeof(SettingsBlock), family, CurrentBlockLayout(),
-                                         ControllerName, CurrentProfile());
+  const DeviceFamily family = FamilyOf(Session.ControllerName, Session.HardwareVersion);
+  const ShowPlan plan =
+      PlanShowSettings(Session.SettingsBlock, sizeof(Session.SettingsBlock), family,
+                       Session.CurrentBlockLayout(), Session.ControllerName, Session.CurrentProfile());
 
   if (plan.mode) {
     if (QComboBox* mode = PageItems.modeCombo()) {
@@ -135,9 +136,9 @@ void TfrmInterface::ShowDeviceSettings() {
     return;
   }
   ListBox1->setItemIndex(1);
-  const FirstPage first =
-      ChooseFirstPage(false, ESCSpeedController1 && ESCSpeedController1->isChecked(), ReadAttempts,
-                      HardwareVersion, ControllerName, VORTELIN5 && VORTELIN5->isChecked());
+  const FirstPage first = ChooseFirstPage(false, Session.DeviceMode == KindEntry::ESCSpeedController1,
+                                          Session.ReadAttempts, Session.HardwareVersion,
+                                          Session.ControllerName, IsModuleSettingsMode(Session.DeviceMode));
   switch (first) {
     case FirstPage::Parameters:
       ListBoxItemClick(ListBoxItem2);
@@ -153,7 +154,7 @@ void TfrmInterface::ShowDeviceSettings() {
 
 void TfrmInterface::CollectDeviceSettings() {
   std::array<ItemWidgets, kMaxItems> items{};
-  for (int i = 0; i < ItemCount; ++i) {
+  for (int i = 0; i < Session.ItemCount; ++i) {
     ItemWidgets& w = items[static_cast<size_t>(i)];
     QComboBox* combo = PageItems.combo(i);
     if (combo) {
@@ -171,7 +172,7 @@ void TfrmInterface::CollectDeviceSettings() {
       w.hasTrack = true;
       w.trackValue = bar->doubleValue();
       w.keepValue = IsKept(bar) || IsNotStored(bar);
-    } else if (auto* hex = qobject_cast<QLineEdit*>(value); hex && IsCurveMode(ItemDefs[i].mode)) {
+    } else if (auto* hex = qobject_cast<QLineEdit*>(value); hex && IsCurveMode(Session.ItemDefs[i].mode)) {
       w.hasCurveBox = true;
       w.curveHex = hex->text();
       w.keepCurve = IsNotStored(hex);
@@ -187,8 +188,9 @@ void TfrmInterface::CollectDeviceSettings() {
     mode.keepSelected = IsKept(cbMode);
     mode.keepName = IsKept(eName);
   }
-  CollectSettings(SettingsBlock, sizeof(SettingsBlock), FamilyOf(ControllerName, HardwareVersion),
-                  CurrentBlockLayout(), CurrentProfile(), items, mode);
+  CollectSettings(Session.SettingsBlock, sizeof(Session.SettingsBlock),
+                  FamilyOf(Session.ControllerName, Session.HardwareVersion), Session.CurrentBlockLayout(),
+                  Session.CurrentProfile(), items, mode);
 }
 
 void TfrmInterface::SetItemsEnabled(bool enabled) {

@@ -110,7 +110,7 @@ void TfrmInterface::BuildParameterPages() {
   }
 
   const bool chinese = ChineseChosen();
-  const PagePlan plan = PlanPages(CurrentProfile(), chinese);
+  const PagePlan plan = PlanPages(Session.CurrentProfile(), chinese);
   PendingHandlers handlersPending;
   for (const QString& reason : plan.reasons) WarnProfileOnce(reason);
 
@@ -127,8 +127,8 @@ void TfrmInterface::BuildParameterPages() {
   ApplyLinkRules();
   ShowOfferedPages();
   FillAddonReadouts();
-  if (DeviceIdentified && !ControllerName.isEmpty() && !HardwareVersion.isEmpty() &&
-      !FirmwareVersion.isEmpty())
+  if (Session.DeviceIdentified && !Session.ControllerName.isEmpty() && !Session.HardwareVersion.isEmpty() &&
+      !Session.FirmwareVersion.isEmpty())
     ShowDeviceSettings();
 }
 
@@ -277,7 +277,7 @@ void TfrmInterface::ConnectItemHandlers(const PendingHandlers& handlersPending) 
 }
 
 void TfrmInterface::WarnProfileOnce(const QString& reason) {
-  const QString text = QStringLiteral("Profile %1: %2").arg(ControllerName, reason);
+  const QString text = QStringLiteral("Profile %1: %2").arg(Session.ControllerName, reason);
   if (ProfileWarnings.contains(text)) return;
   ProfileWarnings.append(text);
   qWarning("%s", qUtf8Printable(text));
@@ -285,13 +285,13 @@ void TfrmInterface::WarnProfileOnce(const QString& reason) {
 
 void TfrmInterface::MarkUnstorableItems() {
   // Only a device's layout says what its block can hold.
-  if (!DeviceIdentified || ControllerName.isEmpty()) return;
-  const DeviceFamily family = FamilyOf(ControllerName, HardwareVersion);
+  if (!Session.DeviceIdentified || Session.ControllerName.isEmpty()) return;
+  const DeviceFamily family = FamilyOf(Session.ControllerName, Session.HardwareVersion);
   QString tip = LangIni ? LangIni->readString("common", LangKey("not_stored"), QString()) : QString();
   if (tip.isEmpty())
     tip = QStringLiteral("This device's settings have no place for this value; it is not written.");
-  for (const StorageProblem& p :
-       FindStorageProblems(family, CurrentBlockLayout(), ControllerName, CurrentProfile())) {
+  for (const StorageProblem& p : FindStorageProblems(family, Session.CurrentBlockLayout(),
+                                                     Session.ControllerName, Session.CurrentProfile())) {
     QWidget* combo = PageItems.combo(p.item);
     QWidget* value = PageItems.value(p.item);
     // Items not on any page have nothing to disable and nothing to say.
@@ -307,7 +307,7 @@ void TfrmInterface::ApplyLinkRules() {
   // rebuild the pages under the walk.
   const std::vector<ItemWidgetRegistry::BuiltItem> built = PageItems.builtItems();
   for (const ItemWidgetRegistry::BuiltItem& it : built) {
-    if (ItemDefs[it.index].link.isEmpty()) continue;
+    if (Session.ItemDefs[it.index].link.isEmpty()) continue;
     QComboBox* cb = PageItems.combo(it.index);
     // The window may be disabled around a device operation: only the
     // combo's own state counts.
@@ -317,15 +317,16 @@ void TfrmInterface::ApplyLinkRules() {
 
 void TfrmInterface::ShowOfferedPages() {
   NavigationState s;
-  s.escKind = ESCSpeedController1 && ESCSpeedController1->isChecked();
-  s.motorCheckerKind = MotorChecker1 && MotorChecker1->isChecked();
-  s.lcdCardKind = LCDProgramCard1 && LCDProgramCard1->isChecked();
+  s.escKind = Session.DeviceMode == KindEntry::ESCSpeedController1;
+  s.motorCheckerKind = Session.DeviceMode == KindEntry::MotorChecker1;
+  s.lcdCardKind = Session.DeviceMode == KindEntry::LCDProgramCard1;
   s.demo = Demo1 && Demo1->isChecked();
-  s.identified = DeviceIdentified;
-  QAction* modules[] = {VORTELIN1, VORTELIN2, VORTELIN3, VORTELIN4, VORTELIN5};
-  for (int k = 0; k < 5; ++k) s.vortelin[static_cast<size_t>(k)] = modules[k] && modules[k]->isChecked();
-  s.controller = ControllerName;
-  s.tabCount = TabCount;
+  s.identified = Session.DeviceIdentified;
+  const KindEntry modules[] = {KindEntry::VORTELIN1, KindEntry::VORTELIN2, KindEntry::VORTELIN3,
+                               KindEntry::VORTELIN4, KindEntry::VORTELIN5};
+  for (size_t k = 0; k < 5; ++k) s.vortelin[k] = Session.DeviceMode == modules[k];
+  s.controller = Session.ControllerName;
+  s.tabCount = Session.TabCount;
   const OfferedPages o = ChooseOfferedPages(s);
 
   auto place = [this](NavItem* item, bool offered) {
@@ -353,22 +354,22 @@ void TfrmInterface::ShowOfferedPages() {
 }
 
 void TfrmInterface::FillAddonReadouts() {
-  if (AddonMode != 1) return;
+  if (Session.AddonMode != 1) return;
   const bool chinese = ChineseChosen();
   std::array<ReadoutUnits, 4> units;
   std::array<QLineEdit*, 4> boxes{};
   for (int k = 0; k < 4; ++k) {
-    boxes[static_cast<size_t>(k)] = qobject_cast<QLineEdit*>(PageItems.value(AddonIndex + k));
+    boxes[static_cast<size_t>(k)] = qobject_cast<QLineEdit*>(PageItems.value(Session.AddonIndex + k));
     if (!boxes[static_cast<size_t>(k)]) continue;
     const int tag = boxes[static_cast<size_t>(k)]->property("Tag").toInt();
     if (tag < 0 || tag >= kMaxItems) continue;
-    const ITEM& it = ItemDefs[tag];
+    const ITEM& it = Session.ItemDefs[tag];
     units[static_cast<size_t>(k)] =
         chinese ? ReadoutUnits{it.cunit, it.cunit1, it.cunit2} : ReadoutUnits{it.eunit, it.eunit1, it.eunit2};
   }
   std::array<bool, 4> present{};
   for (size_t k = 0; k < 4; ++k) present[k] = boxes[k] != nullptr;
-  const auto texts = AddonReadoutTexts(StatusBlock, Demo1 && Demo1->isChecked(), units, present);
+  const auto texts = AddonReadoutTexts(Session.StatusBlock, Demo1 && Demo1->isChecked(), units, present);
   for (size_t k = 0; k < 4; ++k)
     if (boxes[k] && texts[k]) boxes[k]->setText(*texts[k]);
 }

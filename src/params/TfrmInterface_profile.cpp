@@ -15,43 +15,11 @@ bool TfrmInterface::ChineseChosen() const {
   return Chinese1 && Chinese1->isChecked();
 }
 
-Profile TfrmInterface::CurrentProfile() const {
-  Profile p;
-  p.tabCount = TabCount;
-  p.itemCount = ItemCount;
-  p.addonIndex = AddonIndex;
-  p.addonMode = AddonMode;
-  p.siteEnabled = SiteEnabled;
-  p.siteCValue = SiteCValue;
-  p.siteEValue = SiteEValue;
-  p.siteLink = SiteLink;
-  p.siteCHelp = SiteCHelp;
-  p.siteEHelp = SiteEHelp;
-  for (int i = 0; i < kMaxTabs; ++i) p.tabs[static_cast<size_t>(i)] = TabDefs[i];
-  for (int i = 0; i < kMaxItems; ++i) p.items[static_cast<size_t>(i)] = ItemDefs[i];
-  return p;
-}
-
-void TfrmInterface::StoreProfile(const Profile& p) {
-  TabCount = p.tabCount;
-  ItemCount = p.itemCount;
-  AddonIndex = p.addonIndex;
-  AddonMode = p.addonMode;
-  SiteEnabled = p.siteEnabled;
-  SiteCValue = p.siteCValue;
-  SiteEValue = p.siteEValue;
-  SiteLink = p.siteLink;
-  SiteCHelp = p.siteCHelp;
-  SiteEHelp = p.siteEHelp;
-  for (int i = 0; i < kMaxTabs; ++i) TabDefs[i] = p.tabs[static_cast<size_t>(i)];
-  for (int i = 0; i < kMaxItems; ++i) ItemDefs[i] = p.items[static_cast<size_t>(i)];
-}
-
 void TfrmInterface::LoadDeviceProfile(const QString& section) {
   // A running worker writes the same profile fields: let it finish first.
   WaitForProfileThread();
-  if (!section.isEmpty()) ControllerName = section;
-  LoadProfileFor(section, ControllerName, HardwareVersion, FirmwareVersion);
+  if (!section.isEmpty()) Session.ControllerName = section;
+  LoadProfileFor(section, Session.ControllerName, Session.HardwareVersion, Session.FirmwareVersion);
 }
 
 void TfrmInterface::LoadProfileFor(const QString& section, const QString& controller, const QString& hardware,
@@ -59,7 +27,7 @@ void TfrmInterface::LoadProfileFor(const QString& section, const QString& contro
   static const IniFile kEmpty;
   const IniFile& ini = LangIni ? *LangIni : kEmpty;
   const ProfileSections sections = ChooseProfileSections(ini, section, controller, hardware, firmware);
-  Profile p = CurrentProfile();
+  Profile p = Session.CurrentProfile();
   ReadProfile(ini, sections, p);
 
   // The page icons are widgets: they are set on the main thread only.
@@ -69,7 +37,7 @@ void TfrmInterface::LoadProfileFor(const QString& section, const QString& contro
     LoadImageFile(tabImage9, p.dataIcon);
     LoadImageFile(tabImage10, p.calcIcon);
   });
-  StoreProfile(p);
+  Session.StoreProfile(p);
 }
 
 void TfrmInterface::ThreadLoadProfile(const QString& controller, const QString& hardware,
@@ -77,12 +45,23 @@ void TfrmInterface::ThreadLoadProfile(const QString& controller, const QString& 
   LoadProfileFor(QString(), controller, hardware, firmware);
   // Every profile write above happens before a main thread that reads the
   // flag with acquire ordering sees it set.
-  ProfileLoaded.store(true, std::memory_order_release);
+  Session.ProfileLoaded.store(true, std::memory_order_release);
+}
+
+MyThread* TfrmInterface::NewProfileWorker(bool createSuspended) {
+  // Taken on the main thread, which may clear the identity while the worker
+  // still reads it.
+  return new MyThread(
+      [controller = Session.ControllerName, hardware = Session.HardwareVersion,
+       firmware = Session.FirmwareVersion] {
+        if (frmInterface) frmInterface->ThreadLoadProfile(controller, hardware, firmware);
+      },
+      createSuspended);
 }
 
 bool TfrmInterface::ProfileReady() {
   ServeMainThreadCalls();
-  return ProfileLoaded.load(std::memory_order_acquire);
+  return Session.ProfileLoaded.load(std::memory_order_acquire);
 }
 
 void TfrmInterface::WaitForProfileThread() {

@@ -37,9 +37,10 @@ struct DeviceValues {
 
 DeviceValues DeviceValuesOf(const TfrmInterface& w) {
   DeviceValues d;
-  const ShowPlan plan = PlanShowSettings(w.SettingsBlock, sizeof(w.SettingsBlock),
-                                         FamilyOf(w.ControllerName, w.HardwareVersion),
-                                         w.CurrentBlockLayout(), w.ControllerName, w.CurrentProfile());
+  const ShowPlan plan =
+      PlanShowSettings(w.Session.SettingsBlock, sizeof(w.Session.SettingsBlock),
+                       FamilyOf(w.Session.ControllerName, w.Session.HardwareVersion),
+                       w.Session.CurrentBlockLayout(), w.Session.ControllerName, w.Session.CurrentProfile());
   for (const ItemShow& s : plan.items) {
     if (s.combo) d.entries[s.index] = s.combo->current;
     if (s.spin) d.numbers[s.index] = s.spin->value;
@@ -100,16 +101,16 @@ std::optional<ExportedItem> SnapshotItem(const TfrmInterface& w, const PlannedIt
 
 ExportSnapshot TfrmInterface::SnapshotItems() const {
   ExportSnapshot s;
-  s.controller = ControllerName;
-  s.hardware = HardwareVersion;
-  s.firmware = FirmwareVersion;
-  s.siteEnabled = SiteEnabled;
-  if (SiteEnabled) {
+  s.controller = Session.ControllerName;
+  s.hardware = Session.HardwareVersion;
+  s.firmware = Session.FirmwareVersion;
+  s.siteEnabled = Session.SiteEnabled;
+  if (Session.SiteEnabled) {
     if (const QComboBox* mode = PageItems.modeCombo()) s.modeText = mode->currentText();
     if (const QLineEdit* name = PageItems.nameBox()) s.name = name->text();
   }
   const DeviceValues device = DeviceValuesOf(*this);
-  const PagePlan plan = PlanPages(CurrentProfile(), ChineseChosen());
+  const PagePlan plan = PlanPages(Session.CurrentProfile(), ChineseChosen());
   for (const PlannedPage& page : plan.pages)
     for (const PlannedItem& planned : page.items)
       if (auto it = SnapshotItem(*this, planned, device)) s.items.push_back(std::move(*it));
@@ -119,11 +120,11 @@ ExportSnapshot TfrmInterface::SnapshotItems() const {
 void TfrmInterface::Export1Click() {
   // The file dialog waits: a device reset meanwhile leaves nothing to export.
   HandlerScope scope(*this);
-  if (TabCount < 1) return;
+  if (Session.TabCount < 1) return;
   QString path =
       Prompter().saveFileName(this, QString(), QString(), QStringLiteral("TXT Config File (*.txt)"));
   if (path.isEmpty()) return;
-  if (scope.interrupted() || TabCount < 1) {
+  if (scope.interrupted() || Session.TabCount < 1) {
     qInfo("export: the device changed while the file was chosen; nothing saved");
     return;
   }
@@ -173,7 +174,8 @@ void TfrmInterface::Import1Click() {
   if (const QString problem = SettingsFileProblem(bytes); !problem.isEmpty()) return refuse(problem);
   IniFile file;
   file.loadFromBytes(bytes);
-  const QString section = SettingsSectionName(ControllerName, HardwareVersion, FirmwareVersion);
+  const QString section =
+      SettingsSectionName(Session.ControllerName, Session.HardwareVersion, Session.FirmwareVersion);
   if (!ImportMatches(file, section)) {
     ReportMessage(LangIni->readString(kCommon, LangKey(QStringLiteral("importerror")),
                                       QStringLiteral("can't import differ version's setting")),
@@ -183,10 +185,10 @@ void TfrmInterface::Import1Click() {
   // A value the file holds as the export writes it now is left alone, mark
   // and all: an unchanged kept value keeps the device's bytes. Any other
   // value is the user's choice and takes the mark away.
-  if (SiteEnabled)
+  if (Session.SiteEnabled)
     if (QLineEdit* box = PageItems.nameBox())
       if (std::optional<QString> name = PlanNameImport(file, section, box->text())) {
-        const DeviceFamily family = FamilyOf(ControllerName, HardwareVersion);
+        const DeviceFamily family = FamilyOf(Session.ControllerName, Session.HardwareVersion);
         const bool trim = family != DeviceFamily::FamilyStandard;
         const auto stored = EncodeModeName(*name, trim);
         const QString written = DecodeModeName(stored.data());
@@ -207,7 +209,7 @@ void TfrmInterface::Import1Click() {
       }
   QStringList refused;
   const DeviceValues device = DeviceValuesOf(*this);
-  const PagePlan pages = PlanPages(CurrentProfile(), ChineseChosen());
+  const PagePlan pages = PlanPages(Session.CurrentProfile(), ChineseChosen());
   for (const PlannedPage& page : pages.pages)
     for (const PlannedItem& planned : page.items) {
       // Each item as it stands now: the rule of an earlier item may have

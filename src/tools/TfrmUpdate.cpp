@@ -1,36 +1,21 @@
 #include "tools/TfrmUpdate.h"
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPolygon>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QUrl>
-#include <climits>
-#include <memory>
 
-#include "app/ScopeGuard.h"
-#include "tools/UpdateHttp.h"
-#include "tools/UpdateRules.h"
-#include "tools/UpdateSignature.h"
-#include "tools/UpdateStaging.h"
+#include "tools/UpdateFlow.h"
 
-TfrmUpdate::TfrmUpdate(QWidget* owner, const QString& dataDir)
+TfrmUpdate::TfrmUpdate(UpdateFlow& flow, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint),
-      dataDir_(dataDir),
-      http_(new update::UpdateHttp(this)) {
+      flow_(flow) {
   setObjectName("frmUpdate");
   setWindowTitle(QString::fromUtf8("更新信息"));
   setFixedSize(520, 340);
@@ -94,157 +79,54 @@ TfrmUpdate::TfrmUpdate(QWidget* owner, const QString& dataDir)
   grid->setRowStretch(1, 1);
   grid->setColumnStretch(1, 1);
 
+  const UpdateFlow::View& view = flow.view();
+  setWindowTitle(view.title);
+  Label1->setText(view.label);
+  btnInstall->setText(view.installText);
+  btnCancel->setText(view.cancelText);
+  JvMemo1->setPlainText(view.notes);
+  if (view.offer) {
+    btnInstall->setEnabled(view.installEnabled);
+    ProgressBar1->setMaximum(view.maximum);
+  } else {
+    btnInstall->hide();
+  }
+
   connect(btnInstall, &QPushButton::clicked, this, [this] { btnInstallClick(); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+  connect(&flow, &UpdateFlow::progressChanged, this, [this](int value) { ProgressBar1->setValue(value); });
+  connect(&flow, &UpdateFlow::downloadStarted, this, [this] {
+    ProgressBar1->show();
+    btnInstall->setEnabled(false);
+    btnCancel->setEnabled(false);
+  });
+  connect(&flow, &UpdateFlow::downloadFailed, this, [this](const QString& reason) { showFailure(reason); });
+  connect(&flow, &UpdateFlow::downloadDone, this, [this] { accept(); });
+  connect(&flow, &UpdateFlow::retryAllowed, this, [this] {
+    if (isVisible()) btnInstall->setEnabled(true);
+  });
 }
 
 TfrmUpdate::~TfrmUpdate() = default;
 
 void TfrmUpdate::btnCancelClick() {
-  Cancelled = true;
+  flow_.cancel();
   reject();
 }
 
 void TfrmUpdate::reject() {
-  // Closing while files arrive ends the transfer; the loop then stops.
-  if (downloading_) http_->abort();
+  flow_.abortDownload();
   QDialog::reject();
 }
 
-void TfrmUpdate::AllowRetry() {
-  if (!downloading_) btnInstall->setEnabled(true);
-}
-
-void TfrmUpdate::fail(const QString& reason) {
-  failure_ = reason;
-  qWarning("update: download failed: %s", qUtf8Printable(reason));
-}
-
 void TfrmUpdate::btnInstallClick() {
-  // A click that arrives while files are fetched (the poll may have
-  // enabled the button again) starts nothing.
-  if (downloading_) return;
-  InstallClicked = true;
-  failure_.clear();
-  ProgressBar1->setValue(0);
-  QPointer<TfrmUpdate> self(this);
-  const QString error = [&] {
-    FlagGuard running(downloading_, true);
-    return downloadAll();
-  }();
-  if (!self) return;
-  if (!error.isEmpty()) {
-    fail(error);
-    // The dialog stays with both buttons off until the user closes it; the
-    // check reports the failure from the flags.
-    btnInstall->setEnabled(false);
-    btnCancel->setEnabled(false);
-    Label1->setText(FailText);
-    JvMemo1->appendPlainText(QStringLiteral("\n") + error);
-    return;
-  }
-  accept();
+  flow_.install();
 }
 
-namespace {
-// Hex SHA-256 of a file; empty when it cannot be read whole.
-QString FileSha256(const QString& path) {
-  QFile f(path);
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f)) return QString();
-  return QString::fromLatin1(hash.result().toHex());
-}
-}  // namespace
-
-QString TfrmUpdate::downloadAll() {
-  using namespace update;
-  const QStringList addresses = SplitAddresses(UrlList);
-  if (addresses.isEmpty()) return QStringLiteral("nothing to download");
-  const QByteArray key = UpdatePublicKey();
-  if (key.isEmpty())
-    return tr("This build of the program carries no update signing key, so it downloads nothing.");
-  // Without a digest per address a download could be any signed file,
-  // last year's package included.
-  if (Digests.size() != addresses.size())
-    return QStringLiteral("the offer names no digest for its downloads");
-  if (DatabaseMode)
-    for (const QString& address : addresses)
-      if (AddressType(address) != QLatin1String(kPackageType))
-        return QStringLiteral("%1 is not a database package").arg(address);
-  Staging staging(dataDir_);
-  if (!staging.isValid()) return QStringLiteral("cannot make a staging folder in the data folder");
-
-  ProgressBar1->show();
+void TfrmUpdate::showFailure(const QString& reason) {
+  // The dialog stays with both buttons off until the user closes it.
   btnInstall->setEnabled(false);
   btnCancel->setEnabled(false);
-
-  struct Fetched {
-    QString path;
-    QString type;
-  };
-  std::vector<Fetched> fetched;
-  for (qsizetype i = 0; i < addresses.size(); ++i) {
-    const QString& address = addresses[i];
-    ProgressBase = ProgressBar1->value();
-    const std::optional<QString> name = AddressFileName(address);
-    if (!name) return QStringLiteral("the address %1 names no file").arg(address);
-    const QUrl url(address);
-    if (!url.isValid() || url.isRelative()) return QStringLiteral("the address %1 is not valid").arg(address);
-    const QString type = AddressType(address);
-    const QString target = staging.downloadPath(*name);
-    const bool withProgress = !DatabaseMode;
-    // No larger than HEAD announced; without a size, no larger than an
-    // unpacked package may grow.
-    const qint64 announced = i < Sizes.size() ? Sizes[i] : -1;
-    const qint64 cap = announced >= 0 ? announced : ZipLimits().maxBytes;
-    const HttpResult got = http_->download(url, target, cap, [this, withProgress](qint64 bytes) {
-      if (withProgress) ProgressBar1->setValue(int(std::min<qint64>(ProgressBase + bytes, INT_MAX)));
-    });
-    if (!got.ok) return QStringLiteral("%1: %2").arg(address, got.error);
-    const HttpResult sig = http_->get(QUrl(address + QLatin1String(kSignatureSuffix)), 1024);
-    if (!sig.ok) {
-      QFile::remove(target);
-      return QStringLiteral("%1: no signature (%2)").arg(address, sig.error);
-    }
-    if (!VerifyFileSignature(target, sig.body, key)) {
-      QFile::remove(target);
-      return tr("The signature of %1 does not match; the file was deleted.").arg(address);
-    }
-    if (FileSha256(target) != Digests[i]) {
-      QFile::remove(target);
-      return QStringLiteral("%1 is not the file this update offered; it was deleted").arg(address);
-    }
-    fetched.push_back({target, type});
-  }
-
-  if (DatabaseMode) {
-    // Everything arrived and verified: unpack all, check all, then install.
-    for (const Fetched& f : fetched)
-      if (const QString why = staging.unpack(f.path); !why.isEmpty()) return why;
-    if (const QString why = staging.check(OfferedVersion); !why.isEmpty()) return why;
-    if (const QString why = staging.commit(); !why.isEmpty()) return why;
-    DatabaseDownloaded = true;
-    return QString();
-  }
-
-  // Program mode: the set-up program goes beside the data and is started.
-  for (const Fetched& f : fetched) {
-    if (f.type != QLatin1String(kSetupType)) {
-      qInfo("update: %s is not a set-up program; not kept", qUtf8Printable(f.path));
-      continue;
-    }
-    const QString setup = QDir(dataDir_).filePath(QLatin1String(kSetupFile));
-    QFile::remove(setup);
-    if (!QFile::rename(f.path, setup)) return QStringLiteral("cannot place the set-up program");
-    QFile::setPermissions(setup, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (!StartSetup(setup, dataDir_)) return QStringLiteral("the set-up program did not start");
-    SetupStarted = true;
-  }
-  if (!SetupStarted) return QStringLiteral("the update holds no set-up program");
-  return QString();
-}
-
-bool TfrmUpdate::StartSetup(const QString& program, const QString& workingDir) {
-  // Started directly, never through a shell, and left to run on its own.
-  return QProcess::startDetached(program, {}, workingDir);
+  Label1->setText(flow_.view().failText);
+  JvMemo1->appendPlainText(QStringLiteral("\n") + reason);
 }

@@ -221,8 +221,10 @@ TEST_F(DataFolderTest, WithoutAUserFolderTheShippedOneIsUsedAndTheUserTold) {
 namespace {
 // Sets a file's modification time to seconds before now (and keeps it when
 // the file is rewritten with the same stamp).
-void SetAge(const QString& path, qint64 seconds, long nanoseconds = 0) {
-  timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - seconds, nanoseconds}};
+// Ages are counted from now, or from a moment the caller fixed, so that two
+// files dated "an hour ago" get the same time even across a second's tick.
+void SetAge(const QString& path, qint64 seconds, long nanoseconds = 0, time_t now = ::time(nullptr)) {
+  timespec times[2] = {{0, UTIME_OMIT}, {now - seconds, nanoseconds}};
   ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 }  // namespace
@@ -322,9 +324,10 @@ TEST_F(DataFolderTest, OnlyAFewNumberedBackupsAreKept) {
 // A shipped file whose size and time are those recorded is not read: seen
 // by changing its bytes and putting its time back, which goes unnoticed.
 TEST_F(DataFolderTest, ShippedFilesAreReadWhenTheirSizeOrTimeChanged) {
+  time_t now = 0;
   auto settle = [&] {
     QDirIterator it(shipped(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) SetAge(it.next(), 3600);
+    while (it.hasNext()) SetAge(it.next(), 3600, 0, now);
   };
   const struct {
     const char* name;
@@ -340,6 +343,7 @@ TEST_F(DataFolderTest, ShippedFilesAreReadWhenTheirSizeOrTimeChanged) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
+    now = ::time(nullptr);
     QDir(root.path()).removeRecursively();
     QDir().mkpath(root.path());
     build(kLangV1, "db v1");
@@ -354,7 +358,7 @@ TEST_F(DataFolderTest, ShippedFilesAreReadWhenTheirSizeOrTimeChanged) {
       WriteAll(inUser(kSeedRecordName), old);
     }
     WriteAll(inShipped("sample_settings.db3"), r.db);
-    SetAge(inShipped("sample_settings.db3"), r.age);
+    SetAge(inShipped("sample_settings.db3"), r.age, 0, now);
     const DataFolderResult result = seed();
     EXPECT_TRUE(result.problems.isEmpty()) << result.problems.join('\n').toStdString();
     EXPECT_EQ(ReadAll(inUser("sample_settings.db3")), r.replaced ? r.db : QByteArray("db v1"));

@@ -245,13 +245,13 @@ class HelpWindowTest : public HelpFolderTest {
     env.dataDir = dir.path();
     env.prompts = &prompts;
     w = std::make_unique<TfrmInterface>(env);
-    w->ItemDefs[0].chelp = QString::fromUtf8("电池");
-    w->ItemDefs[0].ehelp = "Battery";
-    w->ItemDefs[1].chelp = "notes.txt;;";
-    w->ItemDefs[1].ehelp = "a.png;;b.png";
-    w->SiteCHelp = QString::fromUtf8("模式");
-    w->SiteEHelp = "one.html;;";
-    w->ControllerName = "BOAT_ESC";
+    w->Session.ItemDefs[0].chelp = QString::fromUtf8("电池");
+    w->Session.ItemDefs[0].ehelp = "Battery";
+    w->Session.ItemDefs[1].chelp = "notes.txt;;";
+    w->Session.ItemDefs[1].ehelp = "a.png;;b.png";
+    w->Session.SiteCHelp = QString::fromUtf8("模式");
+    w->Session.SiteEHelp = "one.html;;";
+    w->Session.ControllerName = "BOAT_ESC";
   }
   QWidget* layout() const { return w->Panel2->findChild<QWidget*>("helpLayout"); }
   // What the column shows: "text:...", "pictures:N", "page:name" or "".
@@ -307,7 +307,7 @@ TEST_F(HelpWindowTest, HelpCodesInBothLanguagesAndDeviceKinds) {
     SCOPED_TRACE(testing::Message() << "code " << r.code << (r.chinese ? " chs" : " eng")
                                     << (r.lcd ? " lcd" : ""));
     (r.chinese ? w->Chinese1 : w->English1)->setChecked(true);
-    (r.lcd ? w->LCDProgramCard1 : w->ESCSpeedController1)->setChecked(true);
+    w->Session.DeviceMode = r.lcd ? KindEntry::LCDProgramCard1 : KindEntry::ESCSpeedController1;
     w->ShowHelp(r.code);
     EXPECT_EQ(shown(), r.expect);
   }
@@ -337,7 +337,7 @@ TEST_F(HelpWindowTest, DeviceIdentityNeverReachesOutsideTheHelpFolder) {
   w->English1->setChecked(true);
   for (const char* name : {"../secret", "../help/../secret", "/tmp/x", "..", "a\\..\\b"}) {
     SCOPED_TRACE(name);
-    w->ControllerName = name;
+    w->Session.ControllerName = name;
     w->ShowHelp(105);
     EXPECT_EQ(shown(), "");
     EXPECT_EQ(w->web->x(), 800);
@@ -346,7 +346,7 @@ TEST_F(HelpWindowTest, DeviceIdentityNeverReachesOutsideTheHelpFolder) {
 
 TEST_F(HelpWindowTest, UnreadablePictureIsSaidInTheColumn) {
   w->English1->setChecked(true);
-  w->ItemDefs[2].ehelp = "bad.png;;motor.png;;";
+  w->Session.ItemDefs[2].ehelp = "bad.png;;motor.png;;";
   w->ShowHelp(2);
   EXPECT_TRUE(shown().startsWith("pictures:1 text:bad.png: ")) << shown().toStdString();
   EXPECT_EQ(prompts.count("message"), 0);
@@ -355,7 +355,7 @@ TEST_F(HelpWindowTest, UnreadablePictureIsSaidInTheColumn) {
 TEST_F(HelpWindowTest, FifoInTheHelpFolderIsSaidNotOpened) {
   ASSERT_EQ(::mkfifo(QFile::encodeName(help + "/pipe.png").constData(), 0600), 0);
   w->English1->setChecked(true);
-  w->ItemDefs[2].ehelp = "pipe.png;;motor.png;;";
+  w->Session.ItemDefs[2].ehelp = "pipe.png;;motor.png;;";
   w->ShowHelp(2);
   EXPECT_EQ(shown(), "pictures:1 text:pipe.png: it is a named pipe (FIFO), not a file\n");
 }

@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/CloseForSignal.h"
 #include "app/IniFile.h"
 #include "app/NavList.h"
 #include "app/TerminationSignals.h"
@@ -44,6 +45,7 @@
 #include "sim/ScriptedPrompts.h"
 #include "tools/RecorderPage.h"
 #include "tools/SpeedCalcPage.h"
+#include "tools/UpdateFlow.h"
 
 namespace {
 
@@ -289,7 +291,7 @@ TEST(VersionFile, AnUnreadableOneIsNamedAndReplacedByTheShippedOne) {
     const QString text = prompts.last("message").text;
     EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path))) << text.toStdString();
     EXPECT_TRUE(text.contains(QString::fromUtf8(r.told))) << text.toStdString();
-    EXPECT_EQ(w->LocalVersion, r.restored ? "V4.0.4" : "") << text.toStdString();
+    EXPECT_EQ(w->Updates->installed().program, r.restored ? "V4.0.4" : "") << text.toStdString();
     w.reset();
 
     const bool had = r.users != "<none>";

@@ -161,8 +161,8 @@ TEST_F(WindowTest, StartsWithBuiltInDefaultsWithoutLangIni) {
   EXPECT_EQ(w->Circle1->fill(), Lamp::darkColor());
   EXPECT_TRUE(w->Timer1->isActive());
   EXPECT_EQ(w->Timer1->interval(), 100);
-  EXPECT_EQ(w->DeviceHead, 0xA5);
-  EXPECT_EQ(w->DeviceTail, 0x5A);
+  EXPECT_EQ(w->Session.DeviceHead, 0xA5);
+  EXPECT_EQ(w->Session.DeviceTail, 0x5A);
   EXPECT_EQ(prompts.calls.size(), 0u);
 }
 
@@ -286,7 +286,7 @@ TEST_F(WindowTest, LanguageSwitchChangesTheTexts) {
   EXPECT_EQ(text("tabLabel1"), "About it");
 
   // With the link switched off the pass gives the connect text.
-  w->LinkOpen = false;
+  w->Session.LinkOpen = false;
   w->Chinese1->trigger();
   EXPECT_EQ(text("btnConnect"), QString::fromUtf8("连接"));
   EXPECT_EQ(text("tabLabel1"), QString::fromUtf8("关于本程序"));
@@ -295,7 +295,7 @@ TEST_F(WindowTest, LanguageSwitchChangesTheTexts) {
 TEST_F(WindowTest, LanguageSwitchWithLcdControllerShownRenamesIt) {
   writeLang("[common]\nchsDevice_menu_lcd=设定盒\nengDevice_menu_lcd=Program Box\n");
   open();
-  w->LCDProgramCard1->setChecked(true);
+  w->LCDProgramCard1->trigger();
   w->eController->setText("PROGRAMECARD");
   w->English1->trigger();
   EXPECT_EQ(w->eController->text(), "Program Box");
@@ -348,14 +348,14 @@ TEST(Navigation, DecisionTable) {
 
 TEST_F(WindowTest, NavigationShowsOnePageAndTheHelpColumn) {
   open();
-  w->ControllerName = "Calvoren_V4";
+  w->Session.ControllerName = "Calvoren_V4";
   w->ListBoxItemClick(w->ListBoxItem4);
   EXPECT_EQ(visiblePage(), 11);
   EXPECT_FALSE(w->Panel6->isHidden());
   w->ListBoxItemClick(w->ListBoxItem9);
   EXPECT_EQ(visiblePage(), 9);
   EXPECT_TRUE(w->Panel6->isHidden());
-  w->VORTELIN5->setChecked(true);
+  w->VORTELIN5->trigger();
   w->ListBoxItemClick(w->ListBoxItem8);
   EXPECT_EQ(visiblePage(), 0);
   EXPECT_FALSE(w->Panel6->isHidden());
@@ -406,15 +406,15 @@ TEST_F(WindowTest, DemonstrationEntriesFromProfileSections) {
   EXPECT_EQ(w->SpeedCalc()->CalcBoxText(1), "1111");
 
   // Choosing an entry turns the demonstration on with the identity cleared.
-  w->ControllerName = "SOMETHING";
-  w->DeviceIdentified = true;
+  w->Session.ControllerName = "SOMETHING";
+  w->Session.DeviceIdentified = true;
   w->Circle1->setFill(Lamp::litColor());
   w->Circle2->setAnimationEnabled(true);
   entries[2]->trigger();
   EXPECT_TRUE(entries[2]->isChecked());
   EXPECT_TRUE(w->Demo1->isChecked());
-  EXPECT_FALSE(w->DeviceIdentified);
-  EXPECT_TRUE(w->ControllerName.isEmpty() || w->ControllerName == "BOAT_ESC");
+  EXPECT_FALSE(w->Session.DeviceIdentified);
+  EXPECT_TRUE(w->Session.ControllerName.isEmpty() || w->Session.ControllerName == "BOAT_ESC");
   EXPECT_FALSE(w->Circle1->lit());
   EXPECT_FALSE(w->Circle2->animationEnabled());
   EXPECT_EQ(visiblePage(), 1);
@@ -499,7 +499,7 @@ TEST_F(WindowTest, ToolPagesAreBuiltWhenFirstShown) {
       EXPECT_EQ(w->tabLayout11, nullptr);
     }
     if (r.shown == 11) {
-      w->ControllerName = "Calvoren_V4";
+      w->Session.ControllerName = "Calvoren_V4";
       w->ListBoxItemClick(w->ListBoxItem4);
       ASSERT_NE(w->tabLayout11, nullptr);
       EXPECT_EQ(visiblePage(), 11);
@@ -518,7 +518,7 @@ TEST_F(WindowTest, ToolPagesAreBuiltWhenFirstShown) {
 
 TEST_F(WindowTest, TeardownWithoutLangIniCreatesItWithTheWrittenKeys) {
   open();
-  w->ControllerName = "Calvoren_V4";
+  w->Session.ControllerName = "Calvoren_V4";
   w->ListBoxItemClick(w->ListBoxItem4);
   ASSERT_FALSE(w->tabLayout11->isHidden());
   TfrmInterface* raw = w.get();
@@ -561,11 +561,11 @@ TEST_F(WindowTest, ReportMessageModes) {
   w->ReportMessage("old", 0);
   w->ReportMessage("new", 0);
   EXPECT_EQ(w->eMessage->toPlainText(), "new\nold");
-  w->VORTELIN3->setChecked(true);
+  w->VORTELIN3->trigger();
   w->ReportMessage("can", 0);
   EXPECT_EQ(w->vgmMessage->toPlainText(), "can");
   EXPECT_EQ(w->eMessage->toPlainText(), "new\nold");
-  w->VORTELIN5->setChecked(true);
+  w->VORTELIN5->trigger();
   w->ReportMessage("param", 0);
   EXPECT_EQ(w->eMessage->toPlainText(), "param\nnew\nold");
 
@@ -691,7 +691,7 @@ TEST(EscApplication, ExceptionInHandlerIsShownAndTheProgramGoesOn) {
 TEST_F(WindowTest, ExceptionInVersionSwitchStillClearsTheFlag) {
   open();
   // The scan stop throws when the switch calls it.
-  w->ChannelScan = true;
+  w->Session.ChannelScan = true;
   struct Boom {};
   try {
     FlagGuard guard(w->VersionSwitching);
@@ -701,7 +701,7 @@ TEST_F(WindowTest, ExceptionInVersionSwitchStillClearsTheFlag) {
   EXPECT_FALSE(w->VersionSwitching);
   w->English1->trigger();
   EXPECT_FALSE(w->VersionSwitching);
-  EXPECT_FALSE(w->ChannelScan);
+  EXPECT_FALSE(w->Session.ChannelScan);
 }
 
 TEST_F(WindowTest, CloseWaitsForTheRunningOperation) {
@@ -709,15 +709,15 @@ TEST_F(WindowTest, CloseWaitsForTheRunningOperation) {
   w->AutoUpdate = false;
   w->DeviceList = std::make_unique<std::vector<HidDeviceInfo>>();
   w->show();
-  w->Busy = true;
-  w->Upgrading = true;
+  w->Session.Busy = true;
+  w->Session.Upgrading = true;
   EXPECT_FALSE(w->close());
   EXPECT_TRUE(w->isVisible());
   EXPECT_TRUE(w->ClosePending);
-  EXPECT_FALSE(w->Busy);  // cleared to cancel the transfer
+  EXPECT_FALSE(w->Session.Busy);  // cleared to cancel the transfer
   w->FinishDeferredClose();
   EXPECT_TRUE(w->isVisible());  // the upgrade has not returned yet
-  w->Upgrading = false;
+  w->Session.Upgrading = false;
   w->FinishDeferredClose();
   EXPECT_FALSE(w->isVisible());
   EXPECT_FALSE(w->ClosePending);

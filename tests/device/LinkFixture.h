@@ -10,10 +10,10 @@
 class LinkFixture : public ::testing::Test {
  protected:
   LinkFixture() : api(clock), dev(api.addAdapter("/dev/hidraw0")) {
-    state.device = api.openPath("/dev/hidraw0");
+    state.session.DeviceHandle = api.openPath("/dev/hidraw0");
   }
   Link& link() {
-    if (!link_) link_ = std::make_unique<Link>(state.context(clock));
+    if (!link_) link_ = std::make_unique<Link>(state.session, clock, state.hooks());
     return *link_;
   }
   // Output frames the device got with this code.

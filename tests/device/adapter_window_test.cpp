@@ -13,6 +13,7 @@
 #include "app/TfrmInterface.h"
 #include "device/Frames.h"
 #include "device/TfrmHid.h"
+#include "sim/PersonaWindow.h"
 #include "sim/Personas.h"
 #include "sim/ScriptedPrompts.h"
 #include "sim/SimDevice.h"
@@ -22,9 +23,11 @@ using namespace frames;
 
 namespace {
 
-class AdapterWindowTest : public ::testing::Test {
+class AdapterWindowTest : public PersonaWindowTest<> {
  protected:
   AdapterWindowTest() : api(std::make_unique<SimHidApi>(scoped.clock)) {}
+  // The window goes before the HID layer it has open.
+  ~AdapterWindowTest() override { w.reset(); }
 
   void open() {
     QFile f(dir.filePath("lang.ini"));
@@ -32,30 +35,21 @@ class AdapterWindowTest : public ::testing::Test {
     f.write("[common]\nlang=eng\nautoupdate=0\n");
     f.close();
     api->attachWatcher(&watcher);
-    WindowEnv env;
-    env.dataDir = dir.path();
-    env.hid = api.get();
-    env.watcher = &watcher;
-    env.clock = &scoped.clock;
-    env.prompts = &prompts;
-    w = std::make_unique<TfrmInterface>(env);
-    // What the first activation does.
-    if (!w->NotifyRegistered) w->RegisterDevice();
+    // The watcher registered as the first activation does.
+    ASSERT_NO_FATAL_FAILURE(
+        openWindow({.freshLang = false, .keepTimer = true, .withWatcher = true, .hid = api.get()}));
     w->HidCtlDeviceArrival();
   }
 
   // The window as an identified device's operation leaves it.
   void startOperation() {
-    w->DeviceIdentified = true;
-    w->Busy = true;
+    w->Session.DeviceIdentified = true;
+    w->Session.Busy = true;
   }
 
-  QTemporaryDir dir;
-  ScopedVirtualClock scoped;
+  // Rows start over on a fresh HID layer, so this one stands in for the
+  // fixture's own.
   std::unique_ptr<SimHidApi> api;
-  SimWatcher watcher;
-  ScriptedPrompts prompts;
-  std::unique_ptr<TfrmInterface> w;
 };
 
 }  // namespace
@@ -69,11 +63,11 @@ TEST_F(AdapterWindowTest, OneAdapterIsTakenAndForeignDevicesAreNotListed) {
   ASSERT_EQ(w->DevListBox->count(), 1);
   EXPECT_EQ(w->DevListBox->item(0)->text(), "/dev/hidraw1    Box");
   EXPECT_EQ(prompts.count("dialog"), 0);
-  EXPECT_EQ(w->AdapterPath, "/dev/hidraw1");
-  EXPECT_EQ(w->AdapterProduct, "Box");
-  EXPECT_NE(w->DeviceHandle, nullptr);
-  EXPECT_EQ(w->InReportLength, 49);
-  EXPECT_EQ(w->OutReportLength, 65);
+  EXPECT_EQ(w->Session.AdapterPath, "/dev/hidraw1");
+  EXPECT_EQ(w->Session.AdapterProduct, "Box");
+  EXPECT_NE(w->Session.DeviceHandle, nullptr);
+  EXPECT_EQ(w->Session.InReportLength, 49);
+  EXPECT_EQ(w->Session.OutReportLength, 65);
   EXPECT_EQ(w->DeviceList->size(), 1u);
   EXPECT_TRUE(w->Timer1->isActive());
   // The link answers through the opened adapter.
@@ -120,14 +114,14 @@ TEST_F(AdapterWindowTest, ChooserAnswerPicksTheSlot) {
       return r.answer(d);
     });
     watcher.fireArrived("/dev/hidraw1");
-    EXPECT_EQ(w->AdapterPath, r.path) << r.what;
+    EXPECT_EQ(w->Session.AdapterPath, r.path) << r.what;
     const bool second = r.path == "/dev/hidraw2";
-    EXPECT_EQ(w->InReportLength, second ? 33 : 49) << r.what;
-    EXPECT_EQ(w->OutReportLength, second ? 41 : 65) << r.what;
+    EXPECT_EQ(w->Session.InReportLength, second ? 33 : 49) << r.what;
+    EXPECT_EQ(w->Session.OutReportLength, second ? 41 : 65) << r.what;
     EXPECT_EQ(lines,
               (QStringList{"/dev/hidraw1    LCD    LCD Program Box", "/dev/hidraw2    FS-link    VORTELIN"}))
         << r.what;
-    EXPECT_NE(w->DeviceHandle, nullptr) << r.what;
+    EXPECT_NE(w->Session.DeviceHandle, nullptr) << r.what;
   }
 }
 
@@ -141,8 +135,8 @@ TEST_F(AdapterWindowTest, MoreAdaptersThanSlotsAreNotOffered) {
   open();
   EXPECT_EQ(offered, TfrmInterface::kAdapterSlots);
   EXPECT_EQ(w->DevListBox->count(), TfrmInterface::kAdapterSlots);
-  EXPECT_EQ(w->AdapterPath, "/dev/hidraw21");
-  EXPECT_NE(w->DeviceHandle, nullptr);
+  EXPECT_EQ(w->Session.AdapterPath, "/dev/hidraw21");
+  EXPECT_NE(w->Session.DeviceHandle, nullptr);
 }
 
 TEST_F(AdapterWindowTest, OnlyTheAdapterSetChangingCancelsATransfer) {
@@ -182,7 +176,7 @@ TEST_F(AdapterWindowTest, OnlyTheAdapterSetChangingCancelsATransfer) {
     (r.fault == SimFaultKind::Arrival ? dev.onArrival : dev.onUnplug) = r.event;
     const std::vector<uint8_t> block(64, 0x42);
     EXPECT_EQ(w->SendBlock(CmdWriteSettings, block.data(), 0, 64), r.survives) << r.what;
-    EXPECT_EQ(w->Busy, r.survives) << r.what;
+    EXPECT_EQ(w->Session.Busy, r.survives) << r.what;
     EXPECT_EQ(dev.blocksWritten(CmdWriteSettings), r.survives ? 1 : 0) << r.what;
   }
 }
@@ -190,27 +184,27 @@ TEST_F(AdapterWindowTest, OnlyTheAdapterSetChangingCancelsATransfer) {
 TEST_F(AdapterWindowTest, PullingTheOnlyAdapterResetsEverything) {
   api->addAdapter("/dev/hidraw1");
   open();
-  w->ControllerName = "CAR_ESC";
-  w->DeviceIdentified = true;
+  w->Session.ControllerName = "CAR_ESC";
+  w->Session.DeviceIdentified = true;
   w->Circle1->setFill(Lamp::litColor());
   w->Circle2->setAnimationEnabled(true);
-  w->DeviceHead = KindMotorChecker.head;
-  w->DeviceTail = KindMotorChecker.tail;
+  w->Session.DeviceHead = KindMotorChecker.head;
+  w->Session.DeviceTail = KindMotorChecker.tail;
   w->setEnabled(false);
   const int exitsBefore = api->exits;
 
   api->unplug("/dev/hidraw1");
 
   EXPECT_EQ(w->DevListBox->count(), 0);
-  EXPECT_EQ(w->DeviceHandle, nullptr);
-  EXPECT_TRUE(w->AdapterPath.empty());
-  EXPECT_TRUE(w->ControllerName.isEmpty());
-  EXPECT_FALSE(w->DeviceIdentified);
+  EXPECT_EQ(w->Session.DeviceHandle, nullptr);
+  EXPECT_TRUE(w->Session.AdapterPath.empty());
+  EXPECT_TRUE(w->Session.ControllerName.isEmpty());
+  EXPECT_FALSE(w->Session.DeviceIdentified);
   EXPECT_EQ(w->Circle1->fill(), Lamp::darkColor());
   EXPECT_FALSE(w->Circle2->animationEnabled());
   // Only the channel module's modes move the borrowed 0xA6 back to 0xA8.
-  EXPECT_EQ(w->DeviceHead, KindMotorChecker.head);
-  EXPECT_EQ(w->DeviceTail, KindMotorChecker.tail);
+  EXPECT_EQ(w->Session.DeviceHead, KindMotorChecker.head);
+  EXPECT_EQ(w->Session.DeviceTail, KindMotorChecker.tail);
   EXPECT_TRUE(w->isEnabled());
   EXPECT_FALSE(w->Timer1->isActive());
   EXPECT_GT(api->exits, exitsBefore);
@@ -233,16 +227,16 @@ TEST_F(AdapterWindowTest, PullingTheOpenAdapterOpensTheOneLeft) {
     second.attach(api->addAdapter("/dev/hidraw2"));
     prompts.dialogs.push_back([](QDialog*) { return 1; });  // the first adapter
     open();
-    ASSERT_EQ(w->AdapterPath, "/dev/hidraw1");
+    ASSERT_EQ(w->Session.AdapterPath, "/dev/hidraw1");
     w->Timer1Timer();
-    ASSERT_TRUE(w->DeviceIdentified);
-    ASSERT_EQ(w->ControllerName, first.controller());
+    ASSERT_TRUE(w->Session.DeviceIdentified);
+    ASSERT_EQ(w->Session.ControllerName, first.controller());
     const int dialogs = prompts.count("dialog");
 
     if (r.duringWrite) {
       dev1.addFault({SimFaultKind::Unplug, CmdWriteSettings, 1});
       dev1.onUnplug = [&] { api->unplug("/dev/hidraw1"); };
-      w->Busy = true;
+      w->Session.Busy = true;
       const std::vector<uint8_t> block(64, 0x42);
       EXPECT_FALSE(w->SendBlock(CmdWriteSettings, block.data(), 0, 64));
     } else {
@@ -251,19 +245,19 @@ TEST_F(AdapterWindowTest, PullingTheOpenAdapterOpensTheOneLeft) {
 
     // The device state is reset and the adapter left is open, without
     // asking: it is the only one.
-    EXPECT_FALSE(w->DeviceIdentified);
-    EXPECT_FALSE(w->Busy);
-    EXPECT_TRUE(w->ControllerName.isEmpty());
+    EXPECT_FALSE(w->Session.DeviceIdentified);
+    EXPECT_FALSE(w->Session.Busy);
+    EXPECT_TRUE(w->Session.ControllerName.isEmpty());
     EXPECT_EQ(w->Circle1->fill(), Lamp::darkColor());
     EXPECT_EQ(w->DevListBox->count(), 1);
-    EXPECT_EQ(w->AdapterPath, "/dev/hidraw2");
-    EXPECT_NE(w->DeviceHandle, nullptr);
+    EXPECT_EQ(w->Session.AdapterPath, "/dev/hidraw2");
+    EXPECT_NE(w->Session.DeviceHandle, nullptr);
     EXPECT_TRUE(w->Timer1->isActive());
     EXPECT_EQ(prompts.count("dialog"), dialogs);
     // The next tick finds the device behind it.
     w->Timer1Timer();
-    EXPECT_TRUE(w->DeviceIdentified);
-    EXPECT_EQ(w->ControllerName, second.controller());
+    EXPECT_TRUE(w->Session.DeviceIdentified);
+    EXPECT_EQ(w->Session.ControllerName, second.controller());
     EXPECT_TRUE(w->isEnabled());
     w.reset();  // before the personas go
   }
@@ -284,12 +278,12 @@ TEST_F(AdapterWindowTest, ResetReturnsTheModuleHeadOnlyInAChannelModuleMode) {
     SCOPED_TRACE(row.kind);
     QAction* kind = w->findChild<QAction*>(row.kind);
     ASSERT_NE(kind, nullptr);
-    kind->setChecked(true);
-    w->DeviceHead = KindMotorChecker.head;
-    w->DeviceTail = KindMotorChecker.tail;
+    kind->trigger();
+    w->Session.DeviceHead = KindMotorChecker.head;
+    w->Session.DeviceTail = KindMotorChecker.tail;
     api->unplug("/dev/hidraw1");
-    EXPECT_EQ(w->DeviceHead, row.headAfter);
-    EXPECT_EQ(w->DeviceTail, static_cast<uint8_t>((row.headAfter << 4) | (row.headAfter >> 4)));
+    EXPECT_EQ(w->Session.DeviceHead, row.headAfter);
+    EXPECT_EQ(w->Session.DeviceTail, static_cast<uint8_t>((row.headAfter << 4) | (row.headAfter >> 4)));
     api->plug("/dev/hidraw1");
   }
 }
@@ -299,9 +293,9 @@ TEST_F(AdapterWindowTest, FailedOpenLeavesNoReportLengths) {
   api->failOpen = true;
   open();
   EXPECT_EQ(w->DevListBox->count(), 1);
-  EXPECT_EQ(w->DeviceHandle, nullptr);
-  EXPECT_EQ(w->InReportLength, 0);
-  EXPECT_EQ(w->OutReportLength, 0);
+  EXPECT_EQ(w->Session.DeviceHandle, nullptr);
+  EXPECT_EQ(w->Session.InReportLength, 0);
+  EXPECT_EQ(w->Session.OutReportLength, 0);
   EXPECT_TRUE(w->Timer1->isActive());
   EXPECT_FALSE(w->SendCommand(CmdHandshake));
 }
@@ -312,12 +306,12 @@ TEST_F(AdapterWindowTest, ReadFaultEndsTheTransferAndReopens) {
   dev.setReadBlock(CmdIdentify, std::vector<uint8_t>(80, 7));
   dev.addFault({SimFaultKind::ReadFault, CmdIdentify, 1});
   startOperation();
-  w->ControllerName = "CAR_ESC";
+  w->Session.ControllerName = "CAR_ESC";
   std::vector<uint8_t> out(kReceiveBuffer);
   const int opensBefore = api->opens;
   EXPECT_FALSE(w->ReceiveBlock(CmdIdentify, out.data(), false));
-  EXPECT_FALSE(w->Busy);
-  EXPECT_TRUE(w->ControllerName.isEmpty());
+  EXPECT_FALSE(w->Session.Busy);
+  EXPECT_TRUE(w->Session.ControllerName.isEmpty());
   EXPECT_EQ(api->opens, opensBefore + 1) << "the arrival pass opens the adapter again";
-  EXPECT_NE(w->DeviceHandle, nullptr);
+  EXPECT_NE(w->Session.DeviceHandle, nullptr);
 }

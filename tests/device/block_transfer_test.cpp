@@ -37,8 +37,8 @@ std::vector<uint8_t> Pattern(size_t n, uint8_t seed = 1) {
 class BlockTransferTest : public LinkFixture {
  protected:
   BlockTransferTest() {
-    state.busy = true;
-    state.deviceIdentified = true;
+    state.session.Busy = true;
+    state.session.DeviceIdentified = true;
   }
   BlockTransfer& bt() {
     if (!bt_) bt_ = std::make_unique<BlockTransfer>(link(), &ui);
@@ -122,7 +122,7 @@ TEST_F(BlockTransferTest, SendRecoversFromDeviceFaults) {
     ASSERT_TRUE(bt().SendBlock(CmdFirmwarePart1, block.data(), 0, 90)) << r.what;
     EXPECT_EQ(static_cast<int>(chunks(CmdFirmwarePart1).size()), r.writes) << r.what;
     EXPECT_EQ(dev.writtenBlock(CmdFirmwarePart1), block) << r.what;
-    EXPECT_TRUE(state.deviceIdentified) << r.what;
+    EXPECT_TRUE(state.session.DeviceIdentified) << r.what;
     // Repeated chunks advance the bar as well, but never past its maximum.
     EXPECT_LE(ui.value, 90) << r.what;
     EXPECT_GE(ui.value, 80) << r.what;
@@ -147,20 +147,20 @@ TEST_F(BlockTransferTest, SendGivesUpAndDropsTheIdentification) {
       {"busy cleared by an arrival at chunk 1",
        [&] {
          dev.addFault({SimFaultKind::Arrival, 0xFF, 1});
-         dev.onArrival = [&] { state.busy = false; };
+         dev.onArrival = [&] { state.session.Busy = false; };
        }},
-      {"not identified", [&] { state.deviceIdentified = false; }},
-      {"not busy", [&] { state.busy = false; }},
+      {"not identified", [&] { state.session.DeviceIdentified = false; }},
+      {"not busy", [&] { state.session.Busy = false; }},
   };
   for (const Row& r : rows) {
     dev.setPlugged(true);
-    state.busy = true;
-    state.deviceIdentified = true;
+    state.session.Busy = true;
+    state.session.DeviceIdentified = true;
     dev.onArrival = nullptr;
     r.arrange();
     dev.clearLog();
     EXPECT_FALSE(bt().SendBlock(CmdWriteSettings, block.data(), 500, 40)) << r.what;
-    EXPECT_FALSE(state.deviceIdentified) << r.what;
+    EXPECT_FALSE(state.session.DeviceIdentified) << r.what;
     EXPECT_FALSE(ui.blinking) << r.what;
     EXPECT_LE(chunks(CmdWriteSettings).size(), 22u) << r.what;
   }
@@ -279,10 +279,10 @@ TEST_F(BlockTransferTest, ReceiveFailsWhenTheDeviceIsGone) {
       {"busy cleared by an arrival at chunk 2",
        [&] {
          dev.addFault({SimFaultKind::Arrival, 0xFF, 2});
-         dev.onArrival = [&] { state.busy = false; };
+         dev.onArrival = [&] { state.session.Busy = false; };
        },
        0},
-      {"not busy", [&] { state.busy = false; }, 0},
+      {"not busy", [&] { state.session.Busy = false; }, 0},
       {"no adapter listed", [&] { state.listed = false; }, 0},
       // A restart request on every pass: free a few times, then attempts.
       {"restart at chunk 0 for good",
@@ -305,8 +305,8 @@ TEST_F(BlockTransferTest, ReceiveFailsWhenTheDeviceIsGone) {
   for (const Row& r : rows) {
     dev.setSilent(false);
     dev.setPlugged(true);
-    state.device = api.openPath("/dev/hidraw0");
-    state.busy = true;
+    state.session.DeviceHandle = api.openPath("/dev/hidraw0");
+    state.session.Busy = true;
     state.listed = true;
     state.readFaults = 0;
     dev.onArrival = nullptr;

@@ -104,14 +104,14 @@ TEST_F(ChannelLinkTest, OnlyARawReplyIsTakenAsReply) {
   dev.queueReport(other);
   EXPECT_FALSE(ReadRawReply(link(), reply.data(), channel::kReplyTimeoutMs));
   // Without an adapter nothing is read or written.
-  state.device.reset();
+  state.session.DeviceHandle.reset();
   EXPECT_FALSE(ReadRawReply(link(), reply.data(), channel::kReplyTimeoutMs));
   const channel::Bytes read = channel::ReadRequest();
   EXPECT_FALSE(WriteRawReport(link(), read.data(), read.size()));
 }
 
 TEST_F(ChannelLinkTest, ARequestLongerThanTheReportIsNotSentCutShort) {
-  state.outReportLength = 9;
+  state.session.OutReportLength = 9;
   const channel::Bytes read = channel::ReadRequest();
   const channel::Bytes write = channel::WriteRequest(0x04, 0, {});
   EXPECT_TRUE(WriteRawReport(link(), read.data(), read.size()));

@@ -30,11 +30,13 @@
 #include "app/NavList.h"
 #include "app/TfrmInterface.h"
 #include "device/ChannelCodec.h"
+#include "device/ChannelPage.h"
 #include "device/Crc.h"
 #include "device/Frames.h"
 #include "sim/ChannelModule.h"
 #include "sim/PackageBuilder.h"
 #include "sim/ParamDbBuilder.h"
+#include "sim/PersonaWindow.h"
 #include "sim/ScriptedPrompts.h"
 #include "sim/SimDevice.h"
 #include "sim/SimFirmware.h"
@@ -46,8 +48,11 @@ namespace {
 
 using MenuClick = void (TfrmInterface::*)();
 
-class ChannelWindowTest : public ::testing::Test {
+class ChannelWindowTest : public PersonaWindowTest<> {
  protected:
+  // The window goes before the module it talks to.
+  ~ChannelWindowTest() override { w.reset(); }
+
   // A window with the shipped lang.ini and the module on one adapter, the
   // mode chosen by menuClick, the module identified.
   void open(MenuClick menuClick) {
@@ -73,18 +78,11 @@ class ChannelWindowTest : public ::testing::Test {
       dev = &api.addAdapter("/dev/hidraw1");
       module.attach(*dev);
     }
-    WindowEnv e;
-    e.dataDir = dir.path();
-    e.hid = &api;
-    e.clock = &scoped.clock;
-    e.prompts = &prompts;
-    w = std::make_unique<TfrmInterface>(e);
-    (w.get()->*menuClick)();
-    w->HidCtlDeviceArrival();
-    ASSERT_EQ(w->DevListBox->count(), 1);
+    ASSERT_NO_FATAL_FAILURE(openWindow({.freshLang = false, .keepTimer = true, .menuClick = menuClick}));
+    ASSERT_NO_FATAL_FAILURE(arrive());
     tick();
-    ASSERT_TRUE(w->DeviceIdentified);
-    ASSERT_EQ(w->ControllerName, module.module().controller());
+    ASSERT_TRUE(w->Session.DeviceIdentified);
+    ASSERT_EQ(w->Session.ControllerName, module.module().controller());
   }
   void tick() { w->Timer1Timer(); }
   QString common(const QString& key, const QString& def = QString()) const {
@@ -110,13 +108,7 @@ class ChannelWindowTest : public ::testing::Test {
   }
 
   QStringList dropKeys;  // lang.ini keys left out of the copy
-  QTemporaryDir dir;
-  ScopedVirtualClock scoped;
-  SimHidApi api{scoped.clock};
-  ScriptedPrompts prompts;
   SimChannelModule module;
-  SimDevice* dev = nullptr;
-  std::unique_ptr<TfrmInterface> w;
 };
 
 struct ModeRow {
@@ -146,11 +138,11 @@ TEST_F(ChannelWindowTest, ScanStopChoosesTheFirstPresentChannelAndIdentifiesItsE
     const int identifies5 = module.esc(5)->identifies;
 
     w->btnScanClick();
-    EXPECT_TRUE(w->ChannelScan);
-    EXPECT_TRUE(w->Busy);
+    EXPECT_TRUE(w->Session.ChannelScan);
+    EXPECT_TRUE(w->Session.Busy);
     EXPECT_EQ(w->btnScan->text(), common("chsStopScan"));
-    EXPECT_EQ(w->DeviceHead, mode.moduleHead);
-    EXPECT_EQ(w->DeviceTail, TailOf(mode.moduleHead));
+    EXPECT_EQ(w->Session.DeviceHead, mode.moduleHead);
+    EXPECT_EQ(w->Session.DeviceTail, TailOf(mode.moduleHead));
     for (QAction* a : {w->English1, w->Chinese1, w->ESCSpeedController1, w->VORTELIN2, w->VORTELIN3})
       EXPECT_FALSE(a->isEnabled());
     EXPECT_FALSE(w->gbChannel->isEnabled());
@@ -163,25 +155,25 @@ TEST_F(ChannelWindowTest, ScanStopChoosesTheFirstPresentChannelAndIdentifiesItsE
       EXPECT_EQ(boxes()[k - 1]->isChecked(), present) << k;
       EXPECT_EQ(boxes()[k - 1]->isEnabledTo(w->gbChannel), present) << k;
     }
-    EXPECT_EQ(w->ControllerName, module.module().controller()) << "no identification while scanning";
+    EXPECT_EQ(w->Session.ControllerName, module.module().controller()) << "no identification while scanning";
 
     w->btnScanClick();
-    EXPECT_FALSE(w->ChannelScan);
-    EXPECT_FALSE(w->Busy);
+    EXPECT_FALSE(w->Session.ChannelScan);
+    EXPECT_FALSE(w->Session.Busy);
     EXPECT_EQ(w->btnScan->text(), common("chsStartScan"));
     for (QAction* a : {w->English1, w->Chinese1, w->ESCSpeedController1, w->VORTELIN2, w->VORTELIN3})
       EXPECT_TRUE(a->isEnabled());
     EXPECT_TRUE(w->gbChannel->isEnabled());
     EXPECT_EQ(module.selected(), 3);
-    EXPECT_EQ(w->DeviceHead, mode.deviceHead);
+    EXPECT_EQ(w->Session.DeviceHead, mode.deviceHead);
     EXPECT_TRUE(w->Timer1->isActive());
-    EXPECT_TRUE(w->KindChanged);
+    EXPECT_TRUE(w->Session.KindChanged);
 
     // The next tick identifies the ESC behind channel 3 and shows it.
     tick();
-    EXPECT_TRUE(w->DeviceIdentified);
-    EXPECT_EQ(w->ControllerName, module.esc(3)->controller());
-    EXPECT_EQ(w->HardwareVersion, module.esc(3)->hardware());
+    EXPECT_TRUE(w->Session.DeviceIdentified);
+    EXPECT_EQ(w->Session.ControllerName, module.esc(3)->controller());
+    EXPECT_EQ(w->Session.HardwareVersion, module.esc(3)->hardware());
     EXPECT_EQ(w->tbController->text(), module.esc(3)->controller());
     EXPECT_EQ(module.esc(3)->identifies, identifies3 + 1);
     EXPECT_EQ(module.esc(5)->identifies, identifies5);
@@ -208,14 +200,14 @@ TEST_F(ChannelWindowTest, ScanStopWithoutAChannelChoosesNothingAndIdentifiesAgai
   scan();
   for (QCheckBox* box : boxes()) EXPECT_FALSE(box->isEnabled());
   EXPECT_TRUE(heard(CmdChannelSelect).empty());
-  EXPECT_EQ(w->DeviceHead, 0xA6);
+  EXPECT_EQ(w->Session.DeviceHead, 0xA6);
   EXPECT_TRUE(w->Timer1->isActive());
-  EXPECT_TRUE(w->KindChanged);
-  EXPECT_FALSE(w->Busy);
+  EXPECT_TRUE(w->Session.KindChanged);
+  EXPECT_FALSE(w->Session.Busy);
   const int identifies = module.module().identifies;
   tick();
   EXPECT_EQ(module.module().identifies, identifies + 1);
-  EXPECT_EQ(w->ControllerName, module.module().controller());
+  EXPECT_EQ(w->Session.ControllerName, module.module().controller());
 }
 
 TEST_F(ChannelWindowTest, ScanStopGivesUpAChannelThatNeverAcceptsTheSelect) {
@@ -225,9 +217,9 @@ TEST_F(ChannelWindowTest, ScanStopGivesUpAChannelThatNeverAcceptsTheSelect) {
   scan();
   EXPECT_EQ(module.selects(4), 6);
   EXPECT_EQ(module.selected(), 0);
-  EXPECT_EQ(w->DeviceHead, 0xA8);
+  EXPECT_EQ(w->Session.DeviceHead, 0xA8);
   EXPECT_TRUE(w->Timer1->isActive());
-  EXPECT_TRUE(w->KindChanged);
+  EXPECT_TRUE(w->Session.KindChanged);
   EXPECT_TRUE(w->isEnabled());
   EXPECT_EQ(firstLine(w->vgmMessage), w->cbChannel4->text() + ": " + text("channel_select_fail"));
 }
@@ -242,8 +234,8 @@ TEST_F(ChannelWindowTest, LosingTheAdapterDuringTheStopSelectEndsTheStop) {
   EXPECT_EQ(dev->countReceived(CmdChannelSelect), 1);
   EXPECT_EQ(w->DevListBox->count(), 0);
   EXPECT_FALSE(w->Timer1->isActive());
-  EXPECT_FALSE(w->ChannelScan);
-  EXPECT_FALSE(w->Busy);
+  EXPECT_FALSE(w->Session.ChannelScan);
+  EXPECT_FALSE(w->Session.Busy);
   EXPECT_TRUE(w->btnScan->isEnabled());
 }
 
@@ -266,17 +258,17 @@ TEST_F(ChannelWindowTest, ScanButtonComesBackWhenTheModuleIsOpenedAgain) {
     w->btnScanClick();
     dev->addFault({row.fault, CmdChannelPoll, -1, 1});
     tick();
-    EXPECT_FALSE(w->ChannelScan);
+    EXPECT_FALSE(w->Session.ChannelScan);
     if (!row.reopenedAtOnce) {
       EXPECT_EQ(w->DevListBox->count(), 0);
       EXPECT_TRUE(w->btnScan->isHidden()) << "no module to scan";
       dev->setPlugged(true);
       w->HidCtlDeviceArrival();
     }
-    ASSERT_NE(w->DeviceHandle, nullptr);
+    ASSERT_NE(w->Session.DeviceHandle, nullptr);
     EXPECT_FALSE(w->btnScan->isHidden());
     tick();
-    EXPECT_TRUE(w->DeviceIdentified);
+    EXPECT_TRUE(w->Session.DeviceIdentified);
     scan();
     EXPECT_EQ(module.selected(), 2);
   }
@@ -299,26 +291,48 @@ TEST_F(ChannelWindowTest, ChoosingTheEscAfterOrDuringAScanShowsTheEscLayout) {
     if (!row.during) {
       w->btnScanClick();
       tick();
-      ASSERT_EQ(w->ControllerName, module.esc(3)->controller());
+      ASSERT_EQ(w->Session.ControllerName, module.esc(3)->controller());
     }
     w->ESCSpeedController1Click();
-    EXPECT_FALSE(w->ChannelScan);
+    EXPECT_FALSE(w->Session.ChannelScan);
     EXPECT_TRUE(w->ESCSpeedController1->isChecked());
     EXPECT_EQ(w->Label1->text(), w->ESCSpeedController1->iconText());
     EXPECT_FALSE(w->GroupBox2->isHidden());
     EXPECT_FALSE(w->btnConnect->isHidden());
     for (QAction* a : {w->Export1, w->Import1, w->Print1}) EXPECT_TRUE(a->isEnabled());
     EXPECT_EQ(w->ListBox1->itemIndex(), 0);
-    EXPECT_EQ(w->DeviceHead, KindEsc.head);
-    EXPECT_TRUE(w->KindChanged);
-    EXPECT_FALSE(w->DeviceIdentified);
-    EXPECT_TRUE(w->ControllerName.isEmpty());
+    EXPECT_EQ(w->Session.DeviceHead, KindEsc.head);
+    EXPECT_TRUE(w->Session.KindChanged);
+    EXPECT_FALSE(w->Session.DeviceIdentified);
+    EXPECT_TRUE(w->Session.ControllerName.isEmpty());
 
     // Chosen again, the ESC keeps what it has.
-    w->KindChanged = false;
+    w->Session.KindChanged = false;
     w->ESCSpeedController1Click();
-    EXPECT_FALSE(w->KindChanged);
+    EXPECT_FALSE(w->Session.KindChanged);
   }
+}
+
+// A kind chosen while a scan runs stops it first, and the stop's channel
+// select waits; the menu is open again by then, and a choice clicked
+// meanwhile yields to the one that stopped the scan: the mode, the menu
+// and the layout agree on it afterwards.
+TEST_F(ChannelWindowTest, AChoiceDuringTheScanStopYieldsToTheChoiceThatStoppedIt) {
+  module.setChannel(3, PersonaKind::Standard);
+  open(&TfrmInterface::VORTELIN2Click);
+  w->btnScanClick();
+  tick();
+  dev->onArrival = [&] { scoped.clock.after(0, [&] { w->VORTELIN4->trigger(); }); };
+  dev->addFault({SimFaultKind::Arrival, CmdChannelSelect, -1, 1});
+  w->ESCSpeedController1Click();
+  ASSERT_EQ(dev->countReceived(CmdChannelSelect), 1);
+  EXPECT_FALSE(w->Session.ChannelScan);
+  EXPECT_EQ(w->Session.DeviceMode, KindEntry::ESCSpeedController1);
+  EXPECT_TRUE(w->ESCSpeedController1->isChecked());
+  EXPECT_FALSE(w->VORTELIN4->isChecked());
+  EXPECT_EQ(w->LayoutKind, KindEntry::ESCSpeedController1);
+  EXPECT_EQ(w->Label1->text(), w->ESCSpeedController1->iconText());
+  EXPECT_EQ(w->Session.DeviceHead, KindEsc.head);
 }
 
 // A device behind the chosen channel that never answers does not hold the
@@ -332,13 +346,13 @@ TEST_F(ChannelWindowTest, SilentEscBehindTheChosenChannelFallsBackToTheModule) {
     open(mode.menuClick);
     scan();
     ASSERT_EQ(module.selected(), 3);
-    ASSERT_EQ(w->DeviceHead, mode.deviceHead);
+    ASSERT_EQ(w->Session.DeviceHead, mode.deviceHead);
     module.heard.clear();
     tick();
     EXPECT_EQ(heard(CmdHandshake).size(), 20u);
-    EXPECT_FALSE(w->DeviceIdentified);
-    EXPECT_EQ(w->DeviceHead, KindChannelModule.head);
-    EXPECT_EQ(w->DeviceTail, KindChannelModule.tail);
+    EXPECT_FALSE(w->Session.DeviceIdentified);
+    EXPECT_EQ(w->Session.DeviceHead, KindChannelModule.head);
+    EXPECT_EQ(w->Session.DeviceTail, KindChannelModule.tail);
     EXPECT_EQ(firstLine(w->vgmMessage),
               common(w->ChineseChosen() ? "chsChannelNoAnswer" : "engChannelNoAnswer",
                      QString::fromUtf8(w->ChineseChosen() ? "所选通道的设备没有应答，已改为连接通道模块。"
@@ -347,8 +361,8 @@ TEST_F(ChannelWindowTest, SilentEscBehindTheChosenChannelFallsBackToTheModule) {
 
     module.heard.clear();
     tick();
-    EXPECT_TRUE(w->DeviceIdentified);
-    EXPECT_EQ(w->ControllerName, module.module().controller());
+    EXPECT_TRUE(w->Session.DeviceIdentified);
+    EXPECT_EQ(w->Session.ControllerName, module.module().controller());
     EXPECT_LE(heard(CmdHandshake).size(), 2u);
   }
 }
@@ -365,7 +379,7 @@ TEST_F(ChannelWindowTest, UpgradeGoesChannelByChannelWithTheModesFrameBytes) {
     open(mode.menuClick);
     scan();
     tick();
-    ASSERT_EQ(w->ControllerName, module.esc(2)->controller());
+    ASSERT_EQ(w->Session.ControllerName, module.esc(2)->controller());
     for (int k : {2, 4, 6}) ASSERT_TRUE(boxes()[k - 1]->isChecked());
     module.heard.clear();
     const int refusedBefore = module.selects(6);
@@ -378,7 +392,7 @@ TEST_F(ChannelWindowTest, UpgradeGoesChannelByChannelWithTheModesFrameBytes) {
     };
     std::vector<Call> calls;
     w->ChannelUpgradeHook = [&](const QString& label) {
-      calls.push_back({label, w->DeviceHead, w->Busy, w->isEnabled(), module.selected()});
+      calls.push_back({label, w->Session.DeviceHead, w->Session.Busy, w->isEnabled(), module.selected()});
       return module.selected() == 2;
     };
     w->btnUpgrade2Click();
@@ -405,9 +419,9 @@ TEST_F(ChannelWindowTest, UpgradeGoesChannelByChannelWithTheModesFrameBytes) {
     EXPECT_GE(moduleBytes, 3 * 2);
     EXPECT_GE(deviceBytes, 2 * 2);
 
-    EXPECT_EQ(w->DeviceHead, KindChannelModule.head);
-    EXPECT_EQ(w->DeviceTail, KindChannelModule.tail);
-    EXPECT_FALSE(w->Busy);
+    EXPECT_EQ(w->Session.DeviceHead, KindChannelModule.head);
+    EXPECT_EQ(w->Session.DeviceTail, KindChannelModule.tail);
+    EXPECT_FALSE(w->Session.Busy);
     EXPECT_TRUE(w->isEnabled());
     EXPECT_TRUE(w->Timer1->isActive());
   }
@@ -421,7 +435,7 @@ TEST_F(ChannelWindowTest, UpgradeSummaryInBothLanguages) {
   open(&TfrmInterface::VORTELIN2Click);
   scan();
   tick();
-  ASSERT_EQ(w->ControllerName, module.esc(2)->controller());
+  ASSERT_EQ(w->Session.ControllerName, module.esc(2)->controller());
   struct Row {
     bool chinese;
     bool channel2Succeeds;
@@ -458,11 +472,11 @@ TEST_F(ChannelWindowTest, UpgradeSkipsAChannelWithAnotherModelAndGoesOn) {
   w->English1->trigger();
   scan();
   tick();
-  ASSERT_EQ(w->ControllerName, "BOAT_ESC");
+  ASSERT_EQ(w->Session.ControllerName, "BOAT_ESC");
   for (int k : {2, 4, 6, 7}) ASSERT_TRUE(boxes()[k - 1]->isChecked());
   std::vector<std::pair<int, QString>> calls;  // channel selected, firmware version seen
   w->ChannelUpgradeHook = [&](const QString&) {
-    calls.push_back({module.selected(), w->FirmwareVersion});
+    calls.push_back({module.selected(), w->Session.FirmwareVersion});
     return true;
   };
   module.esc(6)->setFirmware("1.6");
@@ -477,8 +491,8 @@ TEST_F(ChannelWindowTest, UpgradeSkipsAChannelWithAnotherModelAndGoesOn) {
                 " (no answer).");
   EXPECT_EQ(prompts.count("dialog"), 0);
   // The window goes on showing the device the scan chose.
-  EXPECT_EQ(w->ControllerName, "BOAT_ESC");
-  EXPECT_EQ(w->FirmwareVersion, "1.5");
+  EXPECT_EQ(w->Session.ControllerName, "BOAT_ESC");
+  EXPECT_EQ(w->Session.FirmwareVersion, "1.5");
   // While a channel is worked on, the log says which.
   for (int k : {2, 4, 6, 7})
     EXPECT_TRUE(
@@ -559,8 +573,8 @@ TEST_F(ChannelUpgradeTest, CheckedChannelsGetTheBuiltImagesInTurn) {
     if (!row.chinese) w->English1->trigger();
     scan();
     tick();
-    ASSERT_EQ(w->ControllerName, "BOAT_ESC");
-    ASSERT_EQ(w->FirmwareVersion, "1.5");
+    ASSERT_EQ(w->Session.ControllerName, "BOAT_ESC");
+    ASSERT_EQ(w->Session.FirmwareVersion, "1.5");
     const int index = w->scbFirmware->findText("1.6");
     ASSERT_GE(index, 0);
     w->scbFirmware->setCurrentIndex(index);
@@ -604,9 +618,9 @@ TEST_F(ChannelUpgradeTest, CheckedChannelsGetTheBuiltImagesInTurn) {
     EXPECT_TRUE(log.contains(w->cbChannel2->text() + ": " + w->ResultText("upgrade_succ")));
     EXPECT_EQ(prompts.count("dialog"), 0);
 
-    EXPECT_EQ(w->DeviceHead, KindChannelModule.head);
-    EXPECT_FALSE(w->Busy);
-    EXPECT_FALSE(w->Upgrading);
+    EXPECT_EQ(w->Session.DeviceHead, KindChannelModule.head);
+    EXPECT_FALSE(w->Session.Busy);
+    EXPECT_FALSE(w->Session.Upgrading);
     EXPECT_TRUE(w->isEnabled());
     EXPECT_TRUE(w->Timer1->isActive());
   }
@@ -622,7 +636,7 @@ TEST_F(ChannelUpgradeTest, AnotherModelOnAnEarlierChannelSpoilsNoLaterOne) {
   w->English1->trigger();
   scan();
   tick();
-  ASSERT_EQ(w->ControllerName, "BOAT_ESC");
+  ASSERT_EQ(w->Session.ControllerName, "BOAT_ESC");
   w->scbFirmware->setCurrentIndex(w->scbFirmware->findText("1.6"));
   for (int k : {2, 4, 6}) ASSERT_TRUE(boxes()[k - 1]->isChecked());
   prompts.calls.clear();
@@ -642,9 +656,9 @@ TEST_F(ChannelUpgradeTest, AnotherModelOnAnEarlierChannelSpoilsNoLaterOne) {
             "Firmware updated on 2 channels, Firmware update failed on 0 channels. "
             "Skipped: " +
                 w->cbChannel4->text() + " (another device: Calvoren_V4 CV4-HW1).");
-  EXPECT_EQ(w->ControllerName, "BOAT_ESC");
-  EXPECT_EQ(w->HardwareVersion, "BT-200");
-  EXPECT_FALSE(w->Busy);
+  EXPECT_EQ(w->Session.ControllerName, "BOAT_ESC");
+  EXPECT_EQ(w->Session.HardwareVersion, "BT-200");
+  EXPECT_FALSE(w->Session.Busy);
   EXPECT_TRUE(w->isEnabled());
 }
 
@@ -666,7 +680,7 @@ class ChannelPageTest : public ChannelWindowTest {
       if ((*it)[0] == RawReportId) return std::vector<uint8_t>(it->begin() + 1, it->begin() + 1 + length);
     return {};
   }
-  QString logged() const { return firstLine(w->sMessage); }
+  QString logged() const { return firstLine(w->Channel->sMessage); }
   QString channelLine(QRadioButton* rb, const char* key) const { return rb->text() + ": " + text(key); }
 };
 
@@ -692,16 +706,16 @@ TEST_F(ChannelPageTest, ColourAndRotationReadAndWrittenBack) {
     module.registers(1) = {row.colour, 0xBEEF, 0x0102, row.rotation};
     w->btnReadClick();
     EXPECT_EQ(lastRequest(8), channel::ReadRequest());
-    EXPECT_EQ(logged(), channelLine(w->rbChannel1, "ReadSuccess"));
-    EXPECT_EQ(w->cbRed->isChecked(), row.red);
-    EXPECT_EQ(w->cbGreen->isChecked(), row.green);
-    EXPECT_EQ(w->cbBlue->isChecked(), row.blue);
-    EXPECT_EQ(w->rbCW->isChecked(), row.cw);
-    EXPECT_EQ(w->rbCCW->isChecked(), row.ccw);
-    EXPECT_TRUE(w->btnWrite->isEnabled());
+    EXPECT_EQ(logged(), channelLine(w->Channel->rbChannel1, "ReadSuccess"));
+    EXPECT_EQ(w->Channel->cbRed->isChecked(), row.red);
+    EXPECT_EQ(w->Channel->cbGreen->isChecked(), row.green);
+    EXPECT_EQ(w->Channel->cbBlue->isChecked(), row.blue);
+    EXPECT_EQ(w->Channel->rbCW->isChecked(), row.cw);
+    EXPECT_EQ(w->Channel->rbCCW->isChecked(), row.ccw);
+    EXPECT_TRUE(w->Channel->btnWrite->isEnabled());
 
     w->btnWriteClick();
-    EXPECT_EQ(logged(), channelLine(w->rbChannel1, "setting_succ"));
+    EXPECT_EQ(logged(), channelLine(w->Channel->rbChannel1, "setting_succ"));
     const std::vector<uint8_t> request = lastRequest(17);
     EXPECT_EQ(request,
               (std::vector<uint8_t>{0x01, 0x10, 0x00, 0x00, 0x00, 0x04, 0x08, 0x00, row.writtenColour, 0xBE,
@@ -711,7 +725,7 @@ TEST_F(ChannelPageTest, ColourAndRotationReadAndWrittenBack) {
     EXPECT_EQ(module.registers(1),
               (std::array<uint16_t, 4>{row.writtenColour, 0xBEEF, 0x0102, row.writtenRotation}));
     EXPECT_TRUE(w->isEnabled());
-    EXPECT_FALSE(w->Busy);
+    EXPECT_FALSE(w->Session.Busy);
   }
 }
 
@@ -722,27 +736,27 @@ TEST_F(ChannelPageTest, RotationIsKeptUnlessTheUserPicksADirection) {
     SCOPED_TRACE(value);
     module.registers(1) = {0x00A4, 0x1357, 0x2468, static_cast<uint16_t>(value)};
     w->btnReadClick();
-    ASSERT_TRUE(w->btnWrite->isEnabled());
+    ASSERT_TRUE(w->Channel->btnWrite->isEnabled());
     w->btnWriteClick();
-    ASSERT_EQ(logged(), channelLine(w->rbChannel1, "setting_succ"));
+    ASSERT_EQ(logged(), channelLine(w->Channel->rbChannel1, "setting_succ"));
     ASSERT_EQ(module.registers(1),
               (std::array<uint16_t, 4>{0x00A4, 0x1357, 0x2468, static_cast<uint16_t>(value)}));
   }
   struct Row {
     uint8_t read;
-    QRadioButton* TfrmInterface::*picked;
+    QRadioButton* ChannelPage::*picked;
     uint16_t written;
   } rows[] = {
-      {2, &TfrmInterface::rbCW, 0},
-      {0xFF, &TfrmInterface::rbCCW, 1},
-      {1, &TfrmInterface::rbCW, 0},
-      {0, &TfrmInterface::rbCCW, 1},
+      {2, &ChannelPage::rbCW, 0},
+      {0xFF, &ChannelPage::rbCCW, 1},
+      {1, &ChannelPage::rbCW, 0},
+      {0, &ChannelPage::rbCCW, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.read);
     module.registers(1) = {0x0004, 0x1357, 0x2468, row.read};
     w->btnReadClick();
-    (w.get()->*row.picked)->click();
+    (w->Channel->*row.picked)->click();
     w->btnWriteClick();
     EXPECT_EQ(module.registers(1)[3], row.written);
   }
@@ -770,33 +784,33 @@ TEST_F(ChannelPageTest, CorruptedReadRepliesLeaveTheEscRegistersUnchanged) {
     module.registers(1) = original;
     module.refuseSelect(1, false);
     w->btnReadClick();
-    ASSERT_EQ(logged(), channelLine(w->rbChannel1, "ReadSuccess"));
+    ASSERT_EQ(logged(), channelLine(w->Channel->rbChannel1, "ReadSuccess"));
     // The user adds green.
-    w->cbGreen->setChecked(true);
+    w->Channel->cbGreen->setChecked(true);
 
     if (row.fault) module.queueModbusFault(1, *row.fault);
     module.refuseSelect(1, row.refuseSelect);
     const int selects = module.selects(1);
     w->btnReadClick();
-    EXPECT_EQ(logged(), channelLine(w->rbChannel1, "parameter_error"));
+    EXPECT_EQ(logged(), channelLine(w->Channel->rbChannel1, "parameter_error"));
     EXPECT_EQ(module.selects(1) - selects, row.refuseSelect ? 6 : 1);
     EXPECT_EQ(0, std::memcmp(w->ChannelKeep, "\x13\x57\x24\x68", 4));
-    EXPECT_TRUE(w->cbRed->isChecked());
-    EXPECT_TRUE(w->cbGreen->isChecked());
-    EXPECT_TRUE(w->cbBlue->isChecked());
-    EXPECT_TRUE(w->rbCW->isChecked());
+    EXPECT_TRUE(w->Channel->cbRed->isChecked());
+    EXPECT_TRUE(w->Channel->cbGreen->isChecked());
+    EXPECT_TRUE(w->Channel->cbBlue->isChecked());
+    EXPECT_TRUE(w->Channel->rbCW->isChecked());
     EXPECT_TRUE(w->isEnabled());
 
     module.refuseSelect(1, false);
     w->btnWriteClick();
-    EXPECT_EQ(logged(), channelLine(w->rbChannel1, "setting_succ"));
+    EXPECT_EQ(logged(), channelLine(w->Channel->rbChannel1, "setting_succ"));
     EXPECT_EQ(module.registers(1), (std::array<uint16_t, 4>{0x00E4, 0x1357, 0x2468, 0x0000}));
   }
 }
 
 TEST_F(ChannelPageTest, WriteSucceedsOnlyOnAConfirmingReply) {
   w->btnReadClick();
-  ASSERT_TRUE(w->btnWrite->isEnabled());
+  ASSERT_TRUE(w->Channel->btnWrite->isEnabled());
   struct Row {
     const char* name;
     std::optional<ModbusFault> fault;
@@ -816,7 +830,7 @@ TEST_F(ChannelPageTest, WriteSucceedsOnlyOnAConfirmingReply) {
     if (row.fault) module.queueModbusFault(1, *row.fault);
     module.refuseSelect(1, row.refuseSelect);
     w->btnWriteClick();
-    EXPECT_EQ(logged(), channelLine(w->rbChannel1, row.result));
+    EXPECT_EQ(logged(), channelLine(w->Channel->rbChannel1, row.result));
   }
 }
 
@@ -824,21 +838,21 @@ TEST_F(ChannelPageTest, SwitchingTheChannelDisablesTheWrite) {
   module.registers(1) = {0x00E4, 0x1111, 0x2222, 0x0001};
   module.registers(2) = {0x0064, 0x3333, 0x4444, 0x0000};
   w->btnReadClick();
-  ASSERT_TRUE(w->btnWrite->isEnabled());
-  ASSERT_TRUE(w->rbCCW->isChecked());
+  ASSERT_TRUE(w->Channel->btnWrite->isEnabled());
+  ASSERT_TRUE(w->Channel->rbCCW->isChecked());
 
-  w->rbChannel2->click();
-  EXPECT_FALSE(w->btnWrite->isEnabled());
-  EXPECT_FALSE(w->cbRed->isChecked());
-  EXPECT_FALSE(w->cbGreen->isChecked());
-  EXPECT_FALSE(w->cbBlue->isChecked());
-  EXPECT_TRUE(w->rbCW->isChecked());
+  w->Channel->rbChannel2->click();
+  EXPECT_FALSE(w->Channel->btnWrite->isEnabled());
+  EXPECT_FALSE(w->Channel->cbRed->isChecked());
+  EXPECT_FALSE(w->Channel->cbGreen->isChecked());
+  EXPECT_FALSE(w->Channel->cbBlue->isChecked());
+  EXPECT_TRUE(w->Channel->rbCW->isChecked());
 
   // Reading the new channel enables the write again, with its own kept
   // registers.
   w->btnReadClick();
   EXPECT_EQ(module.selected(), 2);
-  EXPECT_EQ(logged(), channelLine(w->rbChannel2, "ReadSuccess"));
+  EXPECT_EQ(logged(), channelLine(w->Channel->rbChannel2, "ReadSuccess"));
   EXPECT_EQ(0, std::memcmp(w->ChannelKeep, "\x33\x33\x44\x44", 4));
   w->btnWriteClick();
   EXPECT_EQ(module.registers(2), (std::array<uint16_t, 4>{0x0064, 0x3333, 0x4444, 0x0000}));
@@ -846,10 +860,10 @@ TEST_F(ChannelPageTest, SwitchingTheChannelDisablesTheWrite) {
 }
 
 TEST_F(ChannelPageTest, NoChannelCheckedUsesChannelOneWithAnEmptyCaption) {
-  w->ChannelGroup->setExclusive(false);
-  w->rbChannel1->setChecked(false);
-  w->ChannelGroup->setExclusive(true);
-  ASSERT_EQ(w->ChannelGroup->checkedButton(), nullptr);
+  w->Channel->ChannelGroup->setExclusive(false);
+  w->Channel->rbChannel1->setChecked(false);
+  w->Channel->ChannelGroup->setExclusive(true);
+  ASSERT_EQ(w->Channel->ChannelGroup->checkedButton(), nullptr);
   w->btnReadClick();
   EXPECT_EQ(module.selected(), 1);
   EXPECT_EQ(logged(), ": " + text("ReadSuccess"));
@@ -861,7 +875,7 @@ TEST_F(ChannelWindowTest, ReadSuccessWithoutItsKeyIsASuccessText) {
   open(&TfrmInterface::VORTELIN5Click);
   w->English1->trigger();
   w->btnReadClick();
-  EXPECT_EQ(firstLine(w->sMessage), w->rbChannel1->text() + ": Read success");
+  EXPECT_EQ(firstLine(w->Channel->sMessage), w->Channel->rbChannel1->text() + ": Read success");
 }
 
 // ---------------------------------------------------------------- reset during an operation
@@ -917,7 +931,7 @@ TEST_F(ChannelResetTest, AResetDuringTheChannelSelectEndsTheOperation) {
     if (row.op == Op::Write) {
       // Only a channel just read can be written.
       w->btnReadClick();
-      ASSERT_TRUE(w->btnWrite->isEnabled());
+      ASSERT_TRUE(w->Channel->btnWrite->isEnabled());
     }
 
     std::vector<QString> upgraded;
@@ -943,10 +957,10 @@ TEST_F(ChannelResetTest, AResetDuringTheChannelSelectEndsTheOperation) {
       scoped.clock.after(0, [&] { w->DeviceArrived(QString::fromStdString(second)); });
     };
     dev->addFault({row.event, CmdChannelSelect, -1, 1});
-    const uint64_t epoch = w->DeviceEpoch;
+    const uint64_t epoch = w->Session.DeviceEpoch;
     const int selects4 = module.selects(4) + other.selects(4);
     const int requests1 = module.modbusRequests(1) + other.modbusRequests(1);
-    const bool red = w->cbRed->isChecked(), cw = w->rbCW->isChecked();
+    const bool red = w->Channel->cbRed->isChecked(), cw = w->Channel->rbCW->isChecked();
 
     switch (row.op) {
       case Op::Read:
@@ -961,22 +975,24 @@ TEST_F(ChannelResetTest, AResetDuringTheChannelSelectEndsTheOperation) {
     }
     QCoreApplication::sendPostedEvents(w.get(), QEvent::MetaCall);
 
-    ASSERT_NE(w->DeviceEpoch, epoch) << "the reset never ran";
+    ASSERT_NE(w->Session.DeviceEpoch, epoch) << "the reset never ran";
     EXPECT_EQ(w->HandlerDepth, 0);
     EXPECT_FALSE(w->RebuildPending);
-    EXPECT_FALSE(w->Busy);
+    EXPECT_FALSE(w->Session.Busy);
     EXPECT_TRUE(w->isEnabled());
     EXPECT_GT(w->DevListBox->count(), 0);
     switch (row.op) {
       case Op::Read:
-        EXPECT_EQ(firstLine(w->sMessage), w->rbChannel1->text() + ": " + text("parameter_error"));
+        EXPECT_EQ(firstLine(w->Channel->sMessage),
+                  w->Channel->rbChannel1->text() + ": " + text("parameter_error"));
         EXPECT_EQ(0, std::memcmp(w->ChannelKeep, "\0\0\0\0", 4));
-        EXPECT_EQ(w->cbRed->isChecked(), red);
-        EXPECT_EQ(w->rbCW->isChecked(), cw);
-        EXPECT_FALSE(w->btnWrite->isEnabled());
+        EXPECT_EQ(w->Channel->cbRed->isChecked(), red);
+        EXPECT_EQ(w->Channel->rbCW->isChecked(), cw);
+        EXPECT_FALSE(w->Channel->btnWrite->isEnabled());
         break;
       case Op::Write:
-        EXPECT_EQ(firstLine(w->sMessage), w->rbChannel1->text() + ": " + text("setting_fail"));
+        EXPECT_EQ(firstLine(w->Channel->sMessage),
+                  w->Channel->rbChannel1->text() + ": " + text("setting_fail"));
         // The write meant for the module before the reset reaches no ESC.
         EXPECT_EQ(module.modbusRequests(1) + other.modbusRequests(1), requests1);
         break;
@@ -984,7 +1000,7 @@ TEST_F(ChannelResetTest, AResetDuringTheChannelSelectEndsTheOperation) {
         EXPECT_EQ(module.selects(4) + other.selects(4), selects4);
         // Not even channel 2, whose select the reset cut into.
         EXPECT_TRUE(upgraded.empty()) << upgraded.size();
-        EXPECT_FALSE(w->DeviceIdentified);
+        EXPECT_FALSE(w->Session.DeviceIdentified);
         break;
     }
   }
@@ -1018,8 +1034,8 @@ TEST_F(ChannelResetTest, AResetAfterTheReadDisablesTheWriteUntilTheNextRead) {
     other.registers(1) = b;
     open(&TfrmInterface::VORTELIN5Click);
     w->btnReadClick();
-    ASSERT_TRUE(w->btnWrite->isEnabled());
-    ASSERT_TRUE(w->rbCW->isChecked());
+    ASSERT_TRUE(w->Channel->btnWrite->isEnabled());
+    ASSERT_TRUE(w->Channel->rbCW->isChecked());
 
     switch (row.reset) {
       case Reset::UnplugLeavingOther:
@@ -1036,11 +1052,11 @@ TEST_F(ChannelResetTest, AResetAfterTheReadDisablesTheWriteUntilTheNextRead) {
         break;
     }
     other.setMode(module.mode());
-    EXPECT_FALSE(w->btnWrite->isEnabled());
+    EXPECT_FALSE(w->Channel->btnWrite->isEnabled());
     // Even a write that gets past the button sends nothing.
     const int requests = module.modbusRequests(1) + other.modbusRequests(1);
     w->btnWriteClick();
-    EXPECT_EQ(firstLine(w->sMessage), w->rbChannel1->text() + ": " + text("setting_fail"));
+    EXPECT_EQ(firstLine(w->Channel->sMessage), w->Channel->rbChannel1->text() + ": " + text("setting_fail"));
     EXPECT_EQ(module.modbusRequests(1) + other.modbusRequests(1), requests);
     EXPECT_EQ(module.registers(1), a);
     EXPECT_EQ(other.registers(1), b);
@@ -1048,9 +1064,9 @@ TEST_F(ChannelResetTest, AResetAfterTheReadDisablesTheWriteUntilTheNextRead) {
     // A read of the module now open enables the write again, with its own
     // registers.
     w->btnReadClick();
-    ASSERT_TRUE(w->btnWrite->isEnabled());
+    ASSERT_TRUE(w->Channel->btnWrite->isEnabled());
     w->btnWriteClick();
-    EXPECT_EQ(firstLine(w->sMessage), w->rbChannel1->text() + ": " + text("setting_succ"));
+    EXPECT_EQ(firstLine(w->Channel->sMessage), w->Channel->rbChannel1->text() + ": " + text("setting_succ"));
     EXPECT_EQ(row.reset == Reset::KindChosen ? module.registers(1) : other.registers(1),
               row.reset == Reset::KindChosen ? a : b);
   }

@@ -107,12 +107,12 @@ struct Rig {
   explicit Rig(PersonaKind kind) : api(clock), persona(kind) {
     dev = &api.addAdapter("/dev/hidraw0");
     persona.attach(*dev);
-    state.device = api.openPath("/dev/hidraw0");
+    state.session.DeviceHandle = api.openPath("/dev/hidraw0");
     state.setKind(persona.deviceKind());
-    state.busy = true;
-    state.deviceIdentified = true;
-    state.controllerName = persona.controller();
-    link = std::make_unique<Link>(state.context(clock));
+    state.session.Busy = true;
+    state.session.DeviceIdentified = true;
+    state.session.ControllerName = persona.controller();
+    link = std::make_unique<Link>(state.session, clock, state.hooks());
     transfer = std::make_unique<BlockTransfer>(*link);
     SettingsOpsUi ui;
     ui.connectionLit = [] { return true; };
@@ -194,12 +194,12 @@ void RunCase(PersonaKind family, Op op, const FaultKind& f, int k) {
   const std::vector<uint8_t> changed = p.block(0);
 
   rig.dev->addFault({f.kind, code, k, f.times});
-  if (f.cancel) rig.dev->onArrival = [&] { rig.state.busy = false; };
+  if (f.cancel) rig.dev->onArrival = [&] { rig.state.session.Busy = false; };
   const uint64_t t0 = rig.clock.tickMs();
   bool hung = false;
   rig.clock.schedule(t0 + kHangMs, [&] {
     hung = true;
-    rig.state.busy = false;
+    rig.state.session.Busy = false;
   });
 
   QString error;
@@ -239,7 +239,7 @@ void RunCase(PersonaKind family, Op op, const FaultKind& f, int k) {
       const bool stored = transient || StoredDespiteFailure(f, k, last);
       EXPECT_EQ(p.writes, stored ? 1 : 0);
       EXPECT_EQ(p.block(0), stored ? sent : before) << "the device keeps either block whole";
-      EXPECT_EQ(rig.state.deviceIdentified, transient) << "a failed send drops the identification";
+      EXPECT_EQ(rig.state.session.DeviceIdentified, transient) << "a failed send drops the identification";
       break;
     }
     case Op::Default:
@@ -327,13 +327,13 @@ TEST_P(WindowFaultMatrixTest, PollSurvivesEveryFault) {
     SCOPED_TRACE("chunk " + std::to_string(k));
     plugPersona(param.family);
     w->HidCtlDeviceArrival();
-    ASSERT_NE(w->DeviceHandle, nullptr);
+    ASSERT_NE(w->Session.DeviceHandle, nullptr);
     dev->addFault({f.kind, code, k, f.times});
     if (f.cancel) dev->onArrival = [&] { w->HidCtlDeviceArrival(); };
     bool hung = false;
     scoped.clock.schedule(scoped.clock.tickMs() + kHangMs, [&] {
       hung = true;
-      w->Busy = false;
+      w->Session.Busy = false;
     });
     const int dialogs = prompts.count("dialog");
 
@@ -342,20 +342,20 @@ TEST_P(WindowFaultMatrixTest, PollSurvivesEveryFault) {
     ASSERT_FALSE(hung) << "no end in " << kHangMs << " ms of virtual time";
     EXPECT_EQ(dev->refusedReports(), 0);
     EXPECT_TRUE(w->isEnabled());
-    EXPECT_FALSE(w->Busy);
-    EXPECT_FALSE(w->Connecting);
+    EXPECT_FALSE(w->Session.Busy);
+    EXPECT_FALSE(w->Session.Connecting);
     EXPECT_EQ(w->ProgressForm, nullptr);
     EXPECT_EQ(prompts.count("dialog"), dialogs) << "a first failure is not reported";
     if (EffectOf(f) == Effect::Transient) {
-      ASSERT_TRUE(w->DeviceIdentified);
-      EXPECT_EQ(w->ControllerName, persona->controller());
-      EXPECT_TRUE(w->SettingsValid);
+      ASSERT_TRUE(w->Session.DeviceIdentified);
+      EXPECT_EQ(w->Session.ControllerName, persona->controller());
+      EXPECT_TRUE(w->Session.SettingsValid);
       EXPECT_TRUE(w->Circle1->lit());
       const auto& block = persona->block(persona->currentMode());
-      EXPECT_EQ(0, std::memcmp(w->SettingsBlock, block.data(), block.size()));
+      EXPECT_EQ(0, std::memcmp(w->Session.SettingsBlock, block.data(), block.size()));
     } else {
-      EXPECT_FALSE(w->DeviceIdentified);
-      EXPECT_FALSE(w->SettingsValid);
+      EXPECT_FALSE(w->Session.DeviceIdentified);
+      EXPECT_FALSE(w->Session.SettingsValid);
       EXPECT_FALSE(w->Circle1->lit());
     }
     dev->clearFaults();

@@ -48,10 +48,10 @@ class FirmwareWindowTest : public PersonaWindowTest<> {
   }
   void setIdentity(const QString& controller, const QString& hardware, const QString& firmware,
                    const QString& display = QString()) {
-    w->ControllerName = controller;
-    w->HardwareVersion = hardware;
-    w->FirmwareVersion = firmware;
-    w->DisplayVersion = display;
+    w->Session.ControllerName = controller;
+    w->Session.HardwareVersion = hardware;
+    w->Session.FirmwareVersion = firmware;
+    w->Session.DisplayVersion = display;
   }
   QString versionText() const { return w->LangIni->readString("common", w->LangKey("Version"), QString()); }
 };
@@ -86,7 +86,7 @@ TEST_F(FirmwareWindowTest, DeviceButtonsFollowTheSampleDatabase) {
     }
     open(r.kind, r.menuClick);
     w->Timer1Timer();
-    ASSERT_TRUE(w->DeviceIdentified);
+    ASSERT_TRUE(w->Session.DeviceIdentified);
 
     EXPECT_EQ(w->DatabaseFile, r.database ? dir.filePath("sample_settings.db3") : QString());
     EXPECT_EQ(w->lVersion->text().isEmpty(), !r.database);
@@ -97,7 +97,7 @@ TEST_F(FirmwareWindowTest, DeviceButtonsFollowTheSampleDatabase) {
     EXPECT_EQ(w->btnUpgrade->isEnabled(), !r.offered.isEmpty());
     EXPECT_EQ(w->btnUpdate->isEnabled(), r.deviceButtons);
     EXPECT_EQ(w->btnDefault->isEnabled(), r.deviceButtons);
-    EXPECT_EQ(w->Circle2->lit(), r.database && w->SettingsValid);
+    EXPECT_EQ(w->Circle2->lit(), r.database && w->Session.SettingsValid);
     EXPECT_TRUE(w->Circle1->lit());
 
     // The buttons as the user clicks them.
@@ -115,17 +115,17 @@ TEST_F(FirmwareWindowTest, AnEarlierReadDoesNotEnableTheButtonsOfTheNextDevice) 
   ASSERT_FALSE(SampleDatabase().write(dir.path(), kSamplePrefix).isEmpty());
   open(PersonaKind::Standard);
   w->Timer1Timer();
-  ASSERT_TRUE(w->SettingsValid);
+  ASSERT_TRUE(w->Session.SettingsValid);
   ASSERT_TRUE(w->btnUpdate->isEnabled());
 
   // Another device behind the same adapter; the next tick identifies it.
   persona = std::make_unique<Persona>(PersonaKind::AirplaneTableA);
   persona->attach(*dev);
-  w->KindChanged = true;
+  w->Session.KindChanged = true;
   w->Timer1Timer();
-  ASSERT_TRUE(w->DeviceIdentified);
-  ASSERT_EQ(w->ControllerName, persona->controller());
-  EXPECT_FALSE(w->SettingsValid);
+  ASSERT_TRUE(w->Session.DeviceIdentified);
+  ASSERT_EQ(w->Session.ControllerName, persona->controller());
+  EXPECT_FALSE(w->Session.SettingsValid);
   EXPECT_FALSE(w->Circle2->lit());
   EXPECT_FALSE(w->btnUpdate->isEnabled());
   EXPECT_FALSE(w->btnDefault->isEnabled());
@@ -138,7 +138,7 @@ TEST_F(FirmwareWindowTest, ChannelModuleInMultiChannelModeCannotUpgradeItself) {
   ASSERT_FALSE(SampleDatabase().write(dir.path(), kSamplePrefix).isEmpty());
   open(PersonaKind::ChannelModule, &TfrmInterface::VORTELIN3Click);
   w->Timer1Timer();
-  ASSERT_TRUE(w->DeviceIdentified);
+  ASSERT_TRUE(w->Session.DeviceIdentified);
   EXPECT_EQ(w->tbController->text(), persona->controller());
   EXPECT_EQ(w->tbHardware->text(), persona->hardware());
   EXPECT_EQ(w->tbFirmware->text(), persona->firmware());  // its display version is not shown
@@ -182,7 +182,7 @@ TEST_F(FirmwareWindowTest, SelectDatabaseSetsTheFileAndTheVersionLabel) {
     (r.chinese ? w->Chinese1 : w->English1)->setChecked(true);
     ASSERT_FALSE(versionText().isEmpty());
     w->lVersion->setText("before");
-    w->ControllerName = r.controller;
+    w->Session.ControllerName = r.controller;
     w->SelectDatabase();
     EXPECT_EQ(w->lVersion->text(), r.shown ? versionText() + " " + r.shown : QString());
     EXPECT_EQ(w->DatabaseFile, r.file);
@@ -190,7 +190,7 @@ TEST_F(FirmwareWindowTest, SelectDatabaseSetsTheFileAndTheVersionLabel) {
 
   // Without a controller nothing changes, not even the label.
   w->lVersion->setText("before");
-  w->ControllerName.clear();
+  w->Session.ControllerName.clear();
   w->DatabaseFile = "kept";
   w->SelectDatabase();
   EXPECT_EQ(w->lVersion->text(), "before");
@@ -286,8 +286,8 @@ TEST_F(FirmwareWindowTest, ListLampsAndButtonsFromTheDatabase) {
     open();
     w->DatabaseFile = db;
     setIdentity("ESC_Y", "H1", "V1.0A");
-    w->SettingsValid = r.settingsValid;
-    w->TabCount = r.tabs;
+    w->Session.SettingsValid = r.settingsValid;
+    w->Session.TabCount = r.tabs;
     w->FillFirmwareList();
     EXPECT_EQ(Entries(w->cbFirmware), (QStringList{"V2.0BetaA (Beta)", "V1.2"}));
     EXPECT_EQ(w->cbFirmware->currentIndex(), 0);
@@ -318,7 +318,7 @@ TEST_F(FirmwareWindowTest, ProgramBoxOpensTheFirmwarePage) {
   ASSERT_FALSE(SampleDatabase().write(dir.path(), kSamplePrefix).isEmpty());
   open(PersonaKind::LcdProgramBox, &TfrmInterface::LCDProgramCard1Click);
   w->Timer1Timer();
-  ASSERT_TRUE(w->DeviceIdentified);
+  ASSERT_TRUE(w->Session.DeviceIdentified);
   EXPECT_EQ(w->eController->text(), w->LCDProgramCard1->text().remove('&'));
   // The box's own hardware text is shown under its product name.
   EXPECT_EQ(w->eHardware->text(), "VQ310 V1.0");

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "device/ChannelScan.h"
 #include "device/DeviceKind.h"
 
 namespace {
@@ -168,4 +169,39 @@ TEST(DeviceKind, MenuTableAndResetRule) {
   EXPECT_EQ(HeadAfterReset(0xA6, false), 0xA6);  // the motor checker stays reachable
   EXPECT_EQ(HeadAfterReset(0xA5, true), 0xA5);
   EXPECT_EQ(HeadAfterReset(0xC3, false), 0xC3);
+}
+
+// Everything the window asks about the channel module follows from the one
+// menu choice: a wrong row here sends the module the wrong link mode or
+// scans with the wrong frame bytes.
+TEST(DeviceKind, ChannelModuleModesFollowTheChoice) {
+  struct Row {
+    KindEntry entry;
+    bool multi;
+    bool settings;
+    ScanMode scan;
+    uint8_t sub;
+    uint8_t moduleHead;   // while channels are scanned or chosen
+    uint8_t channelHead;  // the device behind a chosen channel
+  };
+  const Row rows[] = {
+      {KindEntry::ESCSpeedController1, false, false, ScanMode::UartEsc, 0, 0xA8, 0xA5},
+      {KindEntry::MotorChecker1, false, false, ScanMode::UartEsc, 0, 0xA8, 0xA5},
+      {KindEntry::LCDProgramCard1, false, false, ScanMode::UartEsc, 0, 0xA8, 0xA5},
+      {KindEntry::VORTELIN1, false, false, ScanMode::UartEsc, 0, 0xA8, 0xA5},
+      {KindEntry::VORTELIN2, true, false, ScanMode::UartEsc, 0, 0xA8, 0xA5},
+      {KindEntry::VORTELIN3, true, false, ScanMode::Can, 1, 0xA6, 0xA6},
+      {KindEntry::VORTELIN4, true, false, ScanMode::CanEsc, 2, 0xA6, 0xA5},
+      {KindEntry::VORTELIN5, false, true, ScanMode::UartEsc, 0, 0xA8, 0xA5},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(static_cast<int>(r.entry));
+    EXPECT_EQ(IsMultiChannelMode(r.entry), r.multi);
+    EXPECT_EQ(IsModuleSettingsMode(r.entry), r.settings);
+    const ScanMode scan = ScanModeOf(r.entry);
+    EXPECT_EQ(scan, r.scan);
+    EXPECT_EQ(LinkModeSubOf(scan), r.sub);
+    EXPECT_EQ(ModuleKindOf(scan).head, r.moduleHead);
+    EXPECT_EQ(ChannelDeviceKindOf(scan).head, r.channelHead);
+  }
 }

@@ -28,7 +28,7 @@ TEST_F(LinkTest, CommandFrameByCodeAndName) {
       {"AIRPLANE_PID_V2", CmdFactoryDefault, 9, 3},
   };
   for (const Row& r : rows) {
-    state.controllerName = QString::fromLatin1(r.controller);
+    state.session.ControllerName = QString::fromLatin1(r.controller);
     dev.clearLog();
     ASSERT_TRUE(link().SendCommand(r.code)) << r.controller << " " << int(r.code);
     ASSERT_EQ(dev.outputReports().size(), 1u);
@@ -62,7 +62,7 @@ TEST_F(LinkTest, NothingIsWrittenWithoutAnAdapter) {
   EXPECT_EQ(dev.readCalls(), 0);
 
   state.listed = true;
-  state.device.reset();  // listed but not open
+  state.session.DeviceHandle.reset();  // listed but not open
   EXPECT_FALSE(link().WriteFrame(ShortFrame(KindEsc, CmdHandshake)));
   uint8_t frame[kMaxFrame];
   EXPECT_FALSE(link().ReadFrame(frame, 150));
@@ -97,18 +97,18 @@ TEST_F(LinkTest, ChannelAnswerFillsTheFlags) {
   dev.setKinds({KindMotorChecker});
   dev.setChannelFlags(flags);
   state.setKind(KindMotorChecker);
-  state.channelPresent[1] = 1;  // stale
+  state.session.ChannelPresent[1] = 1;  // stale
   ASSERT_TRUE(link().SendCommand(CmdChannelPoll));
   EXPECT_EQ(link().WaitAck(CmdChannelPoll), AckOk);
   const uint8_t expected[8] = {1, 0, 1, 0, 0, 0, 0, 1};
-  EXPECT_TRUE(std::equal(expected, expected + 8, state.channelPresent));
+  EXPECT_TRUE(std::equal(expected, expected + 8, state.session.ChannelPresent));
   // The 24-byte answer of another code is just another frame.
   ASSERT_TRUE(link().SendCommand(CmdChannelPoll));
   EXPECT_EQ(link().WaitAck(CmdChannelSelect), AckOther);
 }
 
 TEST_F(LinkTest, IdentifiedDeviceRetriesAFailedWrite) {
-  state.deviceIdentified = true;
+  state.session.DeviceIdentified = true;
   dev.addFault({SimFaultKind::WriteFault, CmdHandshake, -1, 1});
   const uint64_t t0 = clock.tickMs();
   EXPECT_TRUE(link().SendCommand(CmdHandshake));
@@ -120,7 +120,7 @@ TEST_F(LinkTest, IdentifiedDeviceRetriesAFailedWrite) {
   EXPECT_LE(clock.tickMs() - t0, 150u + 1501u);
 
   // Not identified: one write only.
-  state.deviceIdentified = false;
+  state.session.DeviceIdentified = false;
   dev.clearLog();
   EXPECT_FALSE(link().SendCommand(CmdHandshake));
   EXPECT_EQ(dev.outputReports().size(), 1u);
@@ -131,6 +131,6 @@ TEST_F(LinkTest, ReadFaultDropsTheAdapterAndTellsTheOwner) {
   ASSERT_TRUE(link().SendCommand(CmdHandshake));
   EXPECT_EQ(link().WaitAck(AckHandshake), AckNone);
   EXPECT_EQ(state.readFaults, 1);
-  EXPECT_EQ(state.device, nullptr);
+  EXPECT_EQ(state.session.DeviceHandle, nullptr);
   EXPECT_FALSE(link().SendCommand(CmdHandshake));
 }

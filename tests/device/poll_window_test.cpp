@@ -21,6 +21,7 @@
 #include "app/IniFile.h"
 #include "app/Lamp.h"
 #include "app/TfrmInterface.h"
+#include "device/ChannelPage.h"
 #include "device/Frames.h"
 #include "device/Identification.h"
 #include "sim/PersonaWindow.h"
@@ -72,10 +73,10 @@ class PollWindowTest : public PersonaWindowTest<> {
   QString lastDialog() const { return prompts.last("dialog").text; }
 
   void expectNotIdentifiedAndUsable() {
-    EXPECT_FALSE(w->DeviceIdentified);
+    EXPECT_FALSE(w->Session.DeviceIdentified);
     EXPECT_TRUE(w->isEnabled());
-    EXPECT_FALSE(w->Busy);
-    EXPECT_FALSE(w->Connecting);
+    EXPECT_FALSE(w->Session.Busy);
+    EXPECT_FALSE(w->Session.Connecting);
     EXPECT_FALSE(w->Circle1->lit());
     EXPECT_FALSE(w->btnUpdate->isEnabled());
     EXPECT_FALSE(w->btnDefault->isEnabled());
@@ -113,28 +114,28 @@ TEST_F(PollWindowTest, EveryPersonaIsIdentifiedWithItsLayoutAndFirstRead) {
     open(row.kind, row.menuClick);
     tick();
 
-    EXPECT_TRUE(w->DeviceIdentified);
-    EXPECT_EQ(w->ControllerName, persona->controller());
-    EXPECT_EQ(w->HardwareVersion, persona->hardware());
-    EXPECT_EQ(w->FirmwareVersion, persona->firmware());
-    EXPECT_EQ(w->DisplayVersion, persona->displayVersion());
+    EXPECT_TRUE(w->Session.DeviceIdentified);
+    EXPECT_EQ(w->Session.ControllerName, persona->controller());
+    EXPECT_EQ(w->Session.HardwareVersion, persona->hardware());
+    EXPECT_EQ(w->Session.FirmwareVersion, persona->firmware());
+    EXPECT_EQ(w->Session.DisplayVersion, persona->displayVersion());
     const BlockLayout l = persona->layout();
-    EXPECT_EQ((BlockLayout{w->BlockWriteStart, w->BlockWriteLength, w->BlockValues, w->BlockCount,
-                           w->BlockMax, w->BlockDefault}),
+    EXPECT_EQ((BlockLayout{w->Session.BlockWriteStart, w->Session.BlockWriteLength, w->Session.BlockValues,
+                           w->Session.BlockCount, w->Session.BlockMax, w->Session.BlockDefault}),
               l);
     if (row.kind == PersonaKind::CarLarge) {
-      EXPECT_EQ(0, std::memcmp(w->StatusBlock, persona->blockA().data(), 16));
-      EXPECT_EQ(0, std::memcmp(w->IdBlock, persona->blockB().data(), 16));
+      EXPECT_EQ(0, std::memcmp(w->Session.StatusBlock, persona->blockA().data(), 16));
+      EXPECT_EQ(0, std::memcmp(w->Session.IdBlock, persona->blockB().data(), 16));
     }
     EXPECT_EQ(persona->identifies, 1);
 
     // The first read asks for the running mode and lands whole in the block.
     EXPECT_EQ(persona->reads, row.firstRead ? 1 : 0);
-    EXPECT_EQ(w->SettingsValid, row.firstRead);
+    EXPECT_EQ(w->Session.SettingsValid, row.firstRead);
     if (row.firstRead) {
       EXPECT_EQ(persona->readModes.front(), 0xFF);
       const auto& block = persona->block(persona->currentMode());
-      EXPECT_EQ(0, std::memcmp(w->SettingsBlock, block.data(), block.size()));
+      EXPECT_EQ(0, std::memcmp(w->Session.SettingsBlock, block.data(), block.size()));
     }
     EXPECT_EQ(persona->linkModeCalls, row.linkMode ? 1 : 0);
     EXPECT_EQ(persona->lastLinkMode, row.linkMode);
@@ -143,17 +144,17 @@ TEST_F(PollWindowTest, EveryPersonaIsIdentifiedWithItsLayoutAndFirstRead) {
     // and the persona's settings fit it.
     const bool sampleProfile =
         row.kind != PersonaKind::LcdProgramBox && row.kind != PersonaKind::ChannelModule;
-    EXPECT_EQ(w->TabCount > 0, sampleProfile);
+    EXPECT_EQ(w->Session.TabCount > 0, sampleProfile);
     EXPECT_EQ(w->findChild<QWidget*>("cbItem0") != nullptr, sampleProfile);
     EXPECT_FALSE(w->SoftwareTooOld);
     EXPECT_EQ(dialogs(), 0) << lastDialog().toStdString();
     EXPECT_TRUE(w->Circle1->lit());
     EXPECT_FALSE(w->Circle2->lit());
     EXPECT_TRUE(w->isEnabled());
-    EXPECT_FALSE(w->Busy);
-    EXPECT_FALSE(w->Connecting);
-    EXPECT_FALSE(w->InitialRead);
-    EXPECT_EQ(w->ReadAttempts, 0);
+    EXPECT_FALSE(w->Session.Busy);
+    EXPECT_FALSE(w->Session.Connecting);
+    EXPECT_FALSE(w->Session.InitialRead);
+    EXPECT_EQ(w->Session.ReadAttempts, 0);
     EXPECT_EQ(w->ProgressForm, nullptr);
     EXPECT_EQ(w->Timer1->isActive(), row.timerAfter);
     for (QAction* entry : w->Version1->actions()) EXPECT_FALSE(entry->isEnabled());
@@ -170,8 +171,8 @@ TEST_F(PollWindowTest, EveryPersonaIsIdentifiedWithItsLayoutAndFirstRead) {
 TEST_F(PollWindowTest, TwentySilentRoundsReopenTheAdapter) {
   open(PersonaKind::ChannelModule, &TfrmInterface::VORTELIN1Click);
   // A channel-module flow left the ESC's bytes behind.
-  w->DeviceHead = KindEsc.head;
-  w->DeviceTail = KindEsc.tail;
+  w->Session.DeviceHead = KindEsc.head;
+  w->Session.DeviceTail = KindEsc.tail;
   dev->setSilent(true);
   const int opens = api.opens;
   const int exits = api.exits;
@@ -181,24 +182,24 @@ TEST_F(PollWindowTest, TwentySilentRoundsReopenTheAdapter) {
   EXPECT_GE(scoped.clock.tickMs() - t0, 19u * 150u);
   EXPECT_GT(api.exits, exits);  // closed with the library restarted
   EXPECT_GT(api.opens, opens);  // and opened again by the arrival pass
-  EXPECT_NE(w->DeviceHandle, nullptr);
-  EXPECT_EQ(w->DeviceHead, KindChannelModule.head);
-  EXPECT_EQ(w->DeviceTail, KindChannelModule.tail);
+  EXPECT_NE(w->Session.DeviceHandle, nullptr);
+  EXPECT_EQ(w->Session.DeviceHead, KindChannelModule.head);
+  EXPECT_EQ(w->Session.DeviceTail, KindChannelModule.tail);
   expectNotIdentifiedAndUsable();
 
   // Once the device answers again it is identified on the next tick.
   dev->setSilent(false);
   tick();
-  EXPECT_TRUE(w->DeviceIdentified);
+  EXPECT_TRUE(w->Session.DeviceIdentified);
 }
 
 TEST_F(PollWindowTest, LinkSwitchedOffSendsOneLinkClosedPerSwitchOff) {
   open(PersonaKind::Standard);
   tick();
-  ASSERT_TRUE(w->DeviceIdentified);
+  ASSERT_TRUE(w->Session.DeviceIdentified);
 
   w->btnConnectClick();  // off
-  EXPECT_FALSE(w->LinkOpen);
+  EXPECT_FALSE(w->Session.LinkOpen);
   EXPECT_FALSE(w->Circle1->lit());
   EXPECT_FALSE(w->btnUpdate->isEnabled());
   EXPECT_EQ(w->btnConnect->text(), text("Connect", "Connect"));
@@ -207,11 +208,11 @@ TEST_F(PollWindowTest, LinkSwitchedOffSendsOneLinkClosedPerSwitchOff) {
   EXPECT_EQ(dev->countReceived(CmdLinkClosed), 1);
   EXPECT_EQ(dev->countReceived(CmdHandshake), handshakes);
   EXPECT_EQ(persona->identifies, 1);
-  EXPECT_TRUE(w->DeviceIdentified);  // stays identified while off
+  EXPECT_TRUE(w->Session.DeviceIdentified);  // stays identified while off
 
   w->btnConnectClick();  // on: identified anew on the next tick
   EXPECT_EQ(w->btnConnect->text(), text("DisConnect", "DisConnect"));
-  EXPECT_FALSE(w->DeviceIdentified);
+  EXPECT_FALSE(w->Session.DeviceIdentified);
   tick();
   EXPECT_EQ(persona->identifies, 2);
   EXPECT_TRUE(w->Circle1->lit());
@@ -228,8 +229,8 @@ TEST_F(PollWindowTest, TwoFailedFirstReadsThenParameterErrorOnce) {
   for (int attempt = 1; attempt <= 2; ++attempt) {
     SCOPED_TRACE(attempt);
     tick();
-    EXPECT_EQ(w->ReadAttempts, attempt);
-    EXPECT_FALSE(w->SettingsValid);
+    EXPECT_EQ(w->Session.ReadAttempts, attempt);
+    EXPECT_FALSE(w->Session.SettingsValid);
     expectNotIdentifiedAndUsable();
   }
   EXPECT_EQ(dialogs(), 0);
@@ -237,22 +238,22 @@ TEST_F(PollWindowTest, TwoFailedFirstReadsThenParameterErrorOnce) {
   noteDialogsEnabled(1);
 
   tick();  // third identification: no read, the message, pages without settings
-  EXPECT_EQ(w->ReadAttempts, 3);
+  EXPECT_EQ(w->Session.ReadAttempts, 3);
   EXPECT_EQ(persona->identifies, 3);
   EXPECT_EQ(persona->reads, readCommands);
   EXPECT_EQ(dialogs(), 1);
   EXPECT_EQ(lastDialog(), text("parameter_error", "Error to Read Parameter."));
   EXPECT_EQ(dialogEnabled, std::vector<bool>{true});
-  EXPECT_TRUE(w->DeviceIdentified);
-  EXPECT_FALSE(w->SettingsValid);
+  EXPECT_TRUE(w->Session.DeviceIdentified);
+  EXPECT_FALSE(w->Session.SettingsValid);
   EXPECT_TRUE(w->isEnabled());
 
-  w->KindChanged = true;  // a fourth identification reads nothing and says nothing
+  w->Session.KindChanged = true;  // a fourth identification reads nothing and says nothing
   tick();
   EXPECT_EQ(persona->identifies, 4);
   EXPECT_EQ(persona->reads, readCommands);
   EXPECT_EQ(dialogs(), 1);
-  EXPECT_EQ(w->ReadAttempts, 4);
+  EXPECT_EQ(w->Session.ReadAttempts, 4);
 }
 
 TEST_F(PollWindowTest, UnplugMidReadLeavesTheWindowEnabledAndNothingIdentified) {
@@ -260,8 +261,8 @@ TEST_F(PollWindowTest, UnplugMidReadLeavesTheWindowEnabledAndNothingIdentified) 
   dev->addFault({SimFaultKind::Unplug, CmdReadSettings, 3});
   tick();
   expectNotIdentifiedAndUsable();
-  EXPECT_FALSE(w->SettingsValid);
-  EXPECT_FALSE(w->InitialRead);
+  EXPECT_FALSE(w->Session.SettingsValid);
+  EXPECT_FALSE(w->Session.InitialRead);
 }
 
 TEST_F(PollWindowTest, FailedIdentificationLeavesDeviceWidgetsDisabled) {
@@ -272,7 +273,7 @@ TEST_F(PollWindowTest, FailedIdentificationLeavesDeviceWidgetsDisabled) {
   tick();
   expectNotIdentifiedAndUsable();
   EXPECT_FALSE(w->eController->isEnabled());
-  EXPECT_TRUE(w->ControllerName.isEmpty());
+  EXPECT_TRUE(w->Session.ControllerName.isEmpty());
   EXPECT_TRUE(w->Timer1->isActive());
 }
 
@@ -285,13 +286,13 @@ TEST_F(PollWindowTest, WriteButtonChangesExactlyTheWrittenPart) {
     SCOPED_TRACE(PersonaName(kind));
     open(kind);
     tick();
-    ASSERT_TRUE(w->DeviceIdentified);
+    ASSERT_TRUE(w->Session.DeviceIdentified);
     std::vector<std::vector<uint8_t>> before;
     for (int m = 0; m < persona->modeCount(); ++m) before.push_back(persona->block(m));
     const BlockLayout l = persona->layout();
     // Values the widgets do not hold: the collect leaves them, the write sends them.
     for (int i = 0; i < l.BlockWriteLength; ++i)
-      if (i > 15 || l.BlockWriteStart == 0) w->SettingsBlock[l.BlockWriteStart + i] ^= 0x01;
+      if (i > 15 || l.BlockWriteStart == 0) w->Session.SettingsBlock[l.BlockWriteStart + i] ^= 0x01;
 
     w->btnUpdateClick();
     EXPECT_EQ(dialogs(), 1);
@@ -304,10 +305,11 @@ TEST_F(PollWindowTest, WriteButtonChangesExactlyTheWrittenPart) {
       for (size_t i = 0; i < now.size(); ++i) {
         const bool written = m == target && static_cast<int>(i) >= l.BlockWriteStart &&
                              static_cast<int>(i) < l.BlockWriteStart + l.BlockWriteLength;
-        ASSERT_EQ(now[i], written ? w->SettingsBlock[i] : before[m][i]) << "mode " << m << " byte " << i;
+        ASSERT_EQ(now[i], written ? w->Session.SettingsBlock[i] : before[m][i])
+            << "mode " << m << " byte " << i;
       }
     }
-    EXPECT_FALSE(w->Busy);
+    EXPECT_FALSE(w->Session.Busy);
     EXPECT_TRUE(w->isEnabled());
     EXPECT_TRUE(w->btnUpdate->isEnabled());
     EXPECT_EQ(w->ProgressForm, nullptr);
@@ -318,7 +320,7 @@ TEST_F(PollWindowTest, WriteButtonChangesExactlyTheWrittenPart) {
 TEST_F(PollWindowTest, WriteFailuresReportSettingFail) {
   open(PersonaKind::Standard);
   tick();
-  ASSERT_TRUE(w->DeviceIdentified);
+  ASSERT_TRUE(w->Session.DeviceIdentified);
 
   w->btnConnectClick();  // link off: lamp dark, nothing is sent
   dev->clearLog();
@@ -335,20 +337,20 @@ TEST_F(PollWindowTest, WriteFailuresReportSettingFail) {
   w->btnUpdateClick();
   EXPECT_EQ(dialogs(), 2);
   EXPECT_EQ(lastDialog(), text("setting_fail", "setting_fail"));
-  EXPECT_FALSE(w->DeviceIdentified);  // a failed send drops the identification
+  EXPECT_FALSE(w->Session.DeviceIdentified);  // a failed send drops the identification
   EXPECT_TRUE(w->isEnabled());
-  EXPECT_FALSE(w->Busy);
+  EXPECT_FALSE(w->Session.Busy);
 }
 
 TEST_F(PollWindowTest, ButtonsDoNothingInDemoModeOrWhileBusy) {
   open(PersonaKind::Standard);
   tick();
-  ASSERT_TRUE(w->DeviceIdentified);
+  ASSERT_TRUE(w->Session.DeviceIdentified);
   dev->clearLog();
-  w->Busy = true;
+  w->Session.Busy = true;
   w->btnUpdateClick();
   w->btnDefaultClick();
-  w->Busy = false;
+  w->Session.Busy = false;
   w->Demo1->setChecked(true);
   w->btnUpdateClick();
   w->btnDefaultClick();
@@ -360,7 +362,7 @@ TEST_F(PollWindowTest, ButtonsDoNothingInDemoModeOrWhileBusy) {
 TEST_F(PollWindowTest, FactoryDefaultRestoresTheDeviceAndShowsIt) {
   open(PersonaKind::Standard);
   tick();
-  ASSERT_TRUE(w->DeviceIdentified);
+  ASSERT_TRUE(w->Session.DeviceIdentified);
   const int mode = persona->currentMode();
   const BlockLayout l = persona->layout();
   persona->block(mode)[l.BlockValues] ^= 0x03;
@@ -371,30 +373,31 @@ TEST_F(PollWindowTest, FactoryDefaultRestoresTheDeviceAndShowsIt) {
   EXPECT_EQ(lastDialog(), text("default_succ", "default_succ"));
   EXPECT_EQ(persona->defaults, 1);
   EXPECT_EQ(persona->block(mode), persona->factoryBlock(mode));
-  EXPECT_EQ(0, std::memcmp(w->SettingsBlock, persona->factoryBlock(mode).data(), persona->blockSize()));
-  EXPECT_TRUE(w->DeviceIdentified);
+  EXPECT_EQ(0,
+            std::memcmp(w->Session.SettingsBlock, persona->factoryBlock(mode).data(), persona->blockSize()));
+  EXPECT_TRUE(w->Session.DeviceIdentified);
   EXPECT_TRUE(w->btnDefault->isEnabled());
   EXPECT_TRUE(w->isEnabled());
-  EXPECT_FALSE(w->Busy);
+  EXPECT_FALSE(w->Session.Busy);
 }
 
 TEST_F(PollWindowTest, FactoryDefaultFailuresReportDefaultFail) {
   open(PersonaKind::Standard);
   tick();
-  ASSERT_TRUE(w->DeviceIdentified);
+  ASSERT_TRUE(w->Session.DeviceIdentified);
 
   persona->acceptsDefault = false;  // answers handshakes, never the default
   w->btnDefaultClick();
   EXPECT_EQ(lastDialog(), text("default_fail", "default_fail"));
   EXPECT_EQ(persona->defaults, 10);
-  EXPECT_FALSE(w->DeviceIdentified);
+  EXPECT_FALSE(w->Session.DeviceIdentified);
   EXPECT_TRUE(w->isEnabled());
 
   // The device state is reset (a device change) before the device accepted:
   // a failure, never a success.
   persona->acceptsDefault = true;
   tick();
-  ASSERT_TRUE(w->DeviceIdentified);
+  ASSERT_TRUE(w->Session.DeviceIdentified);
   // (here right after the handshake was answered, before any attempt failed)
   dev->setHandler(CmdHandshake, [this](const Frame&) {
     w->ResetDeviceState();
@@ -404,20 +407,20 @@ TEST_F(PollWindowTest, FactoryDefaultFailuresReportDefaultFail) {
   EXPECT_EQ(dialogs(), 2);
   EXPECT_EQ(lastDialog(), text("default_fail", "default_fail"));
   EXPECT_EQ(persona->defaults, 10);  // no further default command was sent
-  EXPECT_FALSE(w->Busy);
+  EXPECT_FALSE(w->Session.Busy);
   EXPECT_TRUE(w->isEnabled());
 }
 
 TEST_F(PollWindowTest, KindMenuSetsBytesAndDropsTheIdentity) {
   open(PersonaKind::Standard);
   tick();
-  ASSERT_TRUE(w->DeviceIdentified);
+  ASSERT_TRUE(w->Session.DeviceIdentified);
 
   // ESC while the head byte is already the ESC's: only the check mark.
   w->ESCSpeedController1Click();
-  EXPECT_TRUE(w->DeviceIdentified);
-  EXPECT_EQ(w->ControllerName, "BOAT_ESC");
-  EXPECT_FALSE(w->KindChanged);
+  EXPECT_TRUE(w->Session.DeviceIdentified);
+  EXPECT_EQ(w->Session.ControllerName, "BOAT_ESC");
+  EXPECT_FALSE(w->Session.KindChanged);
 
   struct Row {
     void (TfrmInterface::*click)();
@@ -437,24 +440,24 @@ TEST_F(PollWindowTest, KindMenuSetsBytesAndDropsTheIdentity) {
       {&TfrmInterface::ESCSpeedController1Click, &TfrmInterface::ESCSpeedController1, 0xA5, true},
   };
   for (const Row& r : rows) {
-    w->DeviceIdentified = true;
-    w->Busy = true;
-    w->KindChanged = false;
-    w->ControllerName = "X";
-    w->DisplayVersion = "Y";
+    w->Session.DeviceIdentified = true;
+    w->Session.Busy = true;
+    w->Session.KindChanged = false;
+    w->Session.ControllerName = "X";
+    w->Session.DisplayVersion = "Y";
     w->cbChannel1->setChecked(true);
     w->cbChannel1->setEnabled(true);
     (w.get()->*r.click)();
     QAction* entry = w.get()->*r.entry;
     SCOPED_TRACE(entry->objectName().toStdString());
     EXPECT_TRUE(entry->isChecked());
-    EXPECT_EQ(w->DeviceHead, r.head);
-    EXPECT_EQ(w->DeviceTail, TailOf(r.head));
-    EXPECT_TRUE(w->KindChanged);
-    EXPECT_FALSE(w->DeviceIdentified);
-    EXPECT_FALSE(w->Busy);
-    EXPECT_TRUE(w->ControllerName.isEmpty());
-    EXPECT_TRUE(w->DisplayVersion.isEmpty());
+    EXPECT_EQ(w->Session.DeviceHead, r.head);
+    EXPECT_EQ(w->Session.DeviceTail, TailOf(r.head));
+    EXPECT_TRUE(w->Session.KindChanged);
+    EXPECT_FALSE(w->Session.DeviceIdentified);
+    EXPECT_FALSE(w->Session.Busy);
+    EXPECT_TRUE(w->Session.ControllerName.isEmpty());
+    EXPECT_TRUE(w->Session.DisplayVersion.isEmpty());
     EXPECT_EQ(w->Label1->text(), entry->iconText());
     EXPECT_EQ(!w->btnConnect->isHidden(), r.escControls);
     EXPECT_EQ(!w->GroupBox2->isHidden(), r.escControls);
@@ -464,16 +467,16 @@ TEST_F(PollWindowTest, KindMenuSetsBytesAndDropsTheIdentity) {
     const bool multiChannel = entry == w->VORTELIN2 || entry == w->VORTELIN3 || entry == w->VORTELIN4;
     EXPECT_EQ(w->cbChannel1->isChecked(), !multiChannel);
     if (entry == w->VORTELIN5) {
-      EXPECT_TRUE(w->btnRead->isEnabled());
-      EXPECT_FALSE(w->btnWrite->isEnabled());
-      EXPECT_TRUE(w->rbChannel1->isChecked());
+      EXPECT_TRUE(w->Channel->btnRead->isEnabled());
+      EXPECT_FALSE(w->Channel->btnWrite->isEnabled());
+      EXPECT_TRUE(w->Channel->rbChannel1->isChecked());
     }
   }
 
   // A mode chosen during a channel scan stops the scan first.
-  w->ChannelScan = true;
+  w->Session.ChannelScan = true;
   w->VORTELIN3Click();
-  EXPECT_FALSE(w->ChannelScan);
+  EXPECT_FALSE(w->Session.ChannelScan);
 
   // The parameter-setting mode leaves a stopped timer stopped.
   w->Timer1->stop();
@@ -486,20 +489,20 @@ TEST_F(PollWindowTest, KindMenuSetsBytesAndDropsTheIdentity) {
 TEST_F(PollWindowTest, NextTickAfterAKindChangeIdentifiesTheNewKind) {
   open(PersonaKind::MotorChecker);
   tick();  // ESC bytes: the motor checker does not answer them
-  EXPECT_FALSE(w->DeviceIdentified);
+  EXPECT_FALSE(w->Session.DeviceIdentified);
   w->MotorChecker1Click();
   tick();
-  EXPECT_FALSE(w->KindChanged);
-  EXPECT_TRUE(w->DeviceIdentified);
-  EXPECT_EQ(w->ControllerName, "MOTOR_CHECKER");
-  EXPECT_TRUE(w->SettingsValid);
+  EXPECT_FALSE(w->Session.KindChanged);
+  EXPECT_TRUE(w->Session.DeviceIdentified);
+  EXPECT_EQ(w->Session.ControllerName, "MOTOR_CHECKER");
+  EXPECT_TRUE(w->Session.SettingsValid);
 }
 
 TEST_F(PollWindowTest, DuringAChannelScanTheTickOnlyShowsTheChannelFlags) {
   open(PersonaKind::ChannelModule, &TfrmInterface::VORTELIN2Click);
   const uint8_t flags[8] = {1, 0, 1, 0, 0, 0, 0, 1};
   dev->setChannelFlags(flags);
-  w->ChannelScan = true;
+  w->Session.ChannelScan = true;
   tick();
   QCheckBox* const boxes[8] = {w->cbChannel1, w->cbChannel2, w->cbChannel3, w->cbChannel4,
                                w->cbChannel5, w->cbChannel6, w->cbChannel7, w->cbChannel8};

@@ -19,12 +19,12 @@ struct Rig {
     SimDevice& dev = api.addAdapter("sim-adapter-1");
     device = &dev;
     persona.attach(dev);
-    state.device = api.openPath("sim-adapter-1");
+    state.session.DeviceHandle = api.openPath("sim-adapter-1");
     state.setKind(persona.deviceKind());
-    state.controllerName = persona.controller();
-    state.busy = true;
-    state.deviceIdentified = true;
-    link = std::make_unique<Link>(state.context(clock));
+    state.session.ControllerName = persona.controller();
+    state.session.Busy = true;
+    state.session.DeviceIdentified = true;
+    link = std::make_unique<Link>(state.session, clock, state.hooks());
     transfer = std::make_unique<BlockTransfer>(*link);
     SettingsOpsUi ui;
     ui.connectionLit = [this] { return lampLit; };
@@ -97,7 +97,7 @@ TEST(SettingsOps, FactoryDefaultRestoresAndReadsBack) {
   EXPECT_EQ(rig.persona.defaults, 1);
   EXPECT_EQ(rig.block[l.BlockValues], rig.persona.factoryBlock(0)[l.BlockValues]);
   EXPECT_EQ(rig.progressMaxima, std::vector<int>{736});
-  EXPECT_TRUE(rig.state.deviceIdentified);
+  EXPECT_TRUE(rig.state.session.DeviceIdentified);
 }
 
 TEST(SettingsOps, FailuresGiveTheirErrorTexts) {
@@ -115,12 +115,12 @@ TEST(SettingsOps, FailuresGiveTheirErrorTexts) {
     EXPECT_EQ(rig.read(), "Return Fail.");
     EXPECT_EQ(rig.write(), "Return Fail");
     EXPECT_EQ(rig.factoryDefault(), "Return Fail.");
-    EXPECT_FALSE(rig.state.deviceIdentified);  // ten handshakes without an answer
+    EXPECT_FALSE(rig.state.session.DeviceIdentified);  // ten handshakes without an answer
     EXPECT_EQ(rig.device->countReceived(CmdFactoryDefault), 0);
   }
   {  // the adapter refuses writes
     Rig rig(PersonaKind::Standard);
-    rig.state.device.reset();
+    rig.state.session.DeviceHandle.reset();
     EXPECT_EQ(rig.read(), "Connect Fail.");
     EXPECT_EQ(rig.write(), "Connect Fail");
     EXPECT_EQ(rig.factoryDefault(), "Connect Fail.");
@@ -130,7 +130,7 @@ TEST(SettingsOps, FailuresGiveTheirErrorTexts) {
     rig.persona.acceptsDefault = false;
     EXPECT_EQ(rig.factoryDefault(), "Return Fail.");
     EXPECT_EQ(rig.persona.defaults, 10);
-    EXPECT_FALSE(rig.state.deviceIdentified);
+    EXPECT_FALSE(rig.state.session.DeviceIdentified);
     EXPECT_TRUE(rig.progressMaxima.empty());
   }
   {  // the block read fails
@@ -142,11 +142,11 @@ TEST(SettingsOps, FailuresGiveTheirErrorTexts) {
     Rig rig(PersonaKind::Standard);
     rig.device->addFault({SimFaultKind::Silence, CmdWriteSettings, 1, 1000});
     EXPECT_EQ(rig.write(), "Update Settings Fail.");
-    EXPECT_FALSE(rig.state.deviceIdentified);
+    EXPECT_FALSE(rig.state.session.DeviceIdentified);
   }
   {  // cancelled before the first attempt
     Rig rig(PersonaKind::Standard);
-    rig.state.busy = false;
+    rig.state.session.Busy = false;
     EXPECT_EQ(rig.read(), "Error.");
     EXPECT_EQ(rig.write(), "Error.");
   }
@@ -159,8 +159,8 @@ TEST(SettingsOps, FactoryDefaultCancelledBeforeAcceptIsAFailure) {
     SCOPED_TRACE(beforeHandshake ? "before the handshake" : "after the handshake");
     Rig rig(PersonaKind::Standard);
     auto reset = [&rig] {
-      rig.state.busy = false;
-      rig.state.deviceIdentified = false;
+      rig.state.session.Busy = false;
+      rig.state.session.DeviceIdentified = false;
     };
     if (beforeHandshake) {
       rig.clock.after(0, reset);  // served by the first pump
@@ -172,7 +172,7 @@ TEST(SettingsOps, FactoryDefaultCancelledBeforeAcceptIsAFailure) {
     }
     EXPECT_EQ(rig.factoryDefault(), "Error.");
     EXPECT_EQ(rig.device->countReceived(CmdFactoryDefault), 0);
-    EXPECT_FALSE(rig.state.deviceIdentified);
+    EXPECT_FALSE(rig.state.session.DeviceIdentified);
     EXPECT_TRUE(rig.progressMaxima.empty());
   }
 }

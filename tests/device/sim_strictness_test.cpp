@@ -56,7 +56,7 @@ TEST_F(SimStrictnessTest, ReportIdMustFitTheFrame) {
     dev.resetLink();
     const Report report = Packed(r.id, r.frame);
     // The adapter takes the report either way; only the device tells.
-    EXPECT_EQ(state.device->writeTo(report.data(), report.size(), 300), 65) << r.what;
+    EXPECT_EQ(state.session.DeviceHandle->writeTo(report.data(), report.size(), 300), 65) << r.what;
     EXPECT_EQ(dev.refusedReports(), r.heard ? 0 : 1) << r.what;
     EXPECT_EQ(dev.framesReceived().size(), r.heard ? 1u : 0u) << r.what;
     if (r.heard) {

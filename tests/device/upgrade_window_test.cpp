@@ -78,8 +78,8 @@ class UpgradeWindowTest : public PersonaWindowTest<> {
   void expectSettled() {
     settle();  // what the event loop runs once the button's handler returned
     EXPECT_TRUE(w->isEnabled());
-    EXPECT_FALSE(w->Busy);
-    EXPECT_FALSE(w->Upgrading);
+    EXPECT_FALSE(w->Session.Busy);
+    EXPECT_FALSE(w->Session.Upgrading);
     EXPECT_EQ(w->UpgradeChoice, 0);
     EXPECT_EQ(w->ProgressForm, nullptr);
   }
@@ -134,11 +134,11 @@ TEST_F(UpgradeWindowTest, CleanUpgradeInstallsTheBuiltImages) {
       EXPECT_EQ(fw->images2[0], image2);
     }
     expectSettled();
-    EXPECT_FALSE(w->DeviceIdentified);  // the next tick identifies the new firmware
+    EXPECT_FALSE(w->Session.DeviceIdentified);  // the next tick identifies the new firmware
 
     w->Timer1Timer();
-    ASSERT_TRUE(w->DeviceIdentified);
-    EXPECT_EQ(w->FirmwareVersion, r.to);
+    ASSERT_TRUE(w->Session.DeviceIdentified);
+    EXPECT_EQ(w->Session.FirmwareVersion, r.to);
     EXPECT_EQ(w->eFirmware->text(), r.to);
     EXPECT_TRUE(w->btnUpgrade->isEnabled());
   }
@@ -272,7 +272,7 @@ TEST_F(UpgradeWindowTest, UnplugOrArrivalAtEveryChunkEndsInFailure) {
           w->HidCtlDeviceArrival();
         }
         w->Timer1Timer();
-        ASSERT_TRUE(w->DeviceIdentified);
+        ASSERT_TRUE(w->Session.DeviceIdentified);
         choose("1.6");
         w->btnUpgrade->click();
         EXPECT_EQ(lastReport(), text("upgrade_succ"));
@@ -340,7 +340,7 @@ TEST_F(UpgradeWindowTest, FlowDecisions) {
     SCOPED_TRACE(r.name);
     connectPersona(PersonaKind::Standard);
     w->English1->trigger();
-    ASSERT_TRUE(w->DeviceIdentified);
+    ASSERT_TRUE(w->Session.DeviceIdentified);
     if (w->cbFirmware->findText(r.chosen) < 0) w->cbFirmware->addItem(r.chosen);
     choose(r.chosen);
     prompts.calls.clear();
@@ -368,7 +368,7 @@ TEST_F(UpgradeWindowTest, FlowDecisions) {
     EXPECT_TRUE(w->btnUpgrade->isEnabled());
     if (!r.installed) {
       // Nothing blocks what follows: another choice upgrades at once.
-      EXPECT_TRUE(w->DeviceIdentified);
+      EXPECT_TRUE(w->Session.DeviceIdentified);
       prompts.yesNo = {true};
       choose("1.6");
       w->btnUpgrade->click();
@@ -482,7 +482,7 @@ TEST_F(UpgradeWindowTest, IdentityBytesAsSentFindTheirRows) {
   w->Timer1->stop();
   w->HidCtlDeviceArrival();
   w->Timer1Timer();
-  ASSERT_TRUE(w->DeviceIdentified);
+  ASSERT_TRUE(w->Session.DeviceIdentified);
   EXPECT_EQ(w->DatabaseFile, path);
   ASSERT_EQ(w->cbFirmware->count(), 2);
   choose("1.6");
@@ -526,7 +526,7 @@ TEST_F(UpgradeWindowTest, ChannelFlowReportsIntoTheLogAndLeavesBusyToItsCaller) 
     SCOPED_TRACE(r.name);
     connectPersona(PersonaKind::Standard);
     w->English1->trigger();
-    w->VORTELIN2->setChecked(true);  // the device behind a channel of the module
+    w->Session.DeviceMode = KindEntry::VORTELIN2;  // the device behind a channel of the module
     w->FillFirmwareList();
     ASSERT_TRUE(w->btnUpgrade2->isEnabled());
     w->scbFirmware->setCurrentIndex(w->scbFirmware->findText("1.6"));
@@ -548,13 +548,13 @@ TEST_F(UpgradeWindowTest, ChannelFlowReportsIntoTheLogAndLeavesBusyToItsCaller) 
       EXPECT_EQ(first, "channel 2: " + text("upgrade_fail") + "(Communicate Error.)");
     }
     EXPECT_TRUE(w->eMessage->toPlainText().isEmpty());
-    EXPECT_EQ(w->Busy, r.busyAfter);
+    EXPECT_EQ(w->Session.Busy, r.busyAfter);
     if (r.result) {
-      EXPECT_TRUE(w->DeviceIdentified);
+      EXPECT_TRUE(w->Session.DeviceIdentified);
     }
     EXPECT_EQ(w->UpgradeChoice, 0);
-    EXPECT_FALSE(w->Upgrading);
-    w->Busy = false;
+    EXPECT_FALSE(w->Session.Upgrading);
+    w->Session.Busy = false;
   }
 }
 
@@ -565,7 +565,7 @@ TEST_F(UpgradeWindowTest, SampleDatabaseUpgradesTheSampleDevices) {
                                  PersonaKind::AirplaneTableA, PersonaKind::AirplaneTableB}) {
     SCOPED_TRACE(PersonaName(kind));
     connectPersona(kind);
-    const int items = w->ItemCount, tabs = w->TabCount;
+    const int items = w->Session.ItemCount, tabs = w->Session.TabCount;
     const bool writable = w->btnUpdate->isEnabled();
     ASSERT_GT(items, 1);
     const QString newer = w->cbFirmware->itemText(0);
@@ -583,8 +583,8 @@ TEST_F(UpgradeWindowTest, SampleDatabaseUpgradesTheSampleDevices) {
     EXPECT_EQ(w->eFirmware->text(), newer);
     // The new version lands on the same profile: the pages and Write stay.
     settle();
-    EXPECT_EQ(w->ItemCount, items);
-    EXPECT_EQ(w->TabCount, tabs);
+    EXPECT_EQ(w->Session.ItemCount, items);
+    EXPECT_EQ(w->Session.TabCount, tabs);
     EXPECT_EQ(w->btnUpdate->isEnabled(), writable);
   }
 }

@@ -408,7 +408,7 @@ TEST_F(CurveEditorsWindow, ResetWhileAnEditorIsOpenDefersTheRebuildAndDropsTheEd
     EXPECT_EQ(box(3)->text(), before);
     settle();
     EXPECT_FALSE(w->RebuildPending);
-    EXPECT_FALSE(w->DeviceIdentified);
+    EXPECT_FALSE(w->Session.DeviceIdentified);
     EXPECT_EQ(persona->writes, 0);
     w.reset();
   }

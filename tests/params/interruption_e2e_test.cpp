@@ -112,7 +112,7 @@ class InterruptionTest : public PersonaWindowTest<> {
     switch (op) {
       case Operation::ModeReread: {
         tick();
-        ASSERT_TRUE(w->DeviceIdentified);
+        ASSERT_TRUE(w->Session.DeviceIdentified);
         auto* mode = qobject_cast<QComboBox*>(w->findChild<QWidget*>("cbMode"));
         ASSERT_TRUE(mode);
         arm(i, CmdReadSettings);
@@ -125,13 +125,13 @@ class InterruptionTest : public PersonaWindowTest<> {
         break;
       case Operation::Write:
         tick();
-        ASSERT_TRUE(w->DeviceIdentified);
+        ASSERT_TRUE(w->Session.DeviceIdentified);
         arm(i, CmdWriteSettings);
         w->btnUpdateClick();
         break;
       case Operation::Default:
         tick();
-        ASSERT_TRUE(w->DeviceIdentified);
+        ASSERT_TRUE(w->Session.DeviceIdentified);
         arm(i, CmdReadSettings);  // the re-read of the restored block
         w->btnDefaultClick();
         break;
@@ -154,7 +154,7 @@ class InterruptionTest : public PersonaWindowTest<> {
         const QString name = QString::fromLatin1(prefix) + QString::number(i);
         const auto found = w->findChildren<QWidget*>(name);
         EXPECT_LE(found.size(), 1) << name.toStdString();
-        if (w->TabCount == 0) {
+        if (w->Session.TabCount == 0) {
           EXPECT_TRUE(found.isEmpty()) << name.toStdString();
         }
       }
@@ -189,18 +189,18 @@ TEST_F(InterruptionTest, EveryInterrupterDuringEveryOperationLeavesTheWindowWhol
 
         EXPECT_FALSE(w->RebuildPending);
         EXPECT_TRUE(w->isEnabled());
-        EXPECT_FALSE(w->Busy);
-        EXPECT_FALSE(w->Connecting);
+        EXPECT_FALSE(w->Session.Busy);
+        EXPECT_FALSE(w->Session.Connecting);
         EXPECT_FALSE(w->ModeSwitching);
         EXPECT_EQ(w->ProgressForm, nullptr);
         EXPECT_EQ(messagesWith("setting_succ"), 0);
         EXPECT_EQ(messagesWith("default_succ"), 0);
         expectPagesWhole();
         if (in == Interrupter::Unplug || in == Interrupter::ReadFault || in == Interrupter::KindMenu) {
-          EXPECT_FALSE(w->DeviceIdentified);
+          EXPECT_FALSE(w->Session.DeviceIdentified);
         }
         if (in == Interrupter::Unplug) {
-          EXPECT_EQ(w->TabCount, 0);
+          EXPECT_EQ(w->Session.TabCount, 0);
           EXPECT_EQ(w->ListBox1->indexOf(w->ListBoxItem2), -1);
           EXPECT_FALSE(w->btnUpdate->isEnabled());
         }
@@ -208,18 +208,18 @@ TEST_F(InterruptionTest, EveryInterrupterDuringEveryOperationLeavesTheWindowWhol
         // The window goes on: further ticks identify nothing after an
         // unplug, and find the device again after a read fault or a
         // language switch (the first read may need its second try).
-        for (int t = 0; t < 3 && !w->DeviceIdentified; ++t) {
+        for (int t = 0; t < 3 && !w->Session.DeviceIdentified; ++t) {
           tick();
           settle();
         }
         EXPECT_TRUE(w->isEnabled());
         if (in == Interrupter::Unplug) {
-          EXPECT_FALSE(w->DeviceIdentified);
+          EXPECT_FALSE(w->Session.DeviceIdentified);
         }
         if (in == Interrupter::ReadFault || in == Interrupter::Language) {
-          EXPECT_TRUE(w->DeviceIdentified);
+          EXPECT_TRUE(w->Session.DeviceIdentified);
           expectPagesWhole();
-          EXPECT_GT(w->TabCount, 0);
+          EXPECT_GT(w->Session.TabCount, 0);
           EXPECT_TRUE(w->findChild<QWidget*>("cbItem0"));
         }
       }

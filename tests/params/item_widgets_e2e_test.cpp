@@ -70,8 +70,9 @@ class ItemWidgetsTest : public PersonaWindowTest<> {
   QComboBox* combo(int i) const { return widget<QComboBox>(QStringLiteral("cbItem%1").arg(i)); }
   std::vector<uint8_t> collected() {
     w->CollectDeviceSettings();
-    return std::vector<uint8_t>(w->SettingsBlock,
-                                w->SettingsBlock + w->BlockWriteStart + w->BlockWriteLength);
+    return std::vector<uint8_t>(
+        w->Session.SettingsBlock,
+        w->Session.SettingsBlock + w->Session.BlockWriteStart + w->Session.BlockWriteLength);
   }
 };
 
@@ -91,7 +92,7 @@ TEST_F(ItemWidgetsTest, ValueAWidgetCannotShowIsKeptUntilTheUserChangesIt) {
   w->Timer1->stop();
   w->HidCtlDeviceArrival();
   w->Timer1Timer();
-  ASSERT_TRUE(w->DeviceIdentified);
+  ASSERT_TRUE(w->Session.DeviceIdentified);
 
   auto* running = combo(0);
   auto* brake = widget<TrackBar>("eItem10");
@@ -125,7 +126,7 @@ TEST_F(ItemWidgetsTest, WhatTheBlockCannotStoreIsDisabledAndLoggedOnce) {
   WarningLog log;
   open(PersonaKind::Standard);
   w->Timer1Timer();
-  ASSERT_TRUE(w->DeviceIdentified);
+  ASSERT_TRUE(w->Session.DeviceIdentified);
   // The boat profile: RPM table (item 4), pump curve (6), throttle curve
   // (8) and the beep volume bar (11).
   for (const char* item : {"item 4's curve", "item 6's curve", "item 8's curve", "item 11 is a track bar"})
@@ -157,7 +158,7 @@ TEST_F(ItemWidgetsTest, ItemsTheLayoutCannotHoldLeaveTheDevicesBytes) {
   const BlockLayout l = persona->layout();
   const std::vector<uint8_t> memory = persona->block(0);
   w->Timer1Timer();
-  ASSERT_TRUE(w->DeviceIdentified);
+  ASSERT_TRUE(w->Session.DeviceIdentified);
   EXPECT_FALSE(combo(0));
   EXPECT_FALSE(widget<QLabel>("lItem0"));
   EXPECT_FALSE(combo(1));
@@ -185,7 +186,7 @@ TEST_F(ItemWidgetsTest, ItemsTheLayoutCannotHoldLeaveTheDevicesBytes) {
 TEST_F(ItemWidgetsTest, WheelOverAnUnfocusedWidgetScrollsThePage) {
   open(PersonaKind::CarLarge);
   w->Timer1Timer();
-  ASSERT_TRUE(w->DeviceIdentified);
+  ASSERT_TRUE(w->Session.DeviceIdentified);
   w->resize(900, 420);  // short enough for the first page to scroll
   w->show();
   auto* page = qobject_cast<QScrollArea*>(w->tabLayout2);
@@ -234,14 +235,14 @@ TEST_F(ItemWidgetsTest, CaptionsOfTheSampleProfilesAreNeverCut) {
         const QString whole =
             label->objectName() == "lMode"
                 ? label->text()
-                : (language == w->Chinese1 ? w->ItemDefs[tag].cname : w->ItemDefs[tag].ename);
+                : (language == w->Chinese1 ? w->Session.ItemDefs[tag].cname : w->Session.ItemDefs[tag].ename);
         EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
         if (label->text() != whole) {
           EXPECT_EQ(label->toolTip(), whole);
         }
       }
       if (!shots.isEmpty()) {
-        for (int k = 0; k < w->TabCount; ++k) {
+        for (int k = 0; k < w->Session.TabCount; ++k) {
           w->ListBoxItemClick(w->ListBox1->item(k + 1));
           QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
           w->grab().save(QDir(shots).filePath(QStringLiteral("%1-%2-page%3.png")
@@ -258,15 +259,15 @@ TEST_F(ItemWidgetsTest, CaptionsOfTheSampleProfilesAreNeverCut) {
 // (about, pages, firmware page, calculator), not the items' old places.
 TEST_F(ItemWidgetsTest, NavigationKeepsItsStatedOrder) {
   open(PersonaKind::CarLarge);
-  w->ControllerName = "AIRPLANE_ESC";
-  w->DeviceIdentified = true;
-  w->TabCount = 0;
+  w->Session.ControllerName = "AIRPLANE_ESC";
+  w->Session.DeviceIdentified = true;
+  w->Session.TabCount = 0;
   w->ShowOfferedPages();
   ASSERT_EQ(w->ListBox1->count(), 3);  // about, firmware, calculator
   w->ListBox1->setItemIndex(1);
   for (int pages : {3, 1, 0, 2}) {
     SCOPED_TRACE(pages);
-    w->TabCount = pages;
+    w->Session.TabCount = pages;
     w->ShowOfferedPages();
     std::vector<NavItem*> want{w->ListBoxItem1};
     NavItem* params[] = {w->ListBoxItem2, w->ListBoxItem3, w->ListBoxItem4};

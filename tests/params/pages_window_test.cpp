@@ -28,6 +28,7 @@
 #include "params/MyThread.h"
 #include "params/PagePlan.h"
 #include "params/TfrmGraph.h"
+#include "sim/PersonaWindow.h"
 #include "sim/Personas.h"
 #include "sim/ScriptedPrompts.h"
 #include "sim/VirtualClock.h"
@@ -37,38 +38,22 @@
 
 namespace {
 
-class PagesWindow : public ::testing::Test {
+class PagesWindow : public PersonaWindowTest<> {
  protected:
-  QTemporaryDir dir;
-  ScriptedPrompts prompts;
-  VirtualClock clock;
-  std::unique_ptr<TfrmInterface> w;
+  VirtualClock& clock = scoped.clock;
 
   // The window works on a copy: its teardown saves lang.ini.
-  void open(const QByteArray& extraProfile = QByteArray()) {
-    QFile::copy(QDir(QStringLiteral(ESCDESK_DATA_DIR)).filePath("lang.ini"), dir.filePath("lang.ini"));
-    if (!extraProfile.isEmpty()) {
-      QFile f(dir.filePath("lang.ini"));
-      ASSERT_TRUE(f.open(QIODevice::Append));
-      f.write("\r\n" + extraProfile);
-    }
-    WindowEnv env;
-    env.dataDir = dir.path();
-    env.prompts = &prompts;
-    env.clock = &clock;
-    w = std::make_unique<TfrmInterface>(env);
-    w->Timer1->stop();
-  }
+  void open(const QByteArray& extraProfile = QByteArray()) { openWindow({.extraProfile = extraProfile}); }
 
   void identify(const Persona& p, bool identified) {
-    w->ControllerName = p.controller();
-    w->HardwareVersion = p.hardware();
-    w->FirmwareVersion = p.firmware();
-    w->SetBlockLayout(p.layout());
-    std::fill(std::begin(w->SettingsBlock), std::end(w->SettingsBlock), 0);
+    w->Session.ControllerName = p.controller();
+    w->Session.HardwareVersion = p.hardware();
+    w->Session.FirmwareVersion = p.firmware();
+    w->Session.SetBlockLayout(p.layout());
+    std::fill(std::begin(w->Session.SettingsBlock), std::end(w->Session.SettingsBlock), 0);
     const auto& block = p.block(0);
-    std::copy(block.begin(), block.end(), std::begin(w->SettingsBlock));
-    w->DeviceIdentified = identified;
+    std::copy(block.begin(), block.end(), std::begin(w->Session.SettingsBlock));
+    w->Session.DeviceIdentified = identified;
   }
 
   template <typename T>
@@ -91,11 +76,11 @@ TEST_F(PagesWindow, EveryItemOfTheSampleProfilesHasItsWidgets) {
       identify(p, false);
       w->LoadDeviceProfile(QString());
       w->BuildParameterPages();
-      const PagePlan plan = PlanPages(w->CurrentProfile(), chinese);
-      ASSERT_EQ(static_cast<int>(plan.pages.size()), w->TabCount);
+      const PagePlan plan = PlanPages(w->Session.CurrentProfile(), chinese);
+      ASSERT_EQ(static_cast<int>(plan.pages.size()), w->Session.TabCount);
       QSet<int> visibilityTargets;
-      for (int i = 0; i < w->ItemCount; ++i)
-        for (const QString& rule : ExpandValueList(w->ItemDefs[i].link)) {
+      for (int i = 0; i < w->Session.ItemCount; ++i)
+        for (const QString& rule : ExpandValueList(w->Session.ItemDefs[i].link)) {
           const QStringList f = SplitText(",", rule);
           if (f.size() == 4 && f[1] == "0") visibilityTargets.insert(f[2].toInt());
         }
@@ -167,7 +152,7 @@ TEST_F(PagesWindow, EveryItemOfTheSampleProfilesHasItsWidgets) {
       EXPECT_EQ(registered, order);
       EXPECT_EQ(w->PageItems.modeCombo(), item<QComboBox>("cbMode"));
       EXPECT_EQ(w->PageItems.nameBox(), item<QLineEdit>("eName"));
-      EXPECT_EQ(w->findChild<QWidget*>("cbMode") != nullptr, w->SiteEnabled);
+      EXPECT_EQ(w->findChild<QWidget*>("cbMode") != nullptr, w->Session.SiteEnabled);
       if (auto* mode = item<QComboBox>("cbMode")) {
         EXPECT_EQ(mode->property("Tag").toInt(), 99);
         EXPECT_EQ(item<QLineEdit>("eName")->property("Tag").toInt(), 99);
@@ -192,7 +177,7 @@ TEST_F(PagesWindow, ShowAndCollectRoundTripPerDevice) {
     // Widgets show the device's values.
     const BlockLayout l = p.layout();
     if (p.family() != DeviceFamily::FamilyAirplane) {
-      for (int i = 0; i < std::min(p.itemCount(), w->ItemCount); ++i) {
+      for (int i = 0; i < std::min(p.itemCount(), w->Session.ItemCount); ++i) {
         auto* combo = item<QComboBox>(QStringLiteral("cbItem%1").arg(i));
         if (!combo) continue;
         EXPECT_EQ(combo->count(), p.block(0)[static_cast<size_t>(l.BlockMax + i)] + 1) << i;
@@ -202,10 +187,11 @@ TEST_F(PagesWindow, ShowAndCollectRoundTripPerDevice) {
       EXPECT_EQ(name->text(), "Race");
     }
 
-    const std::vector<uint8_t> shown(std::begin(w->SettingsBlock), std::end(w->SettingsBlock));
+    const std::vector<uint8_t> shown(std::begin(w->Session.SettingsBlock),
+                                     std::end(w->Session.SettingsBlock));
     w->CollectDeviceSettings();
     for (int at = l.BlockWriteStart; at < l.BlockWriteStart + l.BlockWriteLength; ++at)
-      EXPECT_EQ(w->SettingsBlock[at], shown[static_cast<size_t>(at)]) << "byte " << at;
+      EXPECT_EQ(w->Session.SettingsBlock[at], shown[static_cast<size_t>(at)]) << "byte " << at;
   }
 }
 
@@ -218,30 +204,30 @@ TEST_F(PagesWindow, LargeCarFirstPageCurvesAndOneEdit) {
   EXPECT_TRUE(w->tabLayout2->isVisibleTo(w->Panel3));
   const int V = p.layout().BlockValues;
   // The RPM curve (item 6) and the two 256-byte curves (items 7 and 8).
-  EXPECT_EQ(item<QLineEdit>("eItem6")->text(), BytesToHex(w->SettingsBlock + V + 544, 128));
-  EXPECT_EQ(item<QLineEdit>("eItem7")->text(), BytesToHex(w->SettingsBlock + V + 32, 256));
-  EXPECT_EQ(item<QLineEdit>("eItem8")->text(), BytesToHex(w->SettingsBlock + V + 288, 256));
+  EXPECT_EQ(item<QLineEdit>("eItem6")->text(), BytesToHex(w->Session.SettingsBlock + V + 544, 128));
+  EXPECT_EQ(item<QLineEdit>("eItem7")->text(), BytesToHex(w->Session.SettingsBlock + V + 32, 256));
+  EXPECT_EQ(item<QLineEdit>("eItem8")->text(), BytesToHex(w->Session.SettingsBlock + V + 288, 256));
   // Item 3 stores its index offset by 1.
   auto* punch = item<QComboBox>("cbItem3");
   EXPECT_EQ(punch->currentIndex(), p.block(0)[static_cast<size_t>(V + 3)] - 1);
   punch->setCurrentIndex(0);
   auto* bar = item<TrackBar>("eItem9");
   bar->setDoubleValue(77);
-  const std::vector<uint8_t> before(std::begin(w->SettingsBlock), std::end(w->SettingsBlock));
+  const std::vector<uint8_t> before(std::begin(w->Session.SettingsBlock), std::end(w->Session.SettingsBlock));
   w->CollectDeviceSettings();
   std::vector<int> changed;
   for (int at = 0; at < static_cast<int>(before.size()); ++at)
-    if (w->SettingsBlock[at] != before[static_cast<size_t>(at)]) changed.push_back(at);
+    if (w->Session.SettingsBlock[at] != before[static_cast<size_t>(at)]) changed.push_back(at);
   EXPECT_EQ(changed, (std::vector<int>{V + 3, V + 9}));
-  EXPECT_EQ(w->SettingsBlock[V + 3], 1);
-  EXPECT_EQ(w->SettingsBlock[V + 9], 77);
+  EXPECT_EQ(w->Session.SettingsBlock[V + 3], 1);
+  EXPECT_EQ(w->Session.SettingsBlock[V + 9], 77);
 }
 
 TEST_F(PagesWindow, DeviceNewerThanProfileIsReportedAndBlocksTheWrite) {
   open();
   Persona p(PersonaKind::CarLarge);
   identify(p, true);
-  w->SettingsBlock[p.layout().BlockCount + 1] = 14;  // one more than the profile's "max"
+  w->Session.SettingsBlock[p.layout().BlockCount + 1] = 14;  // one more than the profile's "max"
   w->btnUpdate->setEnabled(true);
   w->LoadDeviceProfile(QString());
   w->BuildParameterPages();
@@ -251,7 +237,7 @@ TEST_F(PagesWindow, DeviceNewerThanProfileIsReportedAndBlocksTheWrite) {
   EXPECT_EQ(prompts.count("dialog"), 1);
 
   // The next show without the surplus clears the state.
-  w->SettingsBlock[p.layout().BlockCount + 1] = 12;
+  w->Session.SettingsBlock[p.layout().BlockCount + 1] = 12;
   w->ShowDeviceSettings();
   EXPECT_FALSE(w->SoftwareTooOld);
 }
@@ -269,9 +255,9 @@ TEST_F(PagesWindow, MalformedProfileBuildsWhatIsSound) {
                         "item7_mode=99\r\nitem7_evalue=x|y\r\nitem7_cvalue=x|y\r\n"
                         "item8_mode=6\r\nitem8_evalue=0-10/0\r\nitem8_cvalue=0-10/0\r\n"));
   w->LoadDeviceProfile("BAD_ESC");
-  EXPECT_EQ(w->TabCount, 6);
-  EXPECT_EQ(w->ItemCount, 40);
-  EXPECT_EQ(w->ItemDefs[4].maxnode, 16);
+  EXPECT_EQ(w->Session.TabCount, 6);
+  EXPECT_EQ(w->Session.ItemCount, 40);
+  EXPECT_EQ(w->Session.ItemDefs[4].maxnode, 16);
   w->BuildParameterPages();
   EXPECT_TRUE(w->isEnabled());
   for (const char* name : {"cbItem0", "cbItem4", "eItem4", "cbItem5", "eItem5", "cbItem6", "cbMode"})
@@ -290,49 +276,49 @@ TEST_F(PagesWindow, WorkerHandsOverWithoutADeadlock) {
   open(
       QByteArrayLiteral("[ICON_ESC]\r\nabouticon=about.png\r\ntab=1\r\nitem=2\r\n"
                         "item1_mode=0\r\nitem1_evalue=A|B\r\nitem2_mode=0\r\n"));
-  w->ControllerName = "ICON_ESC";
-  w->HardwareVersion = "H1";
-  w->FirmwareVersion = "1.0";
+  w->Session.ControllerName = "ICON_ESC";
+  w->Session.HardwareVersion = "H1";
+  w->Session.FirmwareVersion = "1.0";
   w->tabImage1->clear();
   // The clock here serves no window events: the wait itself must run the
   // worker's icon step.
   for (int round = 0; round < 3; ++round) {
     w->WaitForProfileThread();
-    w->ProfileLoaded.store(false);
-    w->ProfileThread = new MyThread(false);
+    w->Session.ProfileLoaded.store(false);
+    w->ProfileThread = w->NewProfileWorker(false);
     while (!w->ProfileReady()) clock.pump();
-    EXPECT_EQ(w->ItemCount, 2);
+    EXPECT_EQ(w->Session.ItemCount, 2);
     EXPECT_FALSE(w->tabImage1->pixmap().isNull());
   }
   // A main-thread load lets a running worker finish first, so the worker
   // cannot overwrite what the main thread loads.
-  w->ProfileLoaded.store(false);
+  w->Session.ProfileLoaded.store(false);
   w->WaitForProfileThread();
-  w->ProfileThread = new MyThread(false);
+  w->ProfileThread = w->NewProfileWorker(false);
   w->LoadDeviceProfile("BOAT_ESC BT-200 1.");
   EXPECT_FALSE(w->ProfileThread);
-  EXPECT_TRUE(w->ProfileLoaded.load());
-  EXPECT_EQ(w->ItemCount, 11);
-  EXPECT_EQ(w->ControllerName, "BOAT_ESC BT-200 1.");
+  EXPECT_TRUE(w->Session.ProfileLoaded.load());
+  EXPECT_EQ(w->Session.ItemCount, 11);
+  EXPECT_EQ(w->Session.ControllerName, "BOAT_ESC BT-200 1.");
 }
 
 // A reset may clear the identity while the worker still loads: the worker
 // keeps the identity it was started for.
 TEST_F(PagesWindow, WorkerLoadsTheIdentityItWasStartedFor) {
   open();
-  w->ControllerName = "BOAT_ESC";
-  w->HardwareVersion = "BT-200";
-  w->FirmwareVersion = "1.5";
+  w->Session.ControllerName = "BOAT_ESC";
+  w->Session.HardwareVersion = "BT-200";
+  w->Session.FirmwareVersion = "1.5";
   w->WaitForProfileThread();
-  w->ProfileLoaded.store(false);
-  w->ProfileThread = new MyThread(true);
-  w->ControllerName.clear();
-  w->HardwareVersion.clear();
-  w->FirmwareVersion.clear();
+  w->Session.ProfileLoaded.store(false);
+  w->ProfileThread = w->NewProfileWorker(true);
+  w->Session.ControllerName.clear();
+  w->Session.HardwareVersion.clear();
+  w->Session.FirmwareVersion.clear();
   w->ProfileThread->start();
   while (!w->ProfileReady()) clock.pump();
-  EXPECT_EQ(w->ItemCount, 11);
-  EXPECT_GT(w->TabCount, 0);
+  EXPECT_EQ(w->Session.ItemCount, 11);
+  EXPECT_GT(w->Session.TabCount, 0);
 }
 
 TEST_F(PagesWindow, DemonstrationShowsPagesAndZeroReadouts) {
@@ -391,7 +377,7 @@ TEST_F(PagesWindow, DemonstrationOpensEveryPageOfEverySampleProfile) {
       for (int k = 0; k < 6; ++k) {
         NavItem* page = std::array<NavItem*, 6>{w->ListBoxItem2, w->ListBoxItem3, w->ListBoxItem4,
                                                 w->ListBoxItem5, w->ListBoxItem6, w->ListBoxItem7}[k];
-        EXPECT_EQ(page->list() == w->ListBox1, esc && k < w->TabCount) << "page " << k + 1;
+        EXPECT_EQ(page->list() == w->ListBox1, esc && k < w->Session.TabCount) << "page " << k + 1;
       }
       for (int i = 0; i < w->ListBox1->count(); ++i) {
         w->ListBoxItemClick(w->ListBox1->item(i));

@@ -33,6 +33,7 @@
 #include "app/Utils.h"
 #include "app/WindowWidgets.h"
 #include "device/Frames.h"
+#include "device/HandlerScope.h"
 #include "device/Identification.h"
 #include "params/ItemControls.h"
 #include "params/Profile.h"
@@ -109,17 +110,19 @@ class RoadTest : public PersonaWindowTest<ObservedPersona> {
   QString text(const char* key) const { return w->LangIni->readString("common", w->LangKey(key), key); }
   QString lastDialog() const { return prompts.last("dialog").text; }
   int dialogs() const { return prompts.count("dialog"); }
-  int minOf(int i) const { return w->ItemDefs[i].min == "0" ? 0 : w->ItemDefs[i].min.toInt(); }
+  int minOf(int i) const {
+    return w->Session.ItemDefs[i].min == "0" ? 0 : w->Session.ItemDefs[i].min.toInt();
+  }
 
   // What the widgets say about the values of the device's items.
   void expectWidgetsShow(const std::vector<uint8_t>& block) {
     const DeviceFamily f = persona->family();
-    const int supported = std::min(persona->itemCount(), w->ItemCount);
+    const int supported = std::min(persona->itemCount(), w->Session.ItemCount);
     int checked = 0;
     for (int i = 0; i < supported; ++i) {
       SCOPED_TRACE("item " + std::to_string(i));
-      const int m = EffectiveMode(w->ItemDefs[i].mode);
-      const int value = block[static_cast<size_t>(w->BlockValues + i)];
+      const int m = EffectiveMode(w->Session.ItemDefs[i].mode);
+      const int value = block[static_cast<size_t>(w->Session.BlockValues + i)];
       if (auto* cb = combo(i)) {
         const bool large = f == DeviceFamily::FamilyCarLarge || f == DeviceFamily::FamilyV4;
         const int shown = (large && m <= kModeCustomTenths) ? value - minOf(i) : value;
@@ -136,15 +139,15 @@ class RoadTest : public PersonaWindowTest<ObservedPersona> {
       // The first 256-byte curve of the large car layout, in its hex box.
       if (f == DeviceFamily::FamilyCarLarge && i == firstCurve256()) {
         EXPECT_EQ(widget<QLineEdit>(QStringLiteral("eItem%1").arg(i))->text(),
-                  BytesToHex(block.data() + w->BlockValues + 32, 256));
+                  BytesToHex(block.data() + w->Session.BlockValues + 32, 256));
         ++checked;
       }
     }
     EXPECT_GT(checked, 0);
   }
   int firstCurve256() const {
-    for (int i = 0; i < w->ItemCount; ++i) {
-      const int m = EffectiveMode(w->ItemDefs[i].mode);
+    for (int i = 0; i < w->Session.ItemCount; ++i) {
+      const int m = EffectiveMode(w->Session.ItemDefs[i].mode);
       if (m == kModeBytes256Bars || m == kModeCurve256) return i;
     }
     return -1;
@@ -153,8 +156,9 @@ class RoadTest : public PersonaWindowTest<ObservedPersona> {
   // The written part as the window would send it now.
   std::vector<uint8_t> collected() {
     w->CollectDeviceSettings();
-    return std::vector<uint8_t>(w->SettingsBlock + w->BlockWriteStart,
-                                w->SettingsBlock + w->BlockWriteStart + w->BlockWriteLength);
+    return std::vector<uint8_t>(
+        w->Session.SettingsBlock + w->Session.BlockWriteStart,
+        w->Session.SettingsBlock + w->Session.BlockWriteStart + w->Session.BlockWriteLength);
   }
   std::vector<uint8_t> writtenPart(const std::vector<uint8_t>& block) const {
     const BlockLayout l = persona->layout();
@@ -230,13 +234,13 @@ TEST_F(RoadTest, PlugInReadEditWriteAndDefaultPerFamily) {
     tick();
 
     // Identified, lamp green, pages built and filled, window usable.
-    ASSERT_TRUE(w->DeviceIdentified);
-    EXPECT_EQ(w->ControllerName, persona->controller());
+    ASSERT_TRUE(w->Session.DeviceIdentified);
+    EXPECT_EQ(w->Session.ControllerName, persona->controller());
     EXPECT_TRUE(w->Circle1->lit());
     EXPECT_TRUE(w->isEnabled());
-    EXPECT_FALSE(w->Busy);
+    EXPECT_FALSE(w->Session.Busy);
     EXPECT_EQ(w->ProgressForm, nullptr);
-    EXPECT_GT(w->TabCount, 0);
+    EXPECT_GT(w->Session.TabCount, 0);
     EXPECT_FALSE(w->SoftwareTooOld);
     EXPECT_EQ(dialogs(), 0);
     EXPECT_TRUE(w->ListBox1->indexOf(w->ListBoxItem2) >= 0);
@@ -282,7 +286,7 @@ TEST_F(RoadTest, PlugInReadEditWriteAndDefaultPerFamily) {
     EXPECT_EQ(persona->writes, 1);
     EXPECT_TRUE(w->btnUpdate->isEnabled());
     EXPECT_TRUE(w->isEnabled());
-    EXPECT_FALSE(w->Busy);
+    EXPECT_FALSE(w->Session.Busy);
     EXPECT_EQ(w->ProgressForm, nullptr);
     const BlockLayout l = persona->layout();
     std::map<int, int> expected;  // absolute offset -> value
@@ -319,9 +323,9 @@ TEST_F(RoadTest, PlugInReadEditWriteAndDefaultPerFamily) {
     EXPECT_EQ(collected(), writtenPart(persona->factoryBlock(mode)));
     EXPECT_TRUE(w->btnDefault->isEnabled());
     EXPECT_TRUE(w->Circle1->lit());
-    EXPECT_TRUE(w->DeviceIdentified);
+    EXPECT_TRUE(w->Session.DeviceIdentified);
     EXPECT_TRUE(w->isEnabled());
-    EXPECT_FALSE(w->Busy);
+    EXPECT_FALSE(w->Session.Busy);
     EXPECT_EQ(w->ProgressForm, nullptr);
   }
 }
@@ -333,7 +337,7 @@ TEST_F(RoadTest, DevicePulledMidWriteReportsFailureAndLeavesTheWindowUsable) {
     prompts.calls.clear();
     open(kind);
     tick();
-    ASSERT_TRUE(w->DeviceIdentified);
+    ASSERT_TRUE(w->Session.DeviceIdentified);
     const std::string pulled = path;
     dev->onUnplug = [&, pulled] { api.unplug(pulled); };
     dev->addFault({SimFaultKind::Unplug, CmdWriteSettings, 1});
@@ -345,14 +349,14 @@ TEST_F(RoadTest, DevicePulledMidWriteReportsFailureAndLeavesTheWindowUsable) {
     settle();
     EXPECT_EQ(dialogs(), 1);
     EXPECT_EQ(lastDialog(), text("setting_fail"));
-    EXPECT_FALSE(w->DeviceIdentified);
-    EXPECT_FALSE(w->Busy);
+    EXPECT_FALSE(w->Session.DeviceIdentified);
+    EXPECT_FALSE(w->Session.Busy);
     EXPECT_TRUE(w->isEnabled());
     EXPECT_EQ(w->ProgressForm, nullptr);
     EXPECT_FALSE(w->Circle1->lit());
     EXPECT_EQ(persona->writes, 0);
     // No adapter left: the empty profile, no parameter pages, first page.
-    EXPECT_EQ(w->TabCount, 0);
+    EXPECT_EQ(w->Session.TabCount, 0);
     EXPECT_FALSE(combo(0));
     EXPECT_FALSE(w->tabLayout1->isHidden());
     EXPECT_EQ(w->ListBox1->indexOf(w->ListBoxItem2), -1);
@@ -365,7 +369,7 @@ TEST_F(RoadTest, DevicePulledMidWriteReportsFailureAndLeavesTheWindowUsable) {
     // The window takes the device back when it is plugged in again.
     api.plug(pulled);
     tick();
-    EXPECT_TRUE(w->DeviceIdentified);
+    EXPECT_TRUE(w->Session.DeviceIdentified);
   }
 }
 
@@ -380,7 +384,7 @@ TEST_F(RoadTest, ModeSelectorReadsThatModesBlock) {
     prompts.calls.clear();
     open(r.kind);
     tick();
-    ASSERT_TRUE(w->DeviceIdentified);
+    ASSERT_TRUE(w->Session.DeviceIdentified);
     auto* modeBox = widget<QComboBox>("cbMode");
     ASSERT_TRUE(modeBox);
     ASSERT_GE(modeBox->count(), 2);
@@ -389,14 +393,14 @@ TEST_F(RoadTest, ModeSelectorReadsThatModesBlock) {
     bool busyDuringRead = false;
     persona->onSettingsRead = [&] {
       seenMaximum = w->ProgressForm ? w->ProgressForm->ProgressBar1->maximum() : -1;
-      busyDuringRead = w->Busy && w->ModeSwitching;
+      busyDuringRead = w->Session.Busy && w->ModeSwitching;
     };
 
     modeBox->setCurrentIndex(1);
     EXPECT_EQ(persona->readModes.back(), 1);
     EXPECT_EQ(seenMaximum, r.maximum);
     EXPECT_TRUE(busyDuringRead);
-    EXPECT_FALSE(w->Busy);
+    EXPECT_FALSE(w->Session.Busy);
     EXPECT_FALSE(w->ModeSwitching);
     EXPECT_EQ(w->ProgressForm, nullptr);
     EXPECT_EQ(modeBox->currentIndex(), 1);
@@ -412,26 +416,55 @@ TEST_F(RoadTest, ModeSelectorReadsThatModesBlock) {
     EXPECT_GE(persona->reads, reads + 1);
     EXPECT_EQ(modeBox->currentIndex(), 2 % modeBox->count());
     expectWidgetsShow(persona->block(1));
-    EXPECT_FALSE(w->Busy);
+    EXPECT_FALSE(w->Session.Busy);
     EXPECT_EQ(w->ProgressForm, nullptr);
     EXPECT_EQ(dialogs(), 0);
     EXPECT_TRUE(w->isEnabled());
   }
 }
 
+TEST_F(RoadTest, ModeSelectorReadsWhileAnotherHandlerWaitsWhereTheButtonsRefuse) {
+  // A page build re-reads the mode while its own handler scope is open; the
+  // write and the default never run beside another waiting handler.
+  open(PersonaKind::Standard);
+  tick();
+  ASSERT_TRUE(w->Session.DeviceIdentified);
+  auto* modeBox = widget<QComboBox>("cbMode");
+  ASSERT_TRUE(modeBox);
+  ASSERT_GE(modeBox->count(), 2);
+  const int reads = persona->reads;
+  {
+    HandlerScope waiting(*w);
+    w->btnUpdateClick();
+    w->btnDefaultClick();
+    EXPECT_EQ(persona->writes, 0);
+    EXPECT_EQ(persona->reads, reads);
+    EXPECT_EQ(dialogs(), 0);
+    modeBox->setCurrentIndex(1);
+    EXPECT_EQ(persona->reads, reads + 1);
+    EXPECT_EQ(persona->readModes.back(), 1);
+    EXPECT_FALSE(w->Session.Busy);
+  }
+  // Pages waiting for their rebuild hold the selector back.
+  w->RebuildPending = true;
+  modeBox->setCurrentIndex(0);
+  EXPECT_EQ(persona->reads, reads + 1);
+  w->RebuildPending = false;
+}
+
 TEST_F(RoadTest, LanguageSwitchWhileIdentifiedKeepsTheValues) {
   open(PersonaKind::CarLarge);
   tick();
-  ASSERT_TRUE(w->DeviceIdentified);
+  ASSERT_TRUE(w->Session.DeviceIdentified);
   auto snapshot = [this] {
     std::vector<QString> s;
-    for (int i = 0; i < w->ItemCount; ++i) {
+    for (int i = 0; i < w->Session.ItemCount; ++i) {
       const QString n = QString::number(i);
       if (auto* cb = combo(i))
         s.push_back(QStringLiteral("%1:%2/%3").arg(n).arg(cb->currentIndex()).arg(cb->count()));
       if (auto* bar = widget<TrackBar>("eItem" + n))
         s.push_back(n + "=" + QString::number(bar->doubleValue()));
-      if (auto* hex = widget<QLineEdit>("eItem" + n); hex && IsCurveMode(w->ItemDefs[i].mode))
+      if (auto* hex = widget<QLineEdit>("eItem" + n); hex && IsCurveMode(w->Session.ItemDefs[i].mode))
         s.push_back(n + "#" + hex->text());
     }
     return s;
@@ -441,7 +474,7 @@ TEST_F(RoadTest, LanguageSwitchWhileIdentifiedKeepsTheValues) {
   QAction* other = w->Chinese1->isChecked() ? w->English1 : w->Chinese1;
   other->trigger();
   EXPECT_TRUE(other->isChecked());
-  EXPECT_TRUE(w->DeviceIdentified);
+  EXPECT_TRUE(w->Session.DeviceIdentified);
   EXPECT_NE(widget<QLabel>("lItem0")->text(), caption);
   EXPECT_EQ(snapshot(), shown);
   expectWidgetsShow(persona->block(persona->currentMode()));
@@ -469,7 +502,7 @@ TEST_F(RoadTest, NameBoxKeepsFourteenCharacters) {
 TEST_F(RoadTest, FocusMovesTheCalloutAndShowsTheHelp) {
   open(PersonaKind::V4);
   tick();
-  ASSERT_TRUE(w->DeviceIdentified);
+  ASSERT_TRUE(w->Session.DeviceIdentified);
   auto helpText = [this] {
     QWidget* layout = w->Panel2->findChild<QWidget*>("helpLayout");
     auto* label = layout ? layout->findChild<QLabel*>() : nullptr;
@@ -480,8 +513,9 @@ TEST_F(RoadTest, FocusMovesTheCalloutAndShowsTheHelp) {
     QString help;
   };
   const Row rows[] = {
-      {"cbItem0", w->ItemDefs[0].ehelp}, {"eItem1", w->ItemDefs[1].ehelp}, {"eItem3", w->ItemDefs[3].ehelp},
-      {"cbMode", w->SiteEHelp},          {"eName", w->SiteEHelp},
+      {"cbItem0", w->Session.ItemDefs[0].ehelp}, {"eItem1", w->Session.ItemDefs[1].ehelp},
+      {"eItem3", w->Session.ItemDefs[3].ehelp},  {"cbMode", w->Session.SiteEHelp},
+      {"eName", w->Session.SiteEHelp},
   };
   w->English1->setChecked(true);
   for (const Row& r : rows) {
@@ -504,7 +538,7 @@ TEST_F(RoadTest, FocusMovesTheCalloutAndShowsTheHelp) {
   // A widget of another class: offset 0, help code 0.
   w->itemEnterFocus(widget<QLabel>("lItem2"));
   EXPECT_EQ(w->Panel2->calloutOffset(), 0);
-  EXPECT_EQ(helpText(), w->ItemDefs[0].ehelp);
+  EXPECT_EQ(helpText(), w->Session.ItemDefs[0].ehelp);
 }
 
 // The demonstration: each sample profile's pages without a device; the
@@ -523,26 +557,26 @@ TEST_F(RoadTest, DemonstrationShowsEachSampleProfileWithoutADevice) {
       language->trigger();
       ASSERT_TRUE(entry->isChecked());
       EXPECT_TRUE(w->Demo1->isChecked());
-      EXPECT_FALSE(w->DeviceIdentified);
+      EXPECT_FALSE(w->Session.DeviceIdentified);
       EXPECT_FALSE(w->Circle1->lit());
-      EXPECT_EQ(w->ControllerName, section);
-      EXPECT_GT(w->TabCount, 0);
+      EXPECT_EQ(w->Session.ControllerName, section);
+      EXPECT_GT(w->Session.TabCount, 0);
       // Every page is offered and every shown item has its caption.
       EXPECT_GE(w->ListBox1->indexOf(w->ListBoxItem2), 1);
       int items = 0;
-      for (int i = 0; i < w->ItemCount; ++i) {
-        if (EffectiveMode(w->ItemDefs[i].mode) == kModeHidden) continue;
+      for (int i = 0; i < w->Session.ItemCount; ++i) {
+        if (EffectiveMode(w->Session.ItemDefs[i].mode) == kModeHidden) continue;
         auto* caption = widget<QLabel>(QStringLiteral("lItem%1").arg(i));
         if (!caption) continue;  // not on any page
         ++items;
-        const ITEM& it = w->ItemDefs[i];
+        const ITEM& it = w->Session.ItemDefs[i];
         EXPECT_EQ(caption->text(), language == w->Chinese1 ? it.cname : it.ename);
       }
       EXPECT_GT(items, 0);
       w->btnUpdateClick();
       w->btnDefaultClick();
       EXPECT_EQ(prompts.count("dialog"), 0);
-      EXPECT_FALSE(w->Busy);
+      EXPECT_FALSE(w->Session.Busy);
     }
   }
   // Clicking the checked entry ends the demonstration.
@@ -565,7 +599,7 @@ TEST_F(RoadTest, UnreadableLinkRuleIsShownAndThePagesStillBuild) {
     if (a->property("Hint").toString() == "BADLINK X1") entry = a;
   ASSERT_TRUE(entry);
   entry->trigger();
-  EXPECT_EQ(w->TabCount, 1);
+  EXPECT_EQ(w->Session.TabCount, 1);
   ASSERT_TRUE(combo(2));
   EXPECT_FALSE(combo(2)->isEnabled());  // the good entry before the bad one
   EXPECT_GE(prompts.count("message"), 1);

@@ -61,7 +61,7 @@ class RoundTripTest : public PersonaWindowTest<ChosenDefaultPersona> {
   int rnd(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
   int listLength(int i) const {
-    return static_cast<int>(TryExpandValueList(w->ItemDefs[i].evalue).value_or(QStringList()).size());
+    return static_cast<int>(TryExpandValueList(w->Session.ItemDefs[i].evalue).value_or(QStringList()).size());
   }
 
   std::vector<uint8_t> randomMemory(const std::vector<uint8_t>& base) {
@@ -87,9 +87,9 @@ class RoundTripTest : public PersonaWindowTest<ChosenDefaultPersona> {
     }
     const auto table = AirplaneTable(persona->controller());
     const int items = f == DeviceFamily::FamilyAirplane ? static_cast<int>(table.size())
-                                                        : std::min(w->ItemCount, large ? 32 : 16);
+                                                        : std::min(w->Session.ItemCount, large ? 32 : 16);
     for (int i = 0; i < items; ++i) {
-      const ITEM& it = w->ItemDefs[i];
+      const ITEM& it = w->Session.ItemDefs[i];
       const int m = EffectiveMode(it.mode);
       if (m == kModeTrack5 || m == kModeTrack6) {
         put(V + i, rnd(0, 255));
@@ -119,12 +119,12 @@ class RoundTripTest : public PersonaWindowTest<ChosenDefaultPersona> {
     const bool large =
         persona->family() == DeviceFamily::FamilyCarLarge || persona->family() == DeviceFamily::FamilyV4;
     auto offsetOf = [&](int i) {
-      return large && EffectiveMode(w->ItemDefs[i].mode) <= kModeCustomTenths
-                 ? StoredOffset(w->ItemDefs[i]).value_or(0)
+      return large && EffectiveMode(w->Session.ItemDefs[i].mode) <= kModeCustomTenths
+                 ? StoredOffset(w->Session.ItemDefs[i]).value_or(0)
                  : 0;
     };
-    for (int i = 0; i < w->ItemCount; ++i)
-      for (const QString& rule : TryExpandValueList(w->ItemDefs[i].link).value_or(QStringList())) {
+    for (int i = 0; i < w->Session.ItemCount; ++i)
+      for (const QString& rule : TryExpandValueList(w->Session.ItemDefs[i].link).value_or(QStringList())) {
         const QStringList f = rule.split(',');
         if (f.size() < 4 || f[1].toInt() != 2) continue;
         const int shown = b[static_cast<size_t>(l.BlockValues + i)] - offsetOf(i);
@@ -189,7 +189,7 @@ TEST_F(RoundTripTest, WriteWithoutEditSendsBackTheDevicesBytesPerFamily) {
         w->Timer1Timer();
       }
       settle();
-      ASSERT_TRUE(w->DeviceIdentified);
+      ASSERT_TRUE(w->Session.DeviceIdentified);
       ASSERT_FALSE(w->SoftwareTooOld);
       // (The airplanes' write button stays off: they were never read at
       // connection. The handler itself still writes.)
@@ -226,7 +226,7 @@ TEST_F(RoundTripTest, ExportImportWriteSendsBackTheDevicesBytesPerFamily) {
       SCOPED_TRACE("round " + std::to_string(round));
       const std::vector<uint8_t> memory = randomMemory(persona->block(persona->currentMode()));
       readMemory(memory);
-      ASSERT_TRUE(w->DeviceIdentified);
+      ASSERT_TRUE(w->Session.DeviceIdentified);
       ASSERT_FALSE(w->SoftwareTooOld);
       prompts.calls.clear();
       prompts.files = {file};

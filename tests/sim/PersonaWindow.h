@@ -62,6 +62,7 @@ class PersonaWindowTest : public ::testing::Test {
     bool keepTimer = false;      // the poll timer left running
     bool withWatcher = false;    // the watcher handed to the window, which registers for notices
     Prompts* prompts = nullptr;  // other prompts than the scripted ones
+    HidApi* hid = nullptr;       // another HID layer than the fixture's
     void (TfrmInterface::*menuClick)() = nullptr;  // a device-kind entry chosen first
     QAction* TfrmInterface::*language = nullptr;   // a language entry triggered
     bool show = false;  // shown (the print takes its pictures from the shown window)
@@ -75,6 +76,7 @@ class PersonaWindowTest : public ::testing::Test {
     }
     WindowEnv e = env();
     if (steps.prompts) e.prompts = steps.prompts;
+    if (steps.hid) e.hid = steps.hid;
     if (steps.withWatcher) e.watcher = &watcher;
     w = std::make_unique<TfrmInterface>(e);
     if (!steps.keepTimer) w->Timer1->stop();
@@ -92,7 +94,7 @@ class PersonaWindowTest : public ::testing::Test {
   void identify() {
     w->HidCtlDeviceArrival();
     w->Timer1Timer();
-    ASSERT_TRUE(w->DeviceIdentified);
+    ASSERT_TRUE(w->Session.DeviceIdentified);
   }
 
   // Runs what the window posted to itself (a page rebuild held back while

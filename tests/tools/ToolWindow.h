@@ -4,14 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QTemporaryDir>
-#include <memory>
 
 #include "app/NavList.h"
-#include "app/TfrmInterface.h"
-#include "sim/ScriptedPrompts.h"
+#include "sim/PersonaWindow.h"
 
-class ToolWindowTest : public ::testing::Test {
+class ToolWindowTest : public PersonaWindowTest<> {
  protected:
   // Writes lang.ini before the window opens; without it every text and
   // calculator field takes its built-in default.
@@ -20,14 +17,6 @@ class ToolWindowTest : public ::testing::Test {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text);
   }
-  void open() {
-    WindowEnv env;
-    env.dataDir = dir.path();
-    env.prompts = &prompts;
-    w = std::make_unique<TfrmInterface>(env);
-  }
-
-  QTemporaryDir dir;
-  ScriptedPrompts prompts;
-  std::unique_ptr<TfrmInterface> w;
+  // On the lang.ini written above, if any, with the poll timer running.
+  void open() { openWindow({.freshLang = false, .keepTimer = true}); }
 };

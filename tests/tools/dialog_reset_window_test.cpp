@@ -47,7 +47,7 @@ class DialogResetTest : public PersonaWindowTest<> {
     ASSERT_NO_FATAL_FAILURE(
         openWindow({.prompts = &hooked, .language = &TfrmInterface::English1, .show = true}));
     ASSERT_NO_FATAL_FAILURE(identify());
-    ASSERT_GE(w->TabCount, 1);
+    ASSERT_GE(w->Session.TabCount, 1);
   }
   // The adapter pulled and the removal handled, as the watcher would.
   void pullAdapter() {
@@ -113,7 +113,7 @@ TEST_F(DialogResetTest, DeviceGoneDuringTheDialogWritesNothing) {
     settle();  // the page rebuild the reset asked for
 
     EXPECT_TRUE(hooked.dialogs.empty());
-    EXPECT_FALSE(w->DeviceIdentified);
+    EXPECT_FALSE(w->Session.DeviceIdentified);
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), fileBefore);

@@ -54,8 +54,9 @@ class ExportWindowTest : public PersonaWindowTest<RestoringPersona> {
   }
   std::vector<uint8_t> collected() {
     w->CollectDeviceSettings();
-    return std::vector<uint8_t>(w->SettingsBlock + w->BlockWriteStart,
-                                w->SettingsBlock + w->BlockWriteStart + w->BlockWriteLength);
+    return std::vector<uint8_t>(
+        w->Session.SettingsBlock + w->Session.BlockWriteStart,
+        w->Session.SettingsBlock + w->Session.BlockWriteStart + w->Session.BlockWriteLength);
   }
   // Moves every enabled item away from what it shows.
   int changeEverything() {
@@ -169,7 +170,7 @@ TEST_F(ExportWindowTest, KeptValuesSurviveExportImportWrite) {
     const BlockLayout l = persona->layout();
     r.put(memory, l);
     readMemory(memory);
-    ASSERT_TRUE(w->DeviceIdentified);
+    ASSERT_TRUE(w->Session.DeviceIdentified);
     const std::vector<uint8_t> device(memory.begin() + l.BlockWriteStart,
                                       memory.begin() + l.BlockWriteStart + l.BlockWriteLength);
     // The value is one the widgets cannot show: a plain write keeps it.
@@ -195,7 +196,7 @@ TEST_F(ExportWindowTest, KeptValuesSurviveExportImportWrite) {
 // text is empty import their own exports.
 TEST_F(ExportWindowTest, ExportOfAnEmptyIdentityPartImports) {
   open(PersonaKind::CarLarge);
-  w->FirmwareVersion.clear();
+  w->Session.FirmwareVersion.clear();
   exportTo(file());
   const int dialogs = prompts.count("dialog");
   importFrom(file());
@@ -215,7 +216,7 @@ TEST_F(ExportWindowTest, ExportOfAnEmptyIdentityPartImports) {
     entry->trigger();
     settle();
     ASSERT_TRUE(w->Demo1->isChecked());
-    if (w->TabCount < 1) continue;
+    if (w->Session.TabCount < 1) continue;
     exportTo(file());
     const ExportSnapshot before = w->SnapshotItems();
     const int shown = prompts.count("dialog");
@@ -322,9 +323,9 @@ TEST_F(ExportWindowTest, ExportChangeImportWriteGivesTheExportedState) {
     EXPECT_GT(changeEverything(), 0);
     {
       // Collecting writes into the window's block: look, then put it back.
-      std::vector<uint8_t> keep(std::begin(w->SettingsBlock), std::end(w->SettingsBlock));
+      std::vector<uint8_t> keep(std::begin(w->Session.SettingsBlock), std::end(w->Session.SettingsBlock));
       EXPECT_NE(collected(), shown);
-      std::copy(keep.begin(), keep.end(), std::begin(w->SettingsBlock));
+      std::copy(keep.begin(), keep.end(), std::begin(w->Session.SettingsBlock));
     }
 
     const int dialogs = prompts.count("dialog");

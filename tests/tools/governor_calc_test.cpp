@@ -94,7 +94,7 @@ TEST(GovernorCalc, RequiredRows) {
 class GovernorPageTest : public ToolWindowTest {
  protected:
   void openPage() {
-    w->ControllerName = "Calvoren_V4";
+    w->Session.ControllerName = "Calvoren_V4";
     w->ListBoxItemClick(w->ListBoxItem4);
     ASSERT_FALSE(w->tabLayout11->isHidden());
   }
@@ -121,8 +121,8 @@ TEST_F(GovernorPageTest, DemonstrationOpensWithTheScaleOf512) {
 
 TEST_F(GovernorPageTest, DeviceMaximumComesFromTheIdBlock) {
   open();
-  w->IdBlock[3] = 0x01;
-  w->IdBlock[4] = 0xF4;
+  w->Session.IdBlock[3] = 0x01;
+  w->Session.IdBlock[4] = 0xF4;
   openPage();
   EXPECT_EQ(w->Governor()->MaxErpmK, 500);
   EXPECT_EQ(w->Governor()->MaxHeadRpm, 12500);

@@ -20,11 +20,13 @@
 
 #include "LocalHttpServer.h"
 #include "UpdateFixtures.h"
+#include "app/CloseForSignal.h"
 #include "app/IniFile.h"
 #include "app/TerminationSignals.h"
 #include "sim/ParamDbBuilder.h"
 #include "sim/PersonaWindow.h"
 #include "tools/TfrmUpdate.h"
+#include "tools/UpdateFlow.h"
 #include "tools/UpdateHttp.h"
 #include "tools/UpdateSignature.h"
 #include "tools/UpdateStaging.h"
@@ -82,8 +84,10 @@ class UpdateWindowTest : public PersonaWindowTest<> {
       auto* u = qobject_cast<TfrmUpdate*>(d);
       EXPECT_NE(u, nullptr);
       if (!u) return int(QDialog::Rejected);
+      const UpdateFlow::View& view = w->Updates->view();
       shown.push_back({u->windowTitle(), u->Label1->text(), u->JvMemo1->toPlainText(),
-                       !u->btnInstall->isHidden(), u->btnInstall->isEnabled(), u->DatabaseMode, u->UrlList,
+                       !u->btnInstall->isHidden(), u->btnInstall->isEnabled(),
+                       view.check == UpdateFlow::Check::Database, view.downloads,
                        u->ProgressBar1->maximum()});
       dialog = u;
       return act(u);
@@ -97,9 +101,10 @@ class UpdateWindowTest : public PersonaWindowTest<> {
   int installIt(TfrmUpdate* u) {
     u->btnInstall->setEnabled(true);
     u->btnInstallClick();
-    failure = u->FailureReason();
+    const UpdateFlow::Outcome& outcome = w->Updates->outcome();
+    failure = outcome.failure;
     installButtonsAfter = u->btnInstall->isEnabled() || u->btnCancel->isEnabled();
-    flags = {u->InstallClicked, u->DatabaseDownloaded, u->SetupStarted, u->Cancelled};
+    flags = {outcome.downloadTried, outcome.databaseInstalled, outcome.setupStarted, outcome.cancelled};
     return u->result() == QDialog::Accepted ? int(QDialog::Accepted) : int(QDialog::Rejected);
   }
 
@@ -135,14 +140,14 @@ bool WaitFor(const std::function<bool()>& pred, int ms) {
 
 TEST_F(UpdateWindowTest, InstalledVersionsComeFromTheLocalFile) {
   open("V4.0.4", "2019-05-21");
-  EXPECT_EQ(w->LocalVersion, "V4.0.4");
+  EXPECT_EQ(w->Updates->installed().program, "V4.0.4");
   EXPECT_EQ(w->DatabaseVersion, "2019-05-21");
   EXPECT_EQ(prompts.count("message"), 0);
   // Missing: the start-up shows why and goes on with empty versions.
   open(nullptr);
   EXPECT_EQ(prompts.count("message"), 1);
   EXPECT_TRUE(prompts.last("message").text.contains("version_control.xml"));
-  EXPECT_EQ(w->LocalVersion, "");
+  EXPECT_EQ(w->Updates->installed().program, "");
 }
 
 // installed x latest x menu/silent for the program check, and the faults of
@@ -232,8 +237,8 @@ TEST_F(UpdateWindowTest, DatabaseCheckOffersOnlyItsOwnAddress) {
   publishVersions(VersionXml("V4.0.4", "2024-06-01", server.url("/setup.run"), {}, server.url("/db.txt")));
   w->DBUpdateClick(w->DBUpdate);
   EXPECT_EQ(shown.size(), 0u);
-  EXPECT_EQ(w->LatestDatabaseVersion, "2024-06-01");
-  EXPECT_EQ(w->DbDownloadUrl, "");
+  EXPECT_EQ(w->Updates->latest(UpdateFlow::Check::Database).version, "2024-06-01");
+  EXPECT_EQ(w->Updates->latest(UpdateFlow::Check::Database).downloads, "");
 
   // With two addresses: HEAD of each, the bar's maximum is their sum.
   publishVersions(VersionXml("V4.0.4", "2024-06-01", {}, server.url("/a.zip") + "|" + server.url("/b.zip")));
@@ -241,7 +246,7 @@ TEST_F(UpdateWindowTest, DatabaseCheckOffersOnlyItsOwnAddress) {
   server.serve("/b.zip", QByteArray(23, 'b'));
   server.requests.clear();
   answerDialog([this](TfrmUpdate* u) {
-    EXPECT_EQ(w->UpdateForm, u);
+    EXPECT_EQ(w->Updates->databaseDialog(), u);
     return CancelIt(u);
   });
   w->DBUpdateClick(w->DBUpdate);
@@ -252,9 +257,9 @@ TEST_F(UpdateWindowTest, DatabaseCheckOffersOnlyItsOwnAddress) {
   EXPECT_TRUE(shown[0].installEnabled);
   EXPECT_EQ(server.count("HEAD /a.zip"), 1);
   EXPECT_EQ(server.count("HEAD /b.zip"), 1);
-  EXPECT_EQ(w->UpdateForm, nullptr);
+  EXPECT_EQ(w->Updates->databaseDialog(), nullptr);
   EXPECT_EQ(w->eMessage->toPlainText(), "");  // cancelled: nothing reported
-  EXPECT_TRUE(w->LinkOpen);
+  EXPECT_TRUE(w->Session.LinkOpen);
 
   // A size that cannot be read disables the download; the close box before
   // any download reports the failure.
@@ -266,16 +271,16 @@ TEST_F(UpdateWindowTest, DatabaseCheckOffersOnlyItsOwnAddress) {
   EXPECT_EQ(prompts.last("dialog").text, text("Upgrade_fail"));
   EXPECT_TRUE(w->eMessage->toPlainText().startsWith(text("Upgrade_fail")));
 
-  // Installed equal: the notice, with UpdateForm set while it shows.
+  // Installed equal: the notice, known to the flow as the database dialog while it shows.
   publishVersions(VersionXml("V4.0.4", "2024-05-20"));
   answerDialog([this](TfrmUpdate* u) {
-    EXPECT_EQ(w->UpdateForm, u);
+    EXPECT_EQ(w->Updates->databaseDialog(), u);
     return CancelIt(u);
   });
   w->DBUpdateClick(w->DBUpdate);
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[2].label, text("DBUpdateAlready"));
-  EXPECT_EQ(w->UpdateForm, nullptr);
+  EXPECT_EQ(w->Updates->databaseDialog(), nullptr);
 }
 
 TEST_F(UpdateWindowTest, NoServerOrNoKeyMeansNoNetwork) {
@@ -310,7 +315,7 @@ TEST_F(UpdateWindowTest, DatabaseUpdateEndToEnd) {
   open();
   w->HidCtlDeviceArrival();
   w->Timer1Timer();
-  ASSERT_TRUE(w->DeviceIdentified);
+  ASSERT_TRUE(w->Session.DeviceIdentified);
   ASSERT_EQ(Entries(w->cbFirmware), (QStringList{"1.6", "1.5"}));
 
   QTemporaryDir build;
@@ -333,7 +338,7 @@ TEST_F(UpdateWindowTest, DatabaseUpdateEndToEnd) {
   bool linkDuring = true;
   answerDialog([&](TfrmUpdate* u) {
     const int result = installIt(u);
-    linkDuring = w->LinkOpen;
+    linkDuring = w->Session.LinkOpen;
     return result;
   });
   w->DBUpdateClick(w->DBUpdate);
@@ -342,8 +347,8 @@ TEST_F(UpdateWindowTest, DatabaseUpdateEndToEnd) {
   EXPECT_TRUE(flags.install && flags.downloaded);
   EXPECT_TRUE(linkDuring);  // the toggle comes after the dialog
   EXPECT_EQ(prompts.last("dialog").text, text("upgrade_succ"));
-  EXPECT_TRUE(w->LinkOpen);  // off and on again
-  EXPECT_FALSE(w->DeviceIdentified);
+  EXPECT_TRUE(w->Session.LinkOpen);  // off and on again
+  EXPECT_FALSE(w->Session.DeviceIdentified);
   EXPECT_EQ(w->DatabaseVersion, "2024-06-01");
   const QString title = w->LangIni->readString("common", "chsTitle", QString());
   EXPECT_EQ(w->windowTitle(), title + " V4.0.4      Database: 2024-06-01");
@@ -356,7 +361,7 @@ TEST_F(UpdateWindowTest, DatabaseUpdateEndToEnd) {
   EXPECT_FALSE(tree.contains("_dbupdate.zip"));
 
   w->Timer1Timer();
-  ASSERT_TRUE(w->DeviceIdentified);
+  ASSERT_TRUE(w->Session.DeviceIdentified);
   EXPECT_EQ(Entries(w->cbFirmware), (QStringList{"1.7", "1.5"}));
 
   // English caption: the date rearranged, no "(MM-DD-YY)".
@@ -674,7 +679,7 @@ TEST_F(UpdateWindowTest, FailedDatabaseDownloadsChangeNothing) {
     EXPECT_EQ(SnapshotTree(dir.path()), before);
     EXPECT_EQ(w->DatabaseVersion, "2024-05-20");
     // Switched off for the download and left off after a failure.
-    EXPECT_FALSE(w->LinkOpen);
+    EXPECT_FALSE(w->Session.LinkOpen);
     for (const QString& u : r.urls.split('|')) server.remove(u), server.remove(u + ".sig");
   }
   update::UpdateHttp::SetDeadlinesForTests(0, 0);
@@ -855,8 +860,9 @@ TEST_F(UpdateWindowTest, NothingStartsTwice) {
   bool enabledDuring = true;
   answerDialog([&](TfrmUpdate* u) {
     // The poll's re-enable and a click arrive during the download.
+    u->show();
     QTimer::singleShot(0, u, [&, u] {
-      u->AllowRetry();
+      w->Updates->allowRetry();
       enabledDuring = u->btnInstall->isEnabled();
       u->btnInstallClick();
     });

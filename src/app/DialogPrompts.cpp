@@ -1,4 +1,4 @@
-#include "app/Prompts.h"
+#include "app/DialogPrompts.h"
 
 #include <QDesktopServices>
 #include <QDialog>

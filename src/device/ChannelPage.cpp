@@ -1,0 +1,163 @@
+#include "device/ChannelPage.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcChannelPage, "escdesk.channel")
+
+namespace {
+
+QLabel* makeLabel(const char* name, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(name);
+  l->setTextFormat(Qt::PlainText);
+  return l;
+}
+
+QPushButton* makeButton(const char* name, QWidget* parent) {
+  auto* b = new QPushButton(parent);
+  b->setObjectName(name);
+  return b;
+}
+
+}  // namespace
+
+ChannelPage::ChannelPage(QWidget* parent) : QWidget(parent) {
+  setObjectName("tabLayout13");
+  hide();
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(20, 16, 20, 12);
+  column->setSpacing(10);
+  auto* radios = new QGridLayout;
+  ChannelGroup = new QButtonGroup(this);
+  ChannelGroup->setObjectName("channel");
+  QRadioButton** channels[] = {&rbChannel1, &rbChannel2, &rbChannel3, &rbChannel4,
+                               &rbChannel5, &rbChannel6, &rbChannel7, &rbChannel8};
+  for (int i = 0; i < 8; ++i) {
+    *channels[i] = new QRadioButton(this);
+    (*channels[i])->setObjectName(QStringLiteral("rbChannel%1").arg(i + 1));
+    ChannelGroup->addButton(*channels[i], i + 1);
+    radios->addWidget(*channels[i], i / 4, i % 4);
+  }
+  rbChannel1->setChecked(true);
+  column->addLayout(radios);
+  auto* buttons = new QHBoxLayout;
+  btnRead = makeButton("btnRead", this);
+  btnWrite = makeButton("btnWrite", this);
+  btnWrite->setEnabled(false);
+  buttons->addWidget(btnRead);
+  buttons->addWidget(btnWrite);
+  buttons->addStretch(1);
+  column->addLayout(buttons);
+  auto* colour = new QHBoxLayout;
+  lbColor = makeLabel("lbColor", this);
+  cbRed = new QCheckBox(this);
+  cbRed->setObjectName("cbRed");
+  cbGreen = new QCheckBox(this);
+  cbGreen->setObjectName("cbGreen");
+  cbBlue = new QCheckBox(this);
+  cbBlue->setObjectName("cbBlue");
+  colour->addWidget(lbColor);
+  colour->addWidget(cbRed);
+  colour->addWidget(cbGreen);
+  colour->addWidget(cbBlue);
+  colour->addStretch(1);
+  column->addLayout(colour);
+  auto* rotation = new QHBoxLayout;
+  lbRotation = makeLabel("lbRotation", this);
+  rbCW = new QRadioButton(this);
+  rbCW->setObjectName("rbCW");
+  rbCCW = new QRadioButton(this);
+  rbCCW->setObjectName("rbCCW");
+  RotationGroup = new QButtonGroup(this);
+  RotationGroup->setObjectName("rotation");
+  RotationGroup->addButton(rbCW);
+  RotationGroup->addButton(rbCCW);
+  rotation->addWidget(lbRotation);
+  rotation->addWidget(rbCW);
+  rotation->addWidget(rbCCW);
+  rotation->addStretch(1);
+  column->addLayout(rotation);
+  setColourShown(false);
+  setRotationShown(false);
+  sMessage = new QPlainTextEdit(this);
+  sMessage->setObjectName("sMessage");
+  sMessage->setReadOnly(true);
+  sMessage->setLineWrapMode(QPlainTextEdit::NoWrap);
+  column->addWidget(sMessage, 1);
+  connect(btnRead, &QPushButton::clicked, this, &ChannelPage::readClicked);
+  connect(btnWrite, &QPushButton::clicked, this, &ChannelPage::writeClicked);
+  // Once per switch: the button that became checked reports it.
+  connect(ChannelGroup, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+    if (!checked) return;
+    qCDebug(lcChannelPage) << "rb change";
+    forgetRead();
+  });
+}
+
+QRadioButton* ChannelPage::channelButton(int index) const {
+  QRadioButton* const buttons[] = {rbChannel1, rbChannel2, rbChannel3, rbChannel4,
+                                   rbChannel5, rbChannel6, rbChannel7, rbChannel8};
+  return buttons[index];
+}
+
+int ChannelPage::currentChannel() const {
+  for (int i = 0; i < 8; ++i)
+    if (channelButton(i)->isChecked()) return i + 1;
+  return 1;
+}
+
+QString ChannelPage::currentCaption() const {
+  for (int i = 0; i < 8; ++i)
+    if (channelButton(i)->isChecked()) return channelButton(i)->text();
+  return QString();
+}
+
+void ChannelPage::showRead(bool red, bool green, bool blue, channel::Rotation rotation) {
+  cbRed->setChecked(red);
+  cbGreen->setChecked(green);
+  cbBlue->setChecked(blue);
+  RotationGroup->setExclusive(false);
+  rbCW->setChecked(rotation == channel::Rotation::Clockwise);
+  rbCCW->setChecked(rotation == channel::Rotation::CounterClockwise);
+  RotationGroup->setExclusive(true);
+  btnWrite->setEnabled(true);
+}
+
+uint8_t ChannelPage::colourByte() const {
+  return channel::ColourByte(cbRed->isChecked(), cbGreen->isChecked(), cbBlue->isChecked());
+}
+
+uint8_t ChannelPage::rotationByte(uint8_t asRead) const {
+  return rbCW->isChecked() ? 0 : rbCCW->isChecked() ? 1 : asRead;
+}
+
+void ChannelPage::forgetRead() {
+  cbRed->setChecked(false);
+  cbBlue->setChecked(false);
+  cbGreen->setChecked(false);
+  rbCW->setChecked(true);
+  btnWrite->setEnabled(false);
+}
+
+void ChannelPage::reset() {
+  rbChannel1->setChecked(true);
+  sMessage->clear();
+  forgetRead();
+}
+
+void ChannelPage::setColourShown(bool shown) {
+  for (QWidget* w : std::initializer_list<QWidget*>{lbColor, cbRed, cbGreen, cbBlue}) w->setVisible(shown);
+}
+
+void ChannelPage::setRotationShown(bool shown) {
+  for (QWidget* w : std::initializer_list<QWidget*>{lbRotation, rbCW, rbCCW}) w->setVisible(shown);
+}

@@ -1,0 +1,3 @@
+#pragma once
+#include "app/IniFile.h"
+#include "app/Utils.h"

@@ -1,0 +1,2 @@
+#include "app/IniFile.h"
+#include "params/Profile.h"

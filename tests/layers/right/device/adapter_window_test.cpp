@@ -1,0 +1,2 @@
+#include "app/TfrmInterface.h"
+#include "sim/PersonaWindow.h"

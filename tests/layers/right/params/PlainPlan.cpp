@@ -1,0 +1,2 @@
+#include "PagePlan.h"
+#include "device/Frames.h"

@@ -1,0 +1,3 @@
+#include "SpeedCalc.h"
+#include "app/Clock.h"
+#include "params/Profile.h"

@@ -1,0 +1,3 @@
+#include "app/IniFile.h"
+#include "app/TfrmInterface.h"  // wrong way: device logic reaches the window
+#include "params/Profile.h"
