@@ -35,6 +35,18 @@ QVariant HelpBrowser::loadResource(int type, const QUrl& name) {
   return QTextBrowser::loadResource(type, url);
 }
 
+void HelpBrowser::loadStartPage() {
+  if (startPage_.isEmpty()) return;
+  setSource(startPage_);
+}
+
+void HelpBrowser::doSetSource(const QUrl& name, QTextDocument::ResourceType type) {
+  // Any page set replaces the start page.
+  const QUrl url = name;
+  startPage_.clear();
+  QTextBrowser::doSetSource(url, type);
+}
+
 void HelpBrowser::follow(const QUrl& link) {
   const QUrl url = link.isRelative() ? source().resolved(link) : link;
   if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {

@@ -18,6 +18,14 @@ class HelpBrowser : public QTextBrowser {
   bool allowed(const QUrl& url) const;
 
   QVariant loadResource(int type, const QUrl& name) override;
+  // The page shown when the browser comes into view before any other page
+  // was set. It is read and laid out only then: the browser starts out of
+  // view, and the start of the program need not wait for it.
+  void setStartPage(const QUrl& url) { startPage_ = url; }
+  void loadStartPage();
+
+ protected:
+  void doSetSource(const QUrl& name, QTextDocument::ResourceType type) override;
 
  signals:
   // A web link the user clicked: the window hands it to the desktop.
@@ -26,4 +34,5 @@ class HelpBrowser : public QTextBrowser {
  private:
   void follow(const QUrl& url);
   QString root_;
+  QUrl startPage_;
 };

@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -17,11 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSlider>
-#include <QSpinBox>
 #include <QStatusBar>
-#include <QTabWidget>
-#include <QTableWidget>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -36,6 +31,9 @@
 #include "app/WindowWidgets.h"
 #include "device/ChannelPage.h"
 #include "params/ItemControls.h"
+#include "tools/GovernorPage.h"
+#include "tools/RecorderPage.h"
+#include "tools/SpeedCalcPage.h"
 #include "tools/UpdateFlow.h"
 
 TfrmInterface* frmInterface = nullptr;
@@ -82,15 +80,6 @@ QPlainTextEdit* makeLog(const char* name, QWidget* parent) {
   return m;
 }
 
-QSpinBox* makeNumber(const char* name, QWidget* parent, int min, int max, int value) {
-  auto* n = new QSpinBox(parent);
-  n->setObjectName(name);
-  n->setRange(min, max);
-  n->setValue(value);
-  n->setSingleStep(1);
-  return n;
-}
-
 QWidget* makePage(const char* name, QWidget* parent) {
   auto* page = new QWidget(parent);
   page->setObjectName(name);
@@ -124,16 +113,14 @@ TfrmInterface::TfrmInterface(const WindowEnv& env, QWidget* parent) : QMainWindo
   setObjectName("frmInterface");
   BuildWindow();
   BuildMenus();
-  // The fixed boxes of the firmware page and the speed calculator show their
-  // help through the same focus handler as the item widgets.
+  // The fixed boxes of the firmware page show their help through the same
+  // focus handler as the item widgets.
   const std::pair<QWidget*, int> helpBoxes[] = {
       {eController, 100}, {eHardware, 101}, {eFirmware, 102}, {cbFirmware, 103}};
   for (const auto& [box, tag] : helpBoxes) {
     box->setProperty("Tag", tag);
     ItemEventFilter::attach(box, this, ItemEventFilter::Focus);
   }
-  for (int n = 1; n <= 19; ++n)
-    if (QWidget* box = CalcBox(n)) ItemEventFilter::attach(box, this, ItemEventFilter::Focus);
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(100);
@@ -196,9 +183,6 @@ void TfrmInterface::BuildWindow() {
   for (int i = 0; i < 6; ++i)
     *params[i] = makePage(QStringLiteral("tabLayout%1").arg(i + 2).toLatin1().constData(), Panel3);
   tabLayout8 = BuildFirmwarePage();
-  tabLayout9 = BuildRecorderPage();
-  tabLayout10 = BuildSpeedCalcPage();
-  tabLayout11 = BuildGovernorPage();
   tabLayout12 = BuildMultiChannelPage();
   Channel = new ChannelPage(Panel3);
   tabLayout13 = Channel;
@@ -379,229 +363,6 @@ QWidget* TfrmInterface::BuildMultiChannelPage() {
   return page;
 }
 
-QWidget* TfrmInterface::BuildRecorderPage() {
-  QWidget* page = makePage("tabLayout9", Panel3);
-  auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(12, 12, 12, 8);
-  TabControl1 = new QTabWidget(page);
-  TabControl1->setObjectName("TabControl1");
-  TabItem1 = new QWidget;
-  TabItem1->setObjectName("TabItem1");
-  TabItem2 = new QWidget;
-  TabItem2->setObjectName("TabItem2");
-  StringGrid1 = new QTableWidget(100, 4, TabItem1);
-  StringGrid1->setObjectName("StringGrid1");
-  StringGrid1->setHorizontalHeaderLabels(
-      {QString(), QString::fromUtf8("转速"), QString::fromUtf8("电压"), QString::fromUtf8("电流")});
-  StringGrid1->verticalHeader()->hide();
-  StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  (new QVBoxLayout(TabItem1))->addWidget(StringGrid1);
-  PlotGrid1 = new PlotGrid(TabItem2);
-  PlotGrid1->setObjectName("PlotGrid1");
-  (new QVBoxLayout(TabItem2))->addWidget(PlotGrid1);
-  TabControl1->addTab(TabItem1, QString::fromUtf8("表格"));
-  TabControl1->addTab(TabItem2, QString::fromUtf8("图表"));
-  TabControl1->setCurrentWidget(TabItem2);
-  column->addWidget(TabControl1, 1);
-  StringGrid2 = new QTableWidget(4, 4, page);
-  StringGrid2->setObjectName("StringGrid2");
-  StringGrid2->setHorizontalHeaderLabels(
-      {QString(), QString::fromUtf8("平均值"), QString::fromUtf8("最大值"), QString::fromUtf8("最小值")});
-  StringGrid2->setVerticalHeaderLabels(
-      {QString(), QString::fromUtf8("转速"), QString::fromUtf8("电压"), QString::fromUtf8("电流")});
-  StringGrid2->setColumnHidden(0, true);
-  StringGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  StringGrid2->setFixedHeight(4 * 30 + 28);
-  column->addWidget(StringGrid2);
-  auto* buttons = new QHBoxLayout;
-  btnLoad = makeButton("btnLoad", page);
-  btnLoad->setText(QString::fromUtf8("载入"));
-  btnStart = makeButton("btnStart", page);
-  btnStart->setText(QString::fromUtf8("开始"));
-  btnSave = makeButton("btnSave", page);
-  btnSave->setText(QString::fromUtf8("保存"));
-  btnPrint = makeButton("btnPrint", page);
-  btnPrint->setText(QString::fromUtf8("打印"));
-  for (QPushButton* b : {btnStart, btnSave, btnPrint}) b->setEnabled(false);
-  for (QPushButton* b : {btnLoad, btnStart, btnSave, btnPrint}) buttons->addWidget(b);
-  buttons->addStretch(1);
-  column->addLayout(buttons);
-  WireRecorderPage();
-  return page;
-}
-
-QWidget* TfrmInterface::BuildSpeedCalcPage() {
-  QWidget* page = makePage("tabLayout10", Panel3);
-  auto* outer = new QVBoxLayout(narrowArea(page));
-  outer->setContentsMargins(8, 8, 6, 8);
-  GroupBox3 = new QGroupBox(page);
-  GroupBox3->setObjectName("GroupBox3");
-  outer->addWidget(GroupBox3);
-  auto* grid = new QGridLayout(GroupBox3);
-  grid->setContentsMargins(10, 8, 10, 8);
-  grid->setVerticalSpacing(5);
-  QLabel** labels[] = {&calcLabel1, &calcLabel2, &calcLabel3, &calcLabel4, &calcLabel5, &calcLabel6};
-  QLineEdit** inputs[] = {&calcTextBox1, &calcTextBox2, &calcTextBox3,
-                          &calcTextBox4, &calcTextBox5, &calcTextBox6};
-  for (int i = 0; i < 6; ++i) {
-    *labels[i] = makeLabel(QStringLiteral("calcLabel%1").arg(i + 1).toLatin1().constData(), GroupBox3);
-    *inputs[i] = makeEdit(QStringLiteral("calcTextBox%1").arg(i + 1).toLatin1().constData(), GroupBox3);
-    grid->addWidget(*labels[i], i, 0, 1, 2);
-    grid->addWidget(*inputs[i], i, 2);
-  }
-  int r = 6;
-  auto threeRow = [&](QLabel*& caption, const char* captionName, QWidget* a, QWidget* b, QWidget* c) {
-    caption = makeLabel(captionName, GroupBox3);
-    caption->setWordWrap(true);
-    grid->addWidget(caption, r++, 0, 1, 3);
-    grid->addWidget(a, r, 0);
-    grid->addWidget(b, r, 1);
-    grid->addWidget(c, r, 2);
-    ++r;
-  };
-  QComboBox** combos[] = {&calcTextBox7, &calcTextBox8, &calcTextBox9};
-  for (int i = 0; i < 3; ++i) {
-    auto* combo = new QComboBox(GroupBox3);
-    combo->setObjectName(QStringLiteral("calcTextBox%1").arg(7 + i));
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->addItems({"LiPo 3.7V", "LiFe(A123) 3.3V", "NiMh 1.2V", "NiCd 1.2V", "Other"});
-    combo->setCurrentIndex(0);
-    *combos[i] = combo;
-  }
-  threeRow(calcLabel7, "calcLabel7", calcTextBox7, calcTextBox8, calcTextBox9);
-  calcTextBox10 = makeEdit("calcTextBox10", GroupBox3, true);
-  calcTextBox11 = makeEdit("calcTextBox11", GroupBox3, true);
-  calcTextBox12 = makeEdit("calcTextBox12", GroupBox3, true);
-  threeRow(calcLabel10, "calcLabel10", calcTextBox10, calcTextBox11, calcTextBox12);
-  calcTextBox13 = makeEdit("calcTextBox13", GroupBox3, true);
-  calcTextBox14 = makeEdit("calcTextBox14", GroupBox3, true);
-  calcTextBox15 = makeEdit("calcTextBox15", GroupBox3, true);
-  for (QLineEdit* e : {calcTextBox13, calcTextBox14, calcTextBox15}) e->setEnabled(false);
-  threeRow(calcLabel13, "calcLabel13", calcTextBox13, calcTextBox14, calcTextBox15);
-  calcTextBox16Caption = makeLabel("calcTextBox16Caption", GroupBox3);
-  calcTextBox16 = makeEdit("calcTextBox16", GroupBox3, true);
-  calcTextBox17Caption = makeLabel("calcTextBox17Caption", GroupBox3);
-  calcTextBox17 = makeEdit("calcTextBox17", GroupBox3, true);
-  grid->addWidget(calcTextBox16Caption, r, 0, 1, 2);
-  grid->addWidget(calcTextBox16, r++, 2);
-  grid->addWidget(calcTextBox17Caption, r, 0, 1, 2);
-  grid->addWidget(calcTextBox17, r++, 2);
-  calcTextBox18 = makeEdit("calcTextBox18", GroupBox3, true);
-  calcTextBox19 = makeEdit("calcTextBox19", GroupBox3, true);
-  calcTextBox18->hide();
-  calcTextBox19->hide();
-  calcLabel16 = makeLabel("calcLabel16", GroupBox3);
-  calcLabel16->setWordWrap(true);
-  calcLabel16->setStyleSheet("color: #C00000;");
-  grid->addWidget(calcLabel16, r++, 0, 1, 3);
-  grid->setRowStretch(r, 1);
-  for (int n = 1; n <= 19; ++n)
-    if (QWidget* w = CalcBox(n)) w->setProperty("Tag", 104);
-  WireSpeedCalcPage();
-  return page;
-}
-
-QWidget* TfrmInterface::BuildGovernorPage() {
-  QWidget* page = makePage("tabLayout11", Panel3);
-  GroupBox5 = new QGroupBox(page);
-  GroupBox5->setObjectName("GroupBox5");
-  GroupBox5->setGeometry(6, 8, 390, 500);
-  QWidget* g = GroupBox5;
-  tbPercent = new QSlider(Qt::Vertical, g);
-  tbPercent->setObjectName("tbPercent");
-  tbPercent->setGeometry(280, 45, 15, 400);
-  tbPercent->setRange(40, 100);
-  tbPercent->setSingleStep(1);
-  tbPercent->setValue(40);
-  tbPercent->setTracking(true);
-  auto place = [&](QLabel*& l, const char* name, int x, int y, const QString& text = QString()) {
-    l = makeLabel(name, g, text);
-    l->move(x, y);
-    l->adjustSize();
-  };
-  place(lblHighPercent, "lblHighPercent", 230, 35, "100%");
-  place(lblLowPercent, "lblLowPercent", 230, 445, "40%");
-  place(lblHighRPM, "lblHighRPM", 305, 35);
-  place(lblLowRPM, "lblLowRPM", 305, 445);
-  place(lblTips, "lblTips", 300, 217);
-  lblHighRPM->resize(80, 18);
-  lblLowRPM->resize(80, 18);
-  lblTips->resize(85, 60);
-  lblTips->setWordWrap(true);
-  QFont big = g->font();
-  big.setPointSize(14);
-  lblPercent = makeLabel("lblPercent", g, "40%-->");
-  lblPercent->setFont(big);
-  lblPercent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  lblPercent->setGeometry(195, 424, 80, 24);
-  lblRightRPM = makeLabel("lblRightRPM", g, "<-- 0");
-  lblRightRPM->setFont(big);
-  lblRightRPM->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  lblRightRPM->setGeometry(291, 424, 95, 24);
-  place(lblTH, "lblTH", 205, 2);
-  place(lblRPM, "lblRPM", 300, 2);
-  lblTH->resize(72, 32);
-  lblRPM->resize(86, 32);
-  lblTH->setWordWrap(true);
-  lblRPM->setWordWrap(true);
-  lblTH->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-  lblRPM->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-  place(lblPoles, "lblPoles", 10, 60);
-  lblPoles->resize(118, 18);
-  nbPoles = makeNumber("nbPoles", g, 2, 50, 8);
-  nbPoles->setGeometry(130, 57, 70, 24);
-  gbSelect = new QGroupBox(g);
-  gbSelect->setObjectName("gbSelect");
-  gbSelect->setGeometry(10, 105, 200, 115);
-  rbDJC = new QRadioButton(gbSelect);
-  rbDJC->setObjectName("rbDJC");
-  rbDJC->setGeometry(8, 22, 110, 20);
-  nbDJC = makeNumber("nbDJC", gbSelect, 1, 1000, 10);
-  nbDJC->setGeometry(122, 20, 70, 24);
-  nbDJC->setEnabled(false);
-  place(lblZC, "lblZC", 26, 52);
-  lblZC->setParent(gbSelect);
-  lblZC->setGeometry(26, 46, 94, 32);
-  lblZC->setWordWrap(true);
-  nbZC = makeNumber("nbZC", gbSelect, 1, 1000, 110);
-  nbZC->setGeometry(122, 50, 70, 24);
-  nbZC->setEnabled(false);
-  rbCB = new QRadioButton(gbSelect);
-  rbCB->setObjectName("rbCB");
-  rbCB->setGeometry(8, 84, 110, 20);
-  nbCB = makeNumber("nbCB", gbSelect, 1, 100, 10);
-  nbCB->setGeometry(122, 82, 70, 24);
-  for (QSpinBox* n : {nbPoles, nbDJC, nbZC, nbCB}) n->setSingleStep(1);
-  place(lblReRPM, "lblReRPM", 10, 226);
-  place(lblReTH, "lblReTH", 112, 226);
-  lblReRPM->resize(98, 32);
-  lblReTH->resize(100, 32);
-  for (QLabel* l : {lblReRPM, lblReTH}) {
-    l->setWordWrap(true);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-  }
-  QSpinBox** rpms[] = {&nbRPM1, &nbRPM2, &nbRPM3};
-  QLabel** rowLabels[] = {&lblRPM1, &lblRPM2, &lblRPM3};
-  QLabel** results[] = {&lblRP1, &lblRP2, &lblRP3};
-  QLabel** tips[] = {&lblRP1Tip, &lblRP2Tip, &lblRP3Tip};
-  for (int i = 0; i < 3; ++i) {
-    const int y = 262 + 58 * i;
-    *rowLabels[i] = makeLabel(QStringLiteral("lblRPM%1").arg(i + 1).toLatin1().constData(), g,
-                              QStringLiteral("%1.").arg(i + 1));
-    (*rowLabels[i])->setGeometry(10, y + 3, 16, 18);
-    *rpms[i] = makeNumber(QStringLiteral("nbRPM%1").arg(i + 1).toLatin1().constData(), g, 0, 300000, 0);
-    (*rpms[i])->setGeometry(28, y, 80, 24);
-    *results[i] = makeLabel(QStringLiteral("lblRP%1").arg(i + 1).toLatin1().constData(), g, "-->0%");
-    (*results[i])->setGeometry(114, y + 3, 90, 18);
-    *tips[i] = makeLabel(QStringLiteral("lblRP%1Tip").arg(i + 1).toLatin1().constData(), g);
-    (*tips[i])->setGeometry(28, y + 27, 185, 18);
-  }
-  place(lblIDLE, "lblIDLE", 230, 465, "IDLE");
-  WireGovernorPage();
-  return page;
-}
-
 void TfrmInterface::BuildMenus() {
   MainMenu1 = menuBar();
   MainMenu1->setObjectName("MainMenu1");
@@ -705,23 +466,42 @@ void TfrmInterface::BuildMenus() {
 void TfrmInterface::StyleClick() {}
 void TfrmInterface::test1Click() {}
 
-QWidget* TfrmInterface::CalcBox(int n) const {
-  QWidget* const boxes[] = {calcTextBox1,  calcTextBox2,  calcTextBox3,  calcTextBox4,  calcTextBox5,
-                            calcTextBox6,  calcTextBox7,  calcTextBox8,  calcTextBox9,  calcTextBox10,
-                            calcTextBox11, calcTextBox12, calcTextBox13, calcTextBox14, calcTextBox15,
-                            calcTextBox16, calcTextBox17, calcTextBox18, calcTextBox19};
-  return n >= 1 && n <= 19 ? boxes[n - 1] : nullptr;
+RecorderPage* TfrmInterface::Recorder() {
+  if (!tabLayout9) {
+    tabLayout9 = new RecorderPage(Panel3, Prompter(), Env.dataDir);
+    ApplyControlTexts(tabLayout9);
+  }
+  return tabLayout9;
 }
 
-QString TfrmInterface::CalcBoxText(int n) const {
-  const QWidget* w = CalcBox(n);
-  if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
-  if (auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText();
-  return QString();
+SpeedCalcPage* TfrmInterface::SpeedCalc() {
+  if (!tabLayout10) {
+    tabLayout10 = new SpeedCalcPage(Panel3, QSize(kNarrowWidth, kPagesHeight));
+    for (int n = 1; n <= 19; ++n) {
+      if (calcFieldsRead_) tabLayout10->SetCalcBoxText(n, calcFields_[n - 1]);
+      // The boxes show their help through the same focus handler as the
+      // item widgets.
+      if (QWidget* box = tabLayout10->CalcBox(n)) ItemEventFilter::attach(box, this, ItemEventFilter::Focus);
+    }
+    ApplyControlTexts(tabLayout10);
+  }
+  return tabLayout10;
 }
 
-void TfrmInterface::SetCalcBoxText(int n, const QString& text) {
-  QWidget* w = CalcBox(n);
-  if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
-  if (auto* c = qobject_cast<QComboBox*>(w)) c->setEditText(text);
+GovernorPage* TfrmInterface::Governor() {
+  if (!tabLayout11) {
+    tabLayout11 = new GovernorPage(Panel3, [this](const QString& base, const QString& def) {
+      return LangIni ? LangIni->readString(QStringLiteral("common"), LangKey(base), def) : def;
+    });
+    ApplyControlTexts(tabLayout11);
+  }
+  return tabLayout11;
+}
+
+QString TfrmInterface::CalcFieldValue(int n) {
+  if (n < 1 || n > 19) return QString();
+  // Before lang.ini gave the fields (a language pass that failed), they are
+  // what the page shows when built.
+  if (!tabLayout10 && calcFieldsRead_) return calcFields_[n - 1];
+  return SpeedCalc()->CalcBoxText(n);
 }

@@ -53,7 +53,9 @@ class Lamp;
 class NavListBox;
 class NavItem;
 class CalloutPanel;
-class PlotGrid;
+class RecorderPage;
+class SpeedCalcPage;
+class GovernorPage;
 class TfrmGraph;
 class TfrmGraph2;
 class QImage;
@@ -72,11 +74,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QButtonGroup;
-class QSlider;
-class QSpinBox;
 class QStatusBar;
-class QTabWidget;
-class QTableWidget;
 class QTextBrowser;
 class QTimer;
 
@@ -130,17 +128,6 @@ class TfrmInterface : public QMainWindow {
   TfrmProgress* ProgressForm = nullptr;
   MyThread* ProfileThread = nullptr;
 
-  // Recorder statistics
-  int RpmAvg = 0, RpmMax = 0, RpmMin = 0;
-  float VoltageAvg = 0, VoltageMax = 0, VoltageMin = 0;
-  float CurrentAvg = 0, CurrentMax = 0, CurrentMin = 0;
-
-  // Governor calculator state
-  int MaxErpmK = 0;
-  int MotorPoles = 0;
-  float GearRatio = 0;
-  int MaxHeadRpm = 0;
-
   // ===================== src/app =====================
   // Window life cycle (TfrmInterface.cpp, TfrmInterface_life.cpp)
   void FormCreate();
@@ -171,12 +158,6 @@ class TfrmInterface : public QMainWindow {
   QString HelpFolder() const;
   // Every question to the user goes through this (Env.prompts or real dialogs).
   Prompts& Prompter() const;
-  // The speed calculator's box n (1..19), null outside.
-  QWidget* CalcBox(int n) const;
-  // Text of speed-calculator box n (1..19) and its setter; the combo boxes
-  // and the compound boxes give their edit text.
-  QString CalcBoxText(int n) const;
-  void SetCalcBoxText(int n, const QString& text);
   // A device operation or a nested wait is running: closing must wait.
   bool OperationRunning() const;
   // Closes the window when a close was deferred and nothing runs any more.
@@ -218,8 +199,16 @@ class TfrmInterface : public QMainWindow {
   QWidget* Panel3 = nullptr;
   QWidget *tabLayout1 = nullptr, *tabLayout2 = nullptr, *tabLayout3 = nullptr, *tabLayout4 = nullptr,
           *tabLayout5 = nullptr, *tabLayout6 = nullptr, *tabLayout7 = nullptr, *tabLayout8 = nullptr,
-          *tabLayout9 = nullptr, *tabLayout10 = nullptr, *tabLayout11 = nullptr, *tabLayout12 = nullptr,
-          *tabLayout13 = nullptr;
+          *tabLayout12 = nullptr, *tabLayout13 = nullptr;
+  // The tool pages are built when first needed (shown, printed, or fed by
+  // the device), so the start builds only what the first screen shows;
+  // null until then. Recorder(), SpeedCalc() and Governor() build them.
+  RecorderPage* tabLayout9 = nullptr;
+  SpeedCalcPage* tabLayout10 = nullptr;
+  GovernorPage* tabLayout11 = nullptr;
+  RecorderPage* Recorder();
+  SpeedCalcPage* SpeedCalc();
+  GovernorPage* Governor();
   QLabel* imgLogo = nullptr;
   QFrame* Panel4 = nullptr;
   QGroupBox* GroupBox1 = nullptr;
@@ -263,41 +252,6 @@ class TfrmInterface : public QMainWindow {
   QPlainTextEdit* vgmMessage = nullptr;
   // The channel page (tabLayout13), which owns its widgets.
   ChannelPage* Channel = nullptr;
-  // Data recorder page (tabLayout9)
-  QTabWidget* TabControl1 = nullptr;
-  QWidget *TabItem1 = nullptr, *TabItem2 = nullptr;
-  QTableWidget *StringGrid1 = nullptr, *StringGrid2 = nullptr;
-  PlotGrid* PlotGrid1 = nullptr;
-  QPushButton *btnLoad = nullptr, *btnStart = nullptr, *btnSave = nullptr, *btnPrint = nullptr;
-  // Speed calculator page (tabLayout10)
-  QGroupBox* GroupBox3 = nullptr;
-  QLabel *calcLabel1 = nullptr, *calcLabel2 = nullptr, *calcLabel3 = nullptr, *calcLabel4 = nullptr,
-         *calcLabel5 = nullptr, *calcLabel6 = nullptr, *calcLabel7 = nullptr, *calcLabel10 = nullptr,
-         *calcLabel13 = nullptr, *calcLabel16 = nullptr;
-  QLineEdit *calcTextBox1 = nullptr, *calcTextBox2 = nullptr, *calcTextBox3 = nullptr,
-            *calcTextBox4 = nullptr, *calcTextBox5 = nullptr, *calcTextBox6 = nullptr;
-  QComboBox *calcTextBox7 = nullptr, *calcTextBox8 = nullptr, *calcTextBox9 = nullptr;  // editable
-  QLineEdit *calcTextBox10 = nullptr, *calcTextBox11 = nullptr, *calcTextBox12 = nullptr,
-            *calcTextBox13 = nullptr, *calcTextBox14 = nullptr, *calcTextBox15 = nullptr;
-  // The two compound boxes: the value part, and their caption labels.
-  QLineEdit *calcTextBox16 = nullptr, *calcTextBox17 = nullptr;
-  QLabel *calcTextBox16Caption = nullptr, *calcTextBox17Caption = nullptr;
-  QLineEdit *calcTextBox18 = nullptr, *calcTextBox19 = nullptr;  // hidden
-  // Governor calculator page (tabLayout11)
-  QGroupBox* GroupBox5 = nullptr;
-  QSlider* tbPercent = nullptr;
-  QLabel *lblHighPercent = nullptr, *lblLowPercent = nullptr, *lblPercent = nullptr, *lblRightRPM = nullptr,
-         *lblHighRPM = nullptr, *lblLowRPM = nullptr, *lblTips = nullptr;
-  QSpinBox* nbPoles = nullptr;
-  QGroupBox* gbSelect = nullptr;
-  QRadioButton *rbDJC = nullptr, *rbCB = nullptr;
-  QSpinBox *nbDJC = nullptr, *nbZC = nullptr, *nbCB = nullptr;
-  QSpinBox *nbRPM1 = nullptr, *nbRPM2 = nullptr, *nbRPM3 = nullptr;
-  QLabel *lblRP1 = nullptr, *lblRP2 = nullptr, *lblRP3 = nullptr;
-  QLabel *lblRP1Tip = nullptr, *lblRP2Tip = nullptr, *lblRP3Tip = nullptr;
-  QLabel *lblPoles = nullptr, *lblZC = nullptr, *lblTH = nullptr, *lblRPM = nullptr, *lblReRPM = nullptr,
-         *lblReTH = nullptr, *lblIDLE = nullptr, *lblRPM1 = nullptr, *lblRPM2 = nullptr, *lblRPM3 = nullptr;
-
   // Main menu
   QMenuBar* MainMenu1 = nullptr;
   QMenu* File1 = nullptr;
@@ -329,9 +283,13 @@ class TfrmInterface : public QMainWindow {
   void BuildMenus();
   QWidget* BuildFirmwarePage();
   QWidget* BuildMultiChannelPage();
-  QWidget* BuildRecorderPage();
-  QWidget* BuildSpeedCalcPage();
-  QWidget* BuildGovernorPage();
+  // The lang.ini texts of the named controls under root: the whole window in
+  // the language pass, a tool page on its own when it is built later.
+  void ApplyControlTexts(QObject* root);
+  // The lang.ini values of the speed calculator's fields, held until its
+  // page is built (and saved as they are if it never is).
+  QString calcFields_[19];
+  bool calcFieldsRead_ = false;
   void AppendDeviceEntries(const QStringList& sections);
   bool activatedOnce_ = false;
   bool shownOnce_ = false;
@@ -640,37 +598,9 @@ class TfrmInterface : public QMainWindow {
   // choices kept there after OK (false when lang.ini could not be saved).
   void PrepareSheet(TfrmInput& sheet, const QString& pdfPath);
   bool StoreSheetChoices(const TfrmInput& sheet);
-  // Data recorder page (TfrmInterface_recorder.cpp)
-  void btnLoadClick();
-  void btnPrintClick();
-  // Speed calculator (TfrmInterface_speedcalc.cpp). The input boxes take
-  // keys only through calcTextBoxKeyDown (key: 48-57 digits, 96-105 numeric
-  // pad, 8 Backspace; keyChar: the typed character).
-  void UpdateSpeedCalc();
-  void calcChange(QObject* sender);
-  void calcTextBoxChange(QObject* sender);
-  void calcTextBoxKeyDown(QObject* sender, int key, QChar keyChar);
-  // Governor calculator (TfrmInterface_governor.cpp)
-  // Scale refresh of the governor page when it has just been opened.
-  void GovernorPageOpen();
-  void tbPercentChange();
-  void nbPolesChange();
-  void nbCBChange();
-  void nbDJCChange();
-  void nbZCChange();
-  void rbDJCChange();
-  void rbCBChange();
-  void nbRPM1Change();
-  void nbRPM2Change();
-  void nbRPM3Change();
-  // row 1 means the second row, 2 the third, anything else the first.
-  void rpmChange(int row);
-  // The page's tips in the language just chosen.
-  void GovernorLanguageChanged();
-  // Connects the pages' widgets to their handlers (called as each page is built).
-  void WireRecorderPage();
-  void WireSpeedCalcPage();
-  void WireGovernorPage();
+  // The stored speed-calculator field n (1..19): the page's box once the
+  // page is built, else the value lang.ini gave, kept until then.
+  QString CalcFieldValue(int n);
 };
 
 // The one main window of the run (read by the profile worker).

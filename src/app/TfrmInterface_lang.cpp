@@ -24,6 +24,8 @@
 #include "app/VersionEntryAction.h"
 #include "app/WindowTexts.h"
 #include "device/ChannelPage.h"
+#include "tools/GovernorPage.h"
+#include "tools/SpeedCalcPage.h"
 
 namespace {
 const QString kCommon = QStringLiteral("common");
@@ -114,6 +116,28 @@ void TfrmInterface::AppendDeviceEntries(const QStringList& sections) {
   }
 }
 
+void TfrmInterface::ApplyControlTexts(QObject* root) {
+  if (!LangIni) return;
+  const IniFile& ini = *LangIni;
+  const bool chinese = Chinese1->isChecked();
+  // The controls named in the text tables are looked up in one walk of the
+  // root; the device entries are added only after this.
+  const NamedObjects controls(root);
+  for (const WindowLangText& t : ModuleMenuTexts())
+    setControlText(controls.find(QLatin1String(t.control)),
+                   ini.readString(kCommon, LangKey(QLatin1String(t.base)), QString::fromUtf8(t.def)));
+  // Texts kept as a Chinese and an English key.
+  const QString prefix = chinese ? QStringLiteral("chs") : QStringLiteral("eng");
+  for (const WindowTextPair& t : WindowTextPairs()) {
+    const QString def = QString::fromUtf8(chinese ? t.chinese : t.english);
+    setControlText(controls.find(QLatin1String(t.control)),
+                   ini.readString(kCommon, prefix + QLatin1String(t.base), def));
+  }
+  for (const WindowLangText& t : WindowLangTexts())
+    setControlText(controls.find(QLatin1String(t.control)),
+                   ini.readString(kCommon, LangKey(QLatin1String(t.base)), QString::fromUtf8(t.def)));
+}
+
 void TfrmInterface::ApplyLanguage() {
   IniFile& ini = *LangIni;
   // The menus this build's lang.ini leaves out are hidden, not removed:
@@ -132,12 +156,7 @@ void TfrmInterface::ApplyLanguage() {
     (ini.readBool(kCommon, QStringLiteral("lang"), true) ? Chinese1 : English1)->setChecked(true);
   const bool chinese = Chinese1->isChecked();
 
-  // The controls named in the text tables are looked up in one walk of the
-  // window; it stays valid until the device entries are added below.
-  const NamedObjects controls(this);
-  for (const WindowLangText& t : ModuleMenuTexts())
-    setControlText(controls.find(QLatin1String(t.control)),
-                   ini.readString(kCommon, LangKey(QLatin1String(t.base)), QString::fromUtf8(t.def)));
+  ApplyControlTexts(this);
 
   // An icon that is not there keeps the built-in one.
   const QStringList sections = ini.sections();
@@ -159,21 +178,11 @@ void TfrmInterface::ApplyLanguage() {
   LoadImageFile(tabImage9, ini.readString(kCommon, QStringLiteral("dataicon"), QString()));
   LoadImageFile(tabImage10, ini.readString(kCommon, QStringLiteral("calcicon"), QString()));
 
-  // Texts kept as a Chinese and an English key, and the caption.
-  const QString prefix = chinese ? QStringLiteral("chs") : QStringLiteral("eng");
+  // The caption, kept as a Chinese and an English key.
   const QString title =
-      ini.readString(kCommon, prefix + QStringLiteral("Title"),
+      ini.readString(kCommon, chinese ? QStringLiteral("chsTitle") : QStringLiteral("engTitle"),
                      chinese ? QString::fromUtf8("电调参数设置") : QStringLiteral("ESC Desk"));
   setWindowTitle(WindowCaption(chinese, title, SoftwareVersion, DatabaseVersion));
-  for (const WindowTextPair& t : WindowTextPairs()) {
-    const QString def = QString::fromUtf8(chinese ? t.chinese : t.english);
-    setControlText(controls.find(QLatin1String(t.control)),
-                   ini.readString(kCommon, prefix + QLatin1String(t.base), def));
-  }
-
-  for (const WindowLangText& t : WindowLangTexts())
-    setControlText(controls.find(QLatin1String(t.control)),
-                   ini.readString(kCommon, LangKey(QLatin1String(t.base)), QString::fromUtf8(t.def)));
 
   // The channel module's colour and rotation options are shown only where
   // lang.ini offers them.
@@ -192,15 +201,18 @@ void TfrmInterface::ApplyLanguage() {
   if (Session.DeviceMode == KindEntry::LCDProgramCard1 && !eController->text().isEmpty())
     eController->setText(withoutAccessKeys(LCDProgramCard1->text()));
 
-  GovernorLanguageChanged();
+  if (tabLayout11) tabLayout11->LanguageChanged();
 
   // A language switch must not add the device entries again or overwrite
   // what the user typed into the calculator.
   if (Version1->actions().size() < 3) {
     AppendDeviceEntries(sections);
-    for (int n = 1; n <= 19; ++n)
-      SetCalcBoxText(n, ini.readString(kCommon, QStringLiteral("cacl%1").arg(n),
-                                       QString::fromUtf8(CalcFieldDefault(n))));
+    for (int n = 1; n <= 19; ++n) {
+      calcFields_[n - 1] =
+          ini.readString(kCommon, QStringLiteral("cacl%1").arg(n), QString::fromUtf8(CalcFieldDefault(n)));
+      if (tabLayout10) tabLayout10->SetCalcBoxText(n, calcFields_[n - 1]);
+    }
+    calcFieldsRead_ = true;
     if (AutoUpdate) AutoUpdate = ini.readBool(kCommon, QStringLiteral("autoupdate"), true);
   }
 

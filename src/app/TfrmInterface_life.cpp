@@ -24,6 +24,7 @@
 #include "app/TfrmInterface.h"
 #include "app/TfrmProgress.h"
 #include "app/WindowWidgets.h"
+#include "tools/GovernorPage.h"
 #include "tools/UpdateFlow.h"
 #include "tools/UpdateStaging.h"
 
@@ -53,7 +54,8 @@ void TfrmInterface::FormCreate() {
   ReadLocalVersions();
   static_cast<HelpBrowser*>(web)->setRoot(HelpFolder());
   const QString helpStart = HelpFolder() + QStringLiteral("/help.html");
-  if (QFileInfo::exists(helpStart)) web->setSource(QUrl::fromLocalFile(helpStart));
+  if (QFileInfo::exists(helpStart))
+    static_cast<HelpBrowser*>(web)->setStartPage(QUrl::fromLocalFile(helpStart));
   LangIni = std::make_unique<IniFile>(QDir(Env.dataDir).filePath(QStringLiteral("lang.ini")));
   LangIni->setLookupLog(Env.langLookups);
   Panel2->setCallout(0, 0);
@@ -193,7 +195,7 @@ void TfrmInterface::SaveLangIni() {
   }
   LangIni->writeBool(QStringLiteral("common"), QStringLiteral("lang"), Chinese1->isChecked());
   for (int n = 1; n <= 19; ++n)
-    LangIni->writeString(QStringLiteral("common"), QStringLiteral("cacl%1").arg(n), CalcBoxText(n));
+    LangIni->writeString(QStringLiteral("common"), QStringLiteral("cacl%1").arg(n), CalcFieldValue(n));
   QString error;
   // The save writes the file without a byte-order mark.
   if (LangIni->save(&error)) return;
@@ -285,7 +287,7 @@ void TfrmInterface::FormDestroy() {
   Timer1->stop();
   closeRetry_->stop();
   WaitForProfileThread();
-  if (!tabLayout11->isHidden()) {
+  if (tabLayout11 && !tabLayout11->isHidden()) {
     ListBox1->setItemIndex(0);
     ListBoxItemClick(ListBoxItem1);
   }

@@ -14,6 +14,10 @@
 #include "app/TfrmInterface.h"
 #include "app/WindowWidgets.h"
 #include "device/ChannelPage.h"
+#include "tools/GovernorCalc.h"
+#include "tools/GovernorPage.h"
+#include "tools/RecorderPage.h"
+#include "tools/SpeedCalcPage.h"
 
 namespace {
 ModuleMode ModuleModeOf(KindEntry entry) {
@@ -38,16 +42,20 @@ void TfrmInterface::ListBoxItemClick(QObject* sender) {
   const int tag = sender ? sender->property("Tag").toInt() : 0;
   web->move(800, web->y());
   const NavDecision d = navigate(tag, Session.ControllerName, ModuleModeOf(Session.DeviceMode));
+  // A tool page is built the first time it is shown.
+  if (d.page == 9) Recorder();
+  if (d.page == 10) SpeedCalc();
+  if (d.page == 11) Governor();
   QWidget* pages[] = {tabLayout1, tabLayout2, tabLayout3,  tabLayout4,  tabLayout5,  tabLayout6, tabLayout7,
                       tabLayout8, tabLayout9, tabLayout10, tabLayout11, tabLayout12, tabLayout13};
   for (int n = 1; n <= 13; ++n)
     if (pages[n - 1]) pages[n - 1]->setVisible(n == d.page);
-  if (d.speedCalc) UpdateSpeedCalc();
+  if (d.speedCalc) SpeedCalc()->UpdateSpeedCalc();
   Panel6->setVisible(d.helpVisible);
   Panel2->setCallout(0, 0);
   Panel2->setGeometry(4, Panel2->y(), 215, Panel2->height());
   if (d.governor) {
-    GovernorPageOpen();
+    Governor()->Open(Demo1->isChecked() ? kDemoMaxErpmK : MaxErpmKFromIdBlock(Session.IdBlock));
     ShowHelp(105);
   } else {
     ShowHelp(-1);

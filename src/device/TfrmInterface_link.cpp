@@ -5,43 +5,19 @@
 #include <QListWidget>
 #include <QLoggingCategory>
 #include <QProgressBar>
-#include <QTableWidget>
 
 #include "app/Clock.h"
 #include "app/Lamp.h"
 #include "app/TfrmInterface.h"
 #include "app/TfrmProgress.h"
-#include "app/WindowWidgets.h"
 #include "device/BlockTransfer.h"
 #include "device/ChannelScan.h"
 #include "device/Link.h"
+#include "tools/RecorderPage.h"
 
 Q_LOGGING_CATEGORY(lcLink, "escdesk.link")
 
 namespace {
-
-class TableGrid : public RecorderGrid {
- public:
-  TableGrid(QTableWidget* t, QWidget* plot, Clock& clock) : t_(t), plot_(plot), clock_(clock) {}
-  int rowCount() const override { return t_->rowCount(); }
-  void setRowCount(int rows) override { t_->setRowCount(rows); }
-  QString cell(int column, int row) const override {
-    const QTableWidgetItem* item = t_->item(row, column);
-    return item ? item->text() : QString();
-  }
-  void setCell(int column, int row, const QString& text) override {
-    t_->setItem(row, column, new QTableWidgetItem(text));
-  }
-  void sampleAdded() override {
-    clock_.pump();
-    if (plot_) plot_->update();
-  }
-
- private:
-  QTableWidget* t_;
-  QWidget* plot_;
-  Clock& clock_;
-};
 
 class WindowTransferUi : public TransferUi {
  public:
@@ -64,20 +40,8 @@ class WindowTransferUi : public TransferUi {
   // every chunk cost more than the chunk's own work.
   void repaintProgress() override {}
   void recorderSamples(const uint8_t* data, int count) override {
-    if (!w_.StringGrid1) return;
-    RecorderStats s{w_.RpmAvg,     w_.RpmMax,     w_.RpmMin,     w_.VoltageAvg, w_.VoltageMax,
-                    w_.VoltageMin, w_.CurrentAvg, w_.CurrentMax, w_.CurrentMin};
-    TableGrid grid(w_.StringGrid1, w_.PlotGrid1, w_.PollClockForUi());
-    const RecorderSummary summary = AddRecorderSamples(grid, s, data, count);
-    w_.RpmAvg = s.rpmAvg, w_.RpmMax = s.rpmMax, w_.RpmMin = s.rpmMin;
-    w_.VoltageAvg = s.voltageAvg, w_.VoltageMax = s.voltageMax, w_.VoltageMin = s.voltageMin;
-    w_.CurrentAvg = s.currentAvg, w_.CurrentMax = s.currentMax, w_.CurrentMin = s.currentMin;
-    if (QTableWidget* t = w_.StringGrid2) {
-      if (t->rowCount() < 4) t->setRowCount(4);
-      if (t->columnCount() < 4) t->setColumnCount(4);
-      for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) t->setItem(r + 1, c + 1, new QTableWidgetItem(summary.cells[r][c]));
-    }
+    // Samples arriving before the page was ever shown build it.
+    w_.Recorder()->AddSamples(data, count, w_.PollClockForUi());
   }
   void debugString(const QString& text) override { qCDebug(lcLink) << text; }
 

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTextBrowser>
 
+#include "app/HelpBrowser.h"
 #include "app/IniFile.h"
 #include "app/Prompts.h"
 #include "app/TfrmInterface.h"
@@ -139,6 +140,7 @@ void TfrmInterface::OpenCurveEditor(QObject* sender) {
   Graph2Form = nullptr;
   delete frame;
   Panel6->show();
+  static_cast<HelpBrowser*>(web)->loadStartPage();
   web->move(kWebHome, web->y());
 }
 

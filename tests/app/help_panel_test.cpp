@@ -197,6 +197,35 @@ TEST_F(HelpFolderTest, BrowserStaysInsideTheHelpFolder) {
   EXPECT_TRUE(browser.toPlainText().contains("two"));
 }
 
+// The start page waits until the browser comes into view, and a page set
+// before then takes its place.
+TEST_F(HelpFolderTest, StartPageIsReadOnlyWhenTheBrowserComesIntoView) {
+  writeFile(help + "/start.html", "<p>start</p>");
+  writeFile(help + "/other.html", "<p>other</p>");
+  const QUrl start = QUrl::fromLocalFile(help + "/start.html");
+  const QUrl other = QUrl::fromLocalFile(help + "/other.html");
+  const struct {
+    const char* name;
+    bool otherFirst;
+    QUrl shown;
+  } rows[] = {{"start page", false, start}, {"a page set before", true, other}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    HelpBrowser browser;
+    browser.setRoot(help);
+    browser.setStartPage(start);
+    EXPECT_TRUE(browser.source().isEmpty());
+    EXPECT_TRUE(browser.toPlainText().isEmpty());
+    if (r.otherFirst) browser.setSource(other);
+    browser.loadStartPage();
+    EXPECT_EQ(browser.source(), r.shown);
+    // Coming into view again keeps what it shows.
+    if (!r.otherFirst) browser.setSource(other);
+    browser.loadStartPage();
+    EXPECT_EQ(browser.source(), other);
+  }
+}
+
 namespace {
 
 class HelpWindowTest : public HelpFolderTest {

@@ -43,6 +43,8 @@
 #include "app/TfrmInterface.h"
 #include "app/TfrmProgress.h"
 #include "sim/ScriptedPrompts.h"
+#include "tools/RecorderPage.h"
+#include "tools/SpeedCalcPage.h"
 #include "tools/UpdateFlow.h"
 
 namespace {
@@ -135,7 +137,7 @@ TEST(LangIniFiles, UnusableOrProtectedFilesStayAndLinksAreSavedThrough) {
     EXPECT_EQ(w->English1->isChecked(), r.used);
     EXPECT_EQ(w->Version1->actions().size(), r.used ? 3 : 2);
     (r.used ? w->Chinese1 : w->English1)->trigger();
-    w->SetCalcBoxText(1, "4321");
+    w->SpeedCalc()->SetCalcBoxText(1, "4321");
     w.reset();
 
     if (r.kind == Kind::Unreadable) {
@@ -193,7 +195,7 @@ TEST(LangIniFiles, AnEditWhileTheWindowIsOpenSurvivesTheClose) {
     env.prompts = &prompts;
     auto w = std::make_unique<TfrmInterface>(env);
     w->English1->trigger();
-    w->SetCalcBoxText(1, "4321");
+    w->SpeedCalc()->SetCalcBoxText(1, "4321");
     WriteAll(lang, atStart + r.appended);
     w.reset();
 
@@ -435,7 +437,7 @@ TEST(ShippedTexts, DemonstrationInBothLanguagesFindsEveryKey) {
   QStringList chineseShown;  // in the English window, with where
   // The data recorder page keeps its built-in captions in every language;
   // they are no lang.ini texts.
-  const QStringList recorderTexts = VisibleTexts(win.tabLayout9);
+  const QStringList recorderTexts = VisibleTexts(win.Recorder());
   auto look = [&](QWidget* root, const QString& where) {
     if (!win.English1->isChecked()) return;
     for (const QString& t : VisibleTexts(root))

@@ -38,6 +38,9 @@
 #include "app/TfrmInterface.h"
 #include "app/TfrmProgress.h"
 #include "sim/ScriptedPrompts.h"
+#include "tools/GovernorPage.h"
+#include "tools/RecorderPage.h"
+#include "tools/SpeedCalcPage.h"
 
 namespace {
 
@@ -79,7 +82,7 @@ class WindowTest : public ::testing::Test {
                         w->tabLayout11, w->tabLayout12, w->tabLayout13};
     int shown = 0;
     for (int n = 1; n <= 13; ++n)
-      if (!pages[n - 1]->isHidden()) {
+      if (pages[n - 1] && !pages[n - 1]->isHidden()) {
         EXPECT_EQ(shown, 0) << "two pages visible";
         shown = n;
       }
@@ -123,6 +126,13 @@ TEST_F(WindowTest, StartsWithBuiltInDefaultsWithoutLangIni) {
   EXPECT_EQ(w->imgLogo->geometry(), QRect(16, 16, 589, 427));
   EXPECT_EQ(w->Version1->actions().size(), 2);
   EXPECT_TRUE(w->AutoUpdate);
+  // The tool pages wait until they are first needed; once built they carry
+  // the texts of the language pass.
+  EXPECT_EQ(w->tabLayout9, nullptr);
+  EXPECT_EQ(w->tabLayout10, nullptr);
+  EXPECT_EQ(w->tabLayout11, nullptr);
+  w->SpeedCalc();
+  w->Governor();
   // Built-in texts, one from each family and the rules.
   EXPECT_EQ(text("tabLabel1"), QString::fromUtf8("关于"));
   EXPECT_EQ(text("GroupBox1"), QString::fromUtf8("连接状态"));
@@ -140,7 +150,8 @@ TEST_F(WindowTest, StartsWithBuiltInDefaultsWithoutLangIni) {
   const char* defaults[] = {"2300", "153",           "16",    "4",        "740",   "12",   "3.3V",
                             "3.6V", "2.7V",          "39.6V", "42.2V",    "32.4V", "3064", "3343",
                             "2507", "Governor_High", "77.5%", "21993.75", "87975"};
-  for (int n = 1; n <= 19; ++n) EXPECT_EQ(w->CalcBoxText(n), defaults[n - 1]) << "calcTextBox" << n;
+  for (int n = 1; n <= 19; ++n)
+    EXPECT_EQ(w->SpeedCalc()->CalcBoxText(n), defaults[n - 1]) << "calcTextBox" << n;
   // First page, help column hidden, lamps dark, timer ticking.
   EXPECT_EQ(visiblePage(), 1);
   EXPECT_TRUE(w->Panel6->isHidden());
@@ -187,6 +198,9 @@ TEST_F(WindowTest, PicturesNamedInLangIniAreReadOnlyFromRegularFiles) {
 
 TEST_F(WindowTest, ComponentsCarryTheirNamesAndTags) {
   open();
+  w->Recorder();
+  w->SpeedCalc();
+  w->Governor();
   for (int i = 1; i <= 11; ++i) {
     auto* item = w->findChild<NavItem*>(QStringLiteral("ListBoxItem%1").arg(i));
     ASSERT_NE(item, nullptr) << i;
@@ -219,7 +233,8 @@ TEST_F(WindowTest, EnglishWithoutEnglishKeysUsesEachFamilysDefault) {
   open();
   EXPECT_TRUE(w->English1->isChecked());
   EXPECT_EQ(w->LangKey("Info"), "engInfo");
-  EXPECT_EQ(text("tabLabel1"), "About");                  // text pair: English default
+  EXPECT_EQ(text("tabLabel1"), "About");  // text pair: English default
+  w->Governor();
   EXPECT_EQ(text("lblTH"), QString::fromUtf8("油门值"));  // language key: its one default
   EXPECT_EQ(text("btnRead"), QString::fromUtf8("读取通道"));
   EXPECT_EQ(text("cbChannel3"), "Channel 3");
@@ -388,7 +403,7 @@ TEST_F(WindowTest, DemonstrationEntriesFromProfileSections) {
     EXPECT_TRUE(e->isCheckable());
   }
   // The pass went on past the odd entry: later steps are applied.
-  EXPECT_EQ(w->CalcBoxText(1), "1111");
+  EXPECT_EQ(w->SpeedCalc()->CalcBoxText(1), "1111");
 
   // Choosing an entry turns the demonstration on with the identity cleared.
   w->Session.ControllerName = "SOMETHING";
@@ -407,12 +422,12 @@ TEST_F(WindowTest, DemonstrationEntriesFromProfileSections) {
 
   // A language switch keeps the demonstration; a second pass adds nothing
   // and leaves the edited calculator box alone.
-  w->SetCalcBoxText(1, "2222");
+  w->SpeedCalc()->SetCalcBoxText(1, "2222");
   w->English1->trigger();
   EXPECT_TRUE(w->Demo1->isChecked());
   EXPECT_TRUE(entries[2]->isChecked());
   EXPECT_EQ(w->Version1->actions().size(), 7);
-  EXPECT_EQ(w->CalcBoxText(1), "2222");
+  EXPECT_EQ(w->SpeedCalc()->CalcBoxText(1), "2222");
 
   // Another entry moves the check; the checked one again ends the mode.
   entries[4]->trigger();
@@ -427,16 +442,16 @@ TEST_F(WindowTest, DemonstrationEntriesFromProfileSections) {
 TEST_F(WindowTest, WithoutProfileSectionsEveryPassReloadsCalculatorFields) {
   writeLang("[common]\ncacl5=555\n");
   open();
-  w->SetCalcBoxText(5, "999");
+  w->SpeedCalc()->SetCalcBoxText(5, "999");
   w->English1->trigger();
-  EXPECT_EQ(w->CalcBoxText(5), "555");
+  EXPECT_EQ(w->SpeedCalc()->CalcBoxText(5), "555");
 }
 
 TEST_F(WindowTest, TeardownWritesLanguageAndEachCalculatorField) {
   writeLang("\xEF\xBB\xBF[common]\r\n; comment\r\nlang=1\r\nkeep=yes\r\n[BOAT_ESC]\r\nname=Boat\r\n");
   open();
   w->English1->trigger();
-  for (int n = 1; n <= 19; ++n) w->SetCalcBoxText(n, QStringLiteral("v%1").arg(n));
+  for (int n = 1; n <= 19; ++n) w->SpeedCalc()->SetCalcBoxText(n, QStringLiteral("v%1").arg(n));
   w.reset();
   QFile f(langPath());
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -448,6 +463,57 @@ TEST_F(WindowTest, TeardownWritesLanguageAndEachCalculatorField) {
   EXPECT_EQ(saved.readString("BOAT_ESC", "name", "?"), "Boat");
   for (int n = 1; n <= 19; ++n)
     EXPECT_EQ(saved.readString("common", QStringLiteral("cacl%1").arg(n), "?"), QStringLiteral("v%1").arg(n));
+}
+
+// The tool pages are built when first shown: a page built after a language
+// switch is in the new language, takes the calculator fields lang.ini gave,
+// and the fields of a page never built are saved as they were read.
+TEST_F(WindowTest, ToolPagesAreBuiltWhenFirstShown) {
+  const QByteArray lang =
+      "[common]\r\nlang=1\r\nautoupdate=0\r\ncacl1=1111\r\n"
+      "chsDesired_head_speed=期望转速\r\nengDesired_head_speed=Wanted Speed\r\n"
+      "chsThrottleAmount=油门\r\nengThrottleAmount=Throttle\r\n[BOAT_ESC]\r\nname=Boat\r\n";
+  struct Row {
+    const char* name;
+    bool english;  // the switch comes before the pages are built
+    int shown;     // 0: no tool page is shown before the window closes
+  } rows[] = {{"none shown", false, 0},
+              {"calculator in Chinese", false, 10},
+              {"calculator after a switch", true, 10},
+              {"governor after a switch", true, 11}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    writeLang(lang);
+    open();
+    EXPECT_EQ(w->tabLayout9, nullptr);
+    EXPECT_EQ(w->tabLayout10, nullptr);
+    EXPECT_EQ(w->tabLayout11, nullptr);
+    if (r.english) w->English1->trigger();
+    if (r.shown == 10) {
+      w->ListBoxItemClick(w->ListBoxItem10);
+      ASSERT_NE(w->tabLayout10, nullptr);
+      EXPECT_EQ(visiblePage(), 10);
+      EXPECT_EQ(text("calcLabel1"), r.english ? QString("Wanted Speed") : QString::fromUtf8("期望转速"));
+      EXPECT_EQ(w->SpeedCalc()->CalcBoxText(1), "1111");
+      EXPECT_EQ(w->SpeedCalc()->CalcBoxText(18), "10623.9");  // 1111 * 153 / 16, recomputed on showing
+      EXPECT_EQ(w->tabLayout11, nullptr);
+    }
+    if (r.shown == 11) {
+      w->Session.ControllerName = "Calvoren_V4";
+      w->ListBoxItemClick(w->ListBoxItem4);
+      ASSERT_NE(w->tabLayout11, nullptr);
+      EXPECT_EQ(visiblePage(), 11);
+      EXPECT_EQ(text("lblTH"), r.english ? QString("Throttle") : QString::fromUtf8("油门"));
+      EXPECT_EQ(w->tabLayout10, nullptr);
+    }
+    EXPECT_EQ(w->tabLayout9, nullptr);
+    const bool calculatorBuilt = w->tabLayout10 != nullptr;
+    w.reset();
+    IniFile saved(langPath());
+    EXPECT_EQ(saved.readString("common", "cacl1", "?"), "1111");
+    // A page that was shown saves what it shows, the recomputed results too.
+    EXPECT_EQ(saved.readString("common", "cacl18", "?"), calculatorBuilt ? "10623.9" : "21993.75");
+  }
 }
 
 TEST_F(WindowTest, TeardownWithoutLangIniCreatesItWithTheWrittenKeys) {

@@ -32,6 +32,9 @@
 #include "sim/Personas.h"
 #include "sim/ScriptedPrompts.h"
 #include "sim/VirtualClock.h"
+#include "tools/GovernorPage.h"
+#include "tools/RecorderPage.h"
+#include "tools/SpeedCalcPage.h"
 
 namespace {
 
@@ -353,7 +356,7 @@ TEST_F(PagesWindow, DemonstrationOpensEveryPageOfEverySampleProfile) {
                         w->tabLayout11, w->tabLayout12, w->tabLayout13};
     int shown = 0;
     for (int n = 1; n <= 13; ++n)
-      if (!pages[n - 1]->isHidden()) shown = n;
+      if (pages[n - 1] && !pages[n - 1]->isHidden()) shown = n;
     return shown;
   };
   QSet<int> reached;

@@ -42,6 +42,7 @@
 #include "sim/ScriptedPrompts.h"
 #include "sim/SimDevice.h"
 #include "sim/VirtualClock.h"
+#include "tools/SpeedCalcPage.h"
 
 using namespace frames;
 
@@ -531,7 +532,7 @@ TEST_F(RoadTest, FocusMovesTheCalloutAndShowsTheHelp) {
   }
   // The calculator's combo text box shows the calculator help (code 104).
   w->LangIni->writeString("common", w->LangKey("calc_help"), "How the calculator works");
-  w->itemEnterFocus(w->calcTextBox7);
+  w->itemEnterFocus(w->SpeedCalc()->calcTextBox7);
   EXPECT_EQ(helpText(), "How the calculator works");
   EXPECT_EQ(w->Panel2->calloutLength(), 11);
   // A widget of another class: offset 0, help code 0.

@@ -11,6 +11,7 @@
 #include <climits>
 
 #include "tools/GovernorCalc.h"
+#include "tools/GovernorPage.h"
 #include "tools/ToolWindow.h"
 
 namespace {
@@ -103,18 +104,19 @@ TEST_F(GovernorPageTest, DemonstrationOpensWithTheScaleOf512) {
   open();
   w->Demo1->setChecked(true);
   openPage();
-  EXPECT_EQ(w->MaxErpmK, 512);
-  EXPECT_EQ(w->MotorPoles, 8);
-  EXPECT_EQ(w->GearRatio, 10.0f);
-  EXPECT_EQ(w->MaxHeadRpm, 12800);
-  EXPECT_EQ(w->lblHighRPM->text(), "12800");
-  EXPECT_EQ(w->lblLowRPM->text(), "5120");
-  EXPECT_EQ(w->lblRightRPM->text(), "<-- 5120");
-  EXPECT_EQ(w->lblTips->text(), "TH is too low");
-  EXPECT_EQ(w->lblTips->y(), w->lblRightRPM->y() - 20);
-  for (QSpinBox* box : {w->nbRPM1, w->nbRPM2, w->nbRPM3}) EXPECT_EQ(box->maximum(), 12800);
+  EXPECT_EQ(w->Governor()->MaxErpmK, 512);
+  EXPECT_EQ(w->Governor()->MotorPoles, 8);
+  EXPECT_EQ(w->Governor()->GearRatio, 10.0f);
+  EXPECT_EQ(w->Governor()->MaxHeadRpm, 12800);
+  EXPECT_EQ(w->Governor()->lblHighRPM->text(), "12800");
+  EXPECT_EQ(w->Governor()->lblLowRPM->text(), "5120");
+  EXPECT_EQ(w->Governor()->lblRightRPM->text(), "<-- 5120");
+  EXPECT_EQ(w->Governor()->lblTips->text(), "TH is too low");
+  EXPECT_EQ(w->Governor()->lblTips->y(), w->Governor()->lblRightRPM->y() - 20);
+  for (QSpinBox* box : {w->Governor()->nbRPM1, w->Governor()->nbRPM2, w->Governor()->nbRPM3})
+    EXPECT_EQ(box->maximum(), 12800);
   // The page-open refresh leaves the rows alone.
-  EXPECT_EQ(w->lblRP1->text(), "-->0%");
+  EXPECT_EQ(w->Governor()->lblRP1->text(), "-->0%");
 }
 
 TEST_F(GovernorPageTest, DeviceMaximumComesFromTheIdBlock) {
@@ -122,44 +124,44 @@ TEST_F(GovernorPageTest, DeviceMaximumComesFromTheIdBlock) {
   w->Session.IdBlock[3] = 0x01;
   w->Session.IdBlock[4] = 0xF4;
   openPage();
-  EXPECT_EQ(w->MaxErpmK, 500);
-  EXPECT_EQ(w->MaxHeadRpm, 12500);
+  EXPECT_EQ(w->Governor()->MaxErpmK, 500);
+  EXPECT_EQ(w->Governor()->MaxHeadRpm, 12500);
 }
 
 TEST_F(GovernorPageTest, GearTeethGiveIntegerLabelsUntilThePageReopens) {
   open();
   w->Demo1->setChecked(true);
   openPage();
-  w->rbDJC->setChecked(true);
-  EXPECT_FALSE(w->nbCB->isEnabled());
-  EXPECT_TRUE(w->nbDJC->isEnabled());
-  EXPECT_TRUE(w->nbZC->isEnabled());
-  EXPECT_EQ(w->GearRatio, 11.0f);
-  EXPECT_EQ(w->MaxHeadRpm, 11636);
-  EXPECT_EQ(w->lblLowRPM->text(), "4654");
+  w->Governor()->rbDJC->setChecked(true);
+  EXPECT_FALSE(w->Governor()->nbCB->isEnabled());
+  EXPECT_TRUE(w->Governor()->nbDJC->isEnabled());
+  EXPECT_TRUE(w->Governor()->nbZC->isEnabled());
+  EXPECT_EQ(w->Governor()->GearRatio, 11.0f);
+  EXPECT_EQ(w->Governor()->MaxHeadRpm, 11636);
+  EXPECT_EQ(w->Governor()->lblLowRPM->text(), "4654");
   openPage();
-  EXPECT_EQ(w->lblLowRPM->text(), "4654.4");
+  EXPECT_EQ(w->Governor()->lblLowRPM->text(), "4654.4");
   // The head speed beside the slider shows whole, fraction and all.
-  EXPECT_EQ(w->lblRightRPM->text(), "<-- 4654.4");
+  EXPECT_EQ(w->Governor()->lblRightRPM->text(), "<-- 4654.4");
   auto fits = [&] {
-    return QFontMetrics(w->lblRightRPM->font()).horizontalAdvance(w->lblRightRPM->text()) <=
-           w->lblRightRPM->width();
+    return QFontMetrics(w->Governor()->lblRightRPM->font())
+               .horizontalAdvance(w->Governor()->lblRightRPM->text()) <= w->Governor()->lblRightRPM->width();
   };
   EXPECT_TRUE(fits());
-  w->tbPercent->setValue(57);
-  EXPECT_EQ(w->lblRightRPM->text(), "<-- 6632.52");
+  w->Governor()->tbPercent->setValue(57);
+  EXPECT_EQ(w->Governor()->lblRightRPM->text(), "<-- 6632.52");
   EXPECT_TRUE(fits());
   // Back to the ratio box.
-  w->rbCB->setChecked(true);
-  EXPECT_TRUE(w->nbCB->isEnabled());
-  EXPECT_FALSE(w->nbDJC->isEnabled());
-  EXPECT_EQ(w->MaxHeadRpm, 12800);
+  w->Governor()->rbCB->setChecked(true);
+  EXPECT_TRUE(w->Governor()->nbCB->isEnabled());
+  EXPECT_FALSE(w->Governor()->nbDJC->isEnabled());
+  EXPECT_EQ(w->Governor()->MaxHeadRpm, 12800);
   // Nine poles are four pairs, like eight.
-  w->nbPoles->setValue(9);
-  EXPECT_EQ(w->MaxHeadRpm, 12800);
-  w->nbPoles->setValue(4);
-  EXPECT_EQ(w->MaxHeadRpm, 25600);
-  EXPECT_EQ(w->lblHighRPM->text(), "25600");
+  w->Governor()->nbPoles->setValue(9);
+  EXPECT_EQ(w->Governor()->MaxHeadRpm, 12800);
+  w->Governor()->nbPoles->setValue(4);
+  EXPECT_EQ(w->Governor()->MaxHeadRpm, 25600);
+  EXPECT_EQ(w->Governor()->lblHighRPM->text(), "25600");
 }
 
 TEST_F(GovernorPageTest, ScalePositionsAndTips) {
@@ -185,17 +187,17 @@ TEST_F(GovernorPageTest, ScalePositionsAndTips) {
       {40, 424, "<-- 5120", "TH is too low"},
   };
   for (const auto& c : cases) {
-    w->tbPercent->setValue(c.percent);
-    EXPECT_EQ(w->lblPercent->text(), QStringLiteral("%1%-->").arg(c.percent));
-    EXPECT_EQ(w->lblPercent->y(), c.y) << c.percent;
-    EXPECT_EQ(w->lblRightRPM->y(), c.y) << c.percent;
-    EXPECT_EQ(w->lblRightRPM->text(), c.right) << c.percent;
-    EXPECT_EQ(w->lblTips->text(), c.tip) << c.percent;
+    w->Governor()->tbPercent->setValue(c.percent);
+    EXPECT_EQ(w->Governor()->lblPercent->text(), QStringLiteral("%1%-->").arg(c.percent));
+    EXPECT_EQ(w->Governor()->lblPercent->y(), c.y) << c.percent;
+    EXPECT_EQ(w->Governor()->lblRightRPM->y(), c.y) << c.percent;
+    EXPECT_EQ(w->Governor()->lblRightRPM->text(), c.right) << c.percent;
+    EXPECT_EQ(w->Governor()->lblTips->text(), c.tip) << c.percent;
     if (c.percent > 90) {
-      EXPECT_EQ(w->lblTips->y(), c.y + 20) << c.percent;
+      EXPECT_EQ(w->Governor()->lblTips->y(), c.y + 20) << c.percent;
     }
     if (c.percent < 60) {
-      EXPECT_EQ(w->lblTips->y(), c.y - 20) << c.percent;
+      EXPECT_EQ(w->Governor()->lblTips->y(), c.y - 20) << c.percent;
     }
   }
 }
@@ -207,44 +209,44 @@ TEST_F(GovernorPageTest, TipsFollowALanguageSwitch) {
   open();
   w->Demo1->setChecked(true);
   openPage();
-  w->nbRPM1->setValue(7000);
-  w->nbRPM2->setValue(12000);
-  EXPECT_EQ(w->lblRP1Tip->text(), QString::fromUtf8("油门太低"));
-  EXPECT_EQ(w->lblTips->text(), QString::fromUtf8("油门太低"));
+  w->Governor()->nbRPM1->setValue(7000);
+  w->Governor()->nbRPM2->setValue(12000);
+  EXPECT_EQ(w->Governor()->lblRP1Tip->text(), QString::fromUtf8("油门太低"));
+  EXPECT_EQ(w->Governor()->lblTips->text(), QString::fromUtf8("油门太低"));
   w->English1->trigger();
-  EXPECT_EQ(w->lblRP1Tip->text(), "Too low");
-  EXPECT_EQ(w->lblRP2Tip->text(), "Too high");
-  EXPECT_EQ(w->lblRP3Tip->text(), "");
-  EXPECT_EQ(w->lblTips->text(), "Too low");
+  EXPECT_EQ(w->Governor()->lblRP1Tip->text(), "Too low");
+  EXPECT_EQ(w->Governor()->lblRP2Tip->text(), "Too high");
+  EXPECT_EQ(w->Governor()->lblRP3Tip->text(), "");
+  EXPECT_EQ(w->Governor()->lblTips->text(), "Too low");
 }
 
 TEST_F(GovernorPageTest, RequiredRowsFollowTheirBoxes) {
   open();
   // Before the page was ever opened there is no highest head speed.
-  w->nbRPM1->setValue(5000);
-  EXPECT_EQ(w->lblRP1->text(), "-->");
-  EXPECT_EQ(w->lblRP1Tip->text(), "");
+  w->Governor()->nbRPM1->setValue(5000);
+  EXPECT_EQ(w->Governor()->lblRP1->text(), "-->");
+  EXPECT_EQ(w->Governor()->lblRP1Tip->text(), "");
   w->Demo1->setChecked(true);
   openPage();
-  EXPECT_EQ(w->nbRPM1->value(), 5000);
-  w->nbRPM2->setValue(10000);
-  EXPECT_EQ(w->lblRP2->text(), "-->78.1%");
-  EXPECT_EQ(w->lblRP2Tip->text(), "");
-  w->nbRPM2->setValue(7000);
-  EXPECT_EQ(w->lblRP2->text(), "-->54.7%");
-  EXPECT_EQ(w->lblRP2Tip->text(), "TH is too low");
-  w->nbRPM3->setValue(12000);
-  EXPECT_EQ(w->lblRP3->text(), "-->93.8%");
-  EXPECT_EQ(w->lblRP3Tip->text(), "TH is too high");
+  EXPECT_EQ(w->Governor()->nbRPM1->value(), 5000);
+  w->Governor()->nbRPM2->setValue(10000);
+  EXPECT_EQ(w->Governor()->lblRP2->text(), "-->78.1%");
+  EXPECT_EQ(w->Governor()->lblRP2Tip->text(), "");
+  w->Governor()->nbRPM2->setValue(7000);
+  EXPECT_EQ(w->Governor()->lblRP2->text(), "-->54.7%");
+  EXPECT_EQ(w->Governor()->lblRP2Tip->text(), "TH is too low");
+  w->Governor()->nbRPM3->setValue(12000);
+  EXPECT_EQ(w->Governor()->lblRP3->text(), "-->93.8%");
+  EXPECT_EQ(w->Governor()->lblRP3Tip->text(), "TH is too high");
   // A gear change recomputes every row; a box above the new highest is
   // brought down to it.
-  w->nbCB->setValue(20);
-  EXPECT_EQ(w->MaxHeadRpm, 6400);
-  EXPECT_EQ(w->nbRPM2->value(), 6400);
-  EXPECT_EQ(w->lblRP2->text(), "-->100%");
-  EXPECT_EQ(w->lblRP2Tip->text(), "TH is too high");
-  EXPECT_EQ(w->lblRP1->text(), "-->78.1%");  // 5000 of 6400
-  EXPECT_EQ(w->lblRP1Tip->text(), "");
+  w->Governor()->nbCB->setValue(20);
+  EXPECT_EQ(w->Governor()->MaxHeadRpm, 6400);
+  EXPECT_EQ(w->Governor()->nbRPM2->value(), 6400);
+  EXPECT_EQ(w->Governor()->lblRP2->text(), "-->100%");
+  EXPECT_EQ(w->Governor()->lblRP2Tip->text(), "TH is too high");
+  EXPECT_EQ(w->Governor()->lblRP1->text(), "-->78.1%");  // 5000 of 6400
+  EXPECT_EQ(w->Governor()->lblRP1Tip->text(), "");
 }
 
 }  // namespace

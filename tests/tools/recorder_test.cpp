@@ -12,6 +12,7 @@
 
 #include "app/IniFile.h"
 #include "app/RegularFile.h"
+#include "tools/RecorderPage.h"
 #include "tools/ToolWindow.h"
 
 namespace {
@@ -92,29 +93,30 @@ class RecorderPageTest : public ToolWindowTest {
   }
   QStringList gridRow(int r) const {
     QStringList cells;
-    for (int c = 0; c < 4; ++c) cells << cell(w->StringGrid1, r, c);
+    for (int c = 0; c < 4; ++c) cells << cell(w->Recorder()->StringGrid1, r, c);
     return cells;
   }
   void load(const QString& path) {
     prompts.files.push_back(path);
-    w->btnLoadClick();
+    w->Recorder()->btnLoadClick();
   }
 };
 
 TEST_F(RecorderPageTest, PageBeforeAnythingIsLoaded) {
   open();
-  EXPECT_EQ(w->StringGrid1->rowCount(), 100);
-  EXPECT_EQ(w->TabControl1->currentWidget(), w->TabItem2);  // the chart first
-  EXPECT_TRUE(w->btnLoad->isEnabled());
-  for (QPushButton* b : {w->btnStart, w->btnSave, w->btnPrint}) EXPECT_FALSE(b->isEnabled());
-  w->btnLoad->click();  // cancelled: nothing changes
+  EXPECT_EQ(w->Recorder()->StringGrid1->rowCount(), 100);
+  EXPECT_EQ(w->Recorder()->TabControl1->currentWidget(), w->Recorder()->TabItem2);  // the chart first
+  EXPECT_TRUE(w->Recorder()->btnLoad->isEnabled());
+  for (QPushButton* b : {w->Recorder()->btnStart, w->Recorder()->btnSave, w->Recorder()->btnPrint})
+    EXPECT_FALSE(b->isEnabled());
+  w->Recorder()->btnLoad->click();  // cancelled: nothing changes
   EXPECT_EQ(prompts.count("open"), 1);
-  EXPECT_EQ(w->StringGrid1->rowCount(), 100);
+  EXPECT_EQ(w->Recorder()->StringGrid1->rowCount(), 100);
 }
 
 TEST_F(RecorderPageTest, LoadingASecondFileReplacesTheFirst) {
   open();
-  w->RpmMax = 123;
+  w->Recorder()->RpmMax = 123;
   const QString first =
       writeFile("run1.txt",
                 "\xEF\xBB\xBF[setup]\r\ncount=4\r\nrpm1=1200\r\nvoltage1=11.1\r\ncurrent1=2.5\r\n"
@@ -123,29 +125,29 @@ TEST_F(RecorderPageTest, LoadingASecondFileReplacesTheFirst) {
   const QString second =
       writeFile("run2.txt", "[setup]\ncount=2\nrpm1=900\nvoltage1=7.4\ncurrent1=1\nrpmavg=900\n");
   load(first);
-  ASSERT_EQ(w->StringGrid1->rowCount(), 4);
+  ASSERT_EQ(w->Recorder()->StringGrid1->rowCount(), 4);
   EXPECT_EQ(gridRow(0), QStringList({"", "", "", ""}));
   EXPECT_EQ(gridRow(1), QStringList({"1", "1200", "11.10", "2.50"}));
   EXPECT_EQ(gridRow(2), QStringList({"2", "2400", "11.05", "5.25"}));
   EXPECT_EQ(gridRow(3), QStringList({"3", "3600", "0.00", "0.00"}));
-  EXPECT_EQ(cell(w->StringGrid2, 1, 1), "2400");
-  EXPECT_EQ(cell(w->StringGrid2, 1, 2), "3600");
-  EXPECT_EQ(cell(w->StringGrid2, 2, 3), "11.05");
-  EXPECT_EQ(cell(w->StringGrid2, 3, 2), "5.25");
+  EXPECT_EQ(cell(w->Recorder()->StringGrid2, 1, 1), "2400");
+  EXPECT_EQ(cell(w->Recorder()->StringGrid2, 1, 2), "3600");
+  EXPECT_EQ(cell(w->Recorder()->StringGrid2, 2, 3), "11.05");
+  EXPECT_EQ(cell(w->Recorder()->StringGrid2, 3, 2), "5.25");
   load(second);
-  ASSERT_EQ(w->StringGrid1->rowCount(), 2);
+  ASSERT_EQ(w->Recorder()->StringGrid1->rowCount(), 2);
   EXPECT_EQ(gridRow(1), QStringList({"1", "900", "7.40", "1.00"}));
-  EXPECT_EQ(cell(w->StringGrid2, 1, 1), "900");
+  EXPECT_EQ(cell(w->Recorder()->StringGrid2, 1, 1), "900");
   // Statistics the second file lacks are emptied.
-  EXPECT_EQ(cell(w->StringGrid2, 1, 2), "");
-  EXPECT_EQ(cell(w->StringGrid2, 2, 3), "");
-  EXPECT_EQ(cell(w->StringGrid2, 0, 1), "");
+  EXPECT_EQ(cell(w->Recorder()->StringGrid2, 1, 2), "");
+  EXPECT_EQ(cell(w->Recorder()->StringGrid2, 2, 3), "");
+  EXPECT_EQ(cell(w->Recorder()->StringGrid2, 0, 1), "");
   // The live recording's fields are not the file's.
-  EXPECT_EQ(w->RpmMax, 123);
+  EXPECT_EQ(w->Recorder()->RpmMax, 123);
   // A missing file reads as empty: only row 0 is left.
   load(dir.filePath("gone.txt"));
-  EXPECT_EQ(w->StringGrid1->rowCount(), 1);
-  EXPECT_EQ(cell(w->StringGrid2, 1, 1), "");
+  EXPECT_EQ(w->Recorder()->StringGrid1->rowCount(), 1);
+  EXPECT_EQ(cell(w->Recorder()->StringGrid2, 1, 1), "");
 }
 
 TEST_F(RecorderPageTest, UnreadableFileKeepsTheGridsAndSaysWhy) {
@@ -174,23 +176,24 @@ TEST_F(RecorderPageTest, UnreadableFileKeepsTheGridsAndSaysWhy) {
     SCOPED_TRACE(r.path.toStdString());
     prompts.files.push_back(r.path);
     try {
-      w->btnLoadClick();
+      w->Recorder()->btnLoadClick();
       ADD_FAILURE() << "loaded";
     } catch (const std::runtime_error& e) {
       EXPECT_TRUE(QString::fromStdString(e.what()).contains(r.reason)) << e.what();
     }
-    EXPECT_EQ(w->StringGrid1->rowCount(), 2);
+    EXPECT_EQ(w->Recorder()->StringGrid1->rowCount(), 2);
     EXPECT_EQ(gridRow(1), QStringList({"1", "900", "0.00", "0.00"}));
-    EXPECT_EQ(cell(w->StringGrid2, 1, 1), "900");
+    EXPECT_EQ(cell(w->Recorder()->StringGrid2, 1, 1), "900");
   }
 }
 
 TEST_F(RecorderPageTest, ShippedSampleLoads) {
   open();
   load(QStringLiteral(ESCDESK_DATA_DIR "/recorder_sample.txt"));
-  EXPECT_GT(w->StringGrid1->rowCount(), 10);
+  EXPECT_GT(w->Recorder()->StringGrid1->rowCount(), 10);
   for (int c = 1; c <= 3; ++c)
-    for (int r = 1; r <= 3; ++r) EXPECT_FALSE(cell(w->StringGrid2, r, c).isEmpty()) << r << "," << c;
+    for (int r = 1; r <= 3; ++r)
+      EXPECT_FALSE(cell(w->Recorder()->StringGrid2, r, c).isEmpty()) << r << "," << c;
 }
 
 }  // namespace

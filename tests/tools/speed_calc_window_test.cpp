@@ -9,6 +9,7 @@
 #include <QLineEdit>
 
 #include "tools/CalcText.h"
+#include "tools/SpeedCalcPage.h"
 #include "tools/ToolWindow.h"
 
 namespace {
@@ -41,18 +42,18 @@ class SpeedCalcPageTest : public ToolWindowTest {
 };
 
 TEST_F(SpeedCalcPageTest, OpeningThePageRecomputes) {
-  EXPECT_EQ(w->CalcBoxText(18), "21993.8");
-  EXPECT_EQ(w->CalcBoxText(19), "87975.0");
-  EXPECT_EQ(w->CalcBoxText(16), "Governor_High");
-  EXPECT_EQ(w->CalcBoxText(17), "77.5%");
-  EXPECT_EQ(w->CalcBoxText(10), "39.6V");
-  EXPECT_EQ(w->CalcBoxText(11), "43.2V");
-  EXPECT_EQ(w->CalcBoxText(12), "32.4V");
-  EXPECT_EQ(w->CalcBoxText(13), "3064");
-  EXPECT_EQ(w->CalcBoxText(14), "3343");
-  EXPECT_EQ(w->CalcBoxText(15), "2507");
+  EXPECT_EQ(w->SpeedCalc()->CalcBoxText(18), "21993.8");
+  EXPECT_EQ(w->SpeedCalc()->CalcBoxText(19), "87975.0");
+  EXPECT_EQ(w->SpeedCalc()->CalcBoxText(16), "Governor_High");
+  EXPECT_EQ(w->SpeedCalc()->CalcBoxText(17), "77.5%");
+  EXPECT_EQ(w->SpeedCalc()->CalcBoxText(10), "39.6V");
+  EXPECT_EQ(w->SpeedCalc()->CalcBoxText(11), "43.2V");
+  EXPECT_EQ(w->SpeedCalc()->CalcBoxText(12), "32.4V");
+  EXPECT_EQ(w->SpeedCalc()->CalcBoxText(13), "3064");
+  EXPECT_EQ(w->SpeedCalc()->CalcBoxText(14), "3343");
+  EXPECT_EQ(w->SpeedCalc()->CalcBoxText(15), "2507");
   EXPECT_EQ(headColour(13), QColor(0, 0, 0));
-  w->SetCalcBoxText(1, "3100");
+  w->SpeedCalc()->SetCalcBoxText(1, "3100");
   w->ListBoxItemClick(w->ListBoxItem1);
   w->ListBoxItemClick(w->ListBoxItem10);
   EXPECT_EQ(headColour(13), QColor(0xFF, 0, 0));  // 3064 < 3100
@@ -61,7 +62,7 @@ TEST_F(SpeedCalcPageTest, OpeningThePageRecomputes) {
 }
 
 TEST_F(SpeedCalcPageTest, KeysEditOnlyThroughTheHandler) {
-  QLineEdit* box = w->calcTextBox1;
+  QLineEdit* box = w->SpeedCalc()->calcTextBox1;
   box->setCursorPosition(4);
   type(box, "5");
   EXPECT_EQ(box->text(), "23005");
@@ -77,28 +78,28 @@ TEST_F(SpeedCalcPageTest, KeysEditOnlyThroughTheHandler) {
   EXPECT_EQ(box->text(), "2300");
   // Nothing recomputes until Return or leaving.
   box->setText("4600");
-  EXPECT_EQ(w->CalcBoxText(18), "21993.8");
+  EXPECT_EQ(w->SpeedCalc()->CalcBoxText(18), "21993.8");
   press(box, Qt::Key_Return);
-  EXPECT_EQ(w->CalcBoxText(18), "43987.5");
-  EXPECT_EQ(w->CalcBoxText(13), "3064");
+  EXPECT_EQ(w->SpeedCalc()->CalcBoxText(18), "43987.5");
+  EXPECT_EQ(w->SpeedCalc()->CalcBoxText(13), "3064");
   EXPECT_EQ(headColour(13), QColor(0xFF, 0, 0));
   // Leaving caps a number above the limit.
-  w->calcTextBox5->setText("999999");
-  leave(w->calcTextBox5);
-  EXPECT_EQ(w->calcTextBox5->text(), "300000");
-  EXPECT_EQ(w->CalcBoxText(13), "1242353");  // 300000 * 39.6 * 16 / 153
+  w->SpeedCalc()->calcTextBox5->setText("999999");
+  leave(w->SpeedCalc()->calcTextBox5);
+  EXPECT_EQ(w->SpeedCalc()->calcTextBox5->text(), "300000");
+  EXPECT_EQ(w->SpeedCalc()->CalcBoxText(13), "1242353");  // 300000 * 39.6 * 16 / 153
 }
 
 TEST_F(SpeedCalcPageTest, OtherBatteryTakesATypedVoltage) {
-  QComboBox* combo = w->calcTextBox7;
+  QComboBox* combo = w->SpeedCalc()->calcTextBox7;
   // Typing does nothing while a battery type is chosen.
   type(combo, "5");
   EXPECT_EQ(combo->currentText(), "3.3V");
   combo->setCurrentIndex(4);
   emit combo->activated(4);
   EXPECT_EQ(combo->currentText(), "0V");
-  EXPECT_EQ(w->CalcBoxText(10), "0.0V");
-  EXPECT_EQ(w->CalcBoxText(13), "0");
+  EXPECT_EQ(w->SpeedCalc()->CalcBoxText(10), "0.0V");
+  EXPECT_EQ(w->SpeedCalc()->CalcBoxText(13), "0");
   EXPECT_EQ(headColour(13), QColor(0, 0, 0));
   const char* shown[] = {"3V", "3.V", "3.8V"};
   const char* keys = "3.8";
@@ -108,8 +109,8 @@ TEST_F(SpeedCalcPageTest, OtherBatteryTakesATypedVoltage) {
   }
   leave(combo);
   EXPECT_EQ(combo->currentText(), "3.8V");
-  EXPECT_EQ(w->CalcBoxText(10), "45.6V");
-  EXPECT_EQ(w->CalcBoxText(13), "3529");
+  EXPECT_EQ(w->SpeedCalc()->CalcBoxText(10), "45.6V");
+  EXPECT_EQ(w->SpeedCalc()->CalcBoxText(13), "3529");
   // A whole voltage gets its decimal when the box is left.
   press(combo, Qt::Key_Backspace);
   EXPECT_EQ(combo->currentText(), "3.V");
@@ -123,25 +124,26 @@ TEST_F(SpeedCalcPageTest, OtherBatteryTakesATypedVoltage) {
     leave(combo);
     EXPECT_EQ(combo->currentText(), QString::fromLatin1(typed) + "V");
   }
-  EXPECT_EQ(w->CalcBoxText(10), "52.2V");  // 12 cells of 4.35V
+  EXPECT_EQ(w->SpeedCalc()->CalcBoxText(10), "52.2V");  // 12 cells of 4.35V
   // Choosing a battery type shows its cell voltage at once.
   combo->setCurrentIndex(0);
   emit combo->activated(0);
   EXPECT_EQ(combo->currentText(), "3.7V");
-  EXPECT_EQ(w->CalcBoxText(10), "44.4V");
+  EXPECT_EQ(w->SpeedCalc()->CalcBoxText(10), "44.4V");
 }
 
 TEST_F(SpeedCalcPageTest, TextThatIsNoNumberIsReportedAndChangesNothing) {
-  w->SetCalcBoxText(3, "16.5");
-  w->SetCalcBoxText(1, "abc");
-  EXPECT_THROW(w->UpdateSpeedCalc(), CalcConversionError);
-  EXPECT_EQ(w->CalcBoxText(18), "21993.8");
-  EXPECT_THROW(w->calcTextBoxKeyDown(w->calcTextBox3, '5', u'5'), CalcConversionError);
-  EXPECT_EQ(w->CalcBoxText(3), "16.5");
+  w->SpeedCalc()->SetCalcBoxText(3, "16.5");
+  w->SpeedCalc()->SetCalcBoxText(1, "abc");
+  EXPECT_THROW(w->SpeedCalc()->UpdateSpeedCalc(), CalcConversionError);
+  EXPECT_EQ(w->SpeedCalc()->CalcBoxText(18), "21993.8");
+  EXPECT_THROW(w->SpeedCalc()->calcTextBoxKeyDown(w->SpeedCalc()->calcTextBox3, '5', u'5'),
+               CalcConversionError);
+  EXPECT_EQ(w->SpeedCalc()->CalcBoxText(3), "16.5");
   // A real pinion is fine for the calculation itself.
-  w->SetCalcBoxText(1, "2300");
-  w->UpdateSpeedCalc();
-  EXPECT_EQ(w->CalcBoxText(18), "21327.3");  // 2300 * 153 / 16.5 = 21327.27
+  w->SpeedCalc()->SetCalcBoxText(1, "2300");
+  w->SpeedCalc()->UpdateSpeedCalc();
+  EXPECT_EQ(w->SpeedCalc()->CalcBoxText(18), "21327.3");  // 2300 * 153 / 16.5 = 21327.27
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
-// The speed calculator page: its boxes' events and the recomputation.
+// The speed calculator page: its boxes, their events and the recomputation.
+#include "tools/SpeedCalcPage.h"
+
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QVBoxLayout>
 
-#include "app/TfrmInterface.h"
+#include "tools/PageWidgets.h"
 #include "tools/SpeedCalc.h"
 
 namespace {
@@ -79,14 +84,6 @@ void setFontColor(QLineEdit* e, const QColor& colour) {
   e->setPalette(p);
 }
 
-bool isInputBox(const TfrmInterface& w, const QObject* o) {
-  const QLineEdit* boxes[] = {w.calcTextBox1, w.calcTextBox2, w.calcTextBox3,
-                              w.calcTextBox4, w.calcTextBox5, w.calcTextBox6};
-  for (const QLineEdit* b : boxes)
-    if (b && b == o) return true;
-  return false;
-}
-
 // The cell-voltage combos are known by name, as the handlers bound to them.
 QComboBox* cellBox(QObject* o) {
   auto* combo = qobject_cast<QComboBox*>(o);
@@ -104,7 +101,7 @@ QComboBox* cellBox(QObject* o) {
 // combos' own line edits, which count as their combo.
 class CalcBoxFilter : public QObject {
  public:
-  explicit CalcBoxFilter(TfrmInterface* window) : QObject(window), window_(window) {}
+  explicit CalcBoxFilter(SpeedCalcPage* page) : QObject(page), page_(page) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -147,15 +144,15 @@ class CalcBoxFilter : public QObject {
       case KeyRoute::Confirm:
         if (combo) {
           edited_.removeAll(box);
-          window_->calcTextBoxChange(box);
+          page_->calcTextBoxChange(box);
         } else {
-          window_->calcChange(box);
+          page_->calcChange(box);
         }
         return true;
       case KeyRoute::Handler: {
         if (combo && !edited_.contains(box)) edited_.append(box);
         const QString typed = e->text();
-        window_->calcTextBoxKeyDown(box, handlerKey(e), typed.isEmpty() ? QChar() : typed.front());
+        page_->calcTextBoxKeyDown(box, handlerKey(e), typed.isEmpty() ? QChar() : typed.front());
         return true;
       }
     }
@@ -164,11 +161,11 @@ class CalcBoxFilter : public QObject {
 
   // Leaving a combo after typing raises its change event first.
   void leave(QObject* box) {
-    if (qobject_cast<QComboBox*>(box) && edited_.removeAll(box) > 0) window_->calcTextBoxChange(box);
-    window_->calcChange(box);
+    if (qobject_cast<QComboBox*>(box) && edited_.removeAll(box) > 0) page_->calcTextBoxChange(box);
+    page_->calcChange(box);
   }
 
-  TfrmInterface* window_;
+  SpeedCalcPage* page_;
   QList<QObject*> edited_;
 };
 
@@ -180,7 +177,86 @@ void lockAgainstOwnEditing(QLineEdit* e, QObject* filter) {
 }
 }  // namespace
 
-void TfrmInterface::WireSpeedCalcPage() {
+SpeedCalcPage::SpeedCalcPage(QWidget* parent, QSize area) : QWidget(parent) {
+  setObjectName(QStringLiteral("tabLayout10"));
+  hide();
+  Build(area);
+  Wire();
+}
+
+void SpeedCalcPage::Build(QSize area) {
+  using namespace page_widgets;
+  auto* narrow = new QWidget(this);
+  narrow->setGeometry(QRect(QPoint(0, 0), area));
+  auto* outer = new QVBoxLayout(narrow);
+  outer->setContentsMargins(8, 8, 6, 8);
+  GroupBox3 = new QGroupBox(this);
+  GroupBox3->setObjectName("GroupBox3");
+  outer->addWidget(GroupBox3);
+  auto* grid = new QGridLayout(GroupBox3);
+  grid->setContentsMargins(10, 8, 10, 8);
+  grid->setVerticalSpacing(5);
+  QLabel** labels[] = {&calcLabel1, &calcLabel2, &calcLabel3, &calcLabel4, &calcLabel5, &calcLabel6};
+  QLineEdit** inputs[] = {&calcTextBox1, &calcTextBox2, &calcTextBox3,
+                          &calcTextBox4, &calcTextBox5, &calcTextBox6};
+  for (int i = 0; i < 6; ++i) {
+    *labels[i] = label(QStringLiteral("calcLabel%1").arg(i + 1), GroupBox3);
+    *inputs[i] = edit(QStringLiteral("calcTextBox%1").arg(i + 1), GroupBox3);
+    grid->addWidget(*labels[i], i, 0, 1, 2);
+    grid->addWidget(*inputs[i], i, 2);
+  }
+  int r = 6;
+  auto threeRow = [&](QLabel*& caption, const char* captionName, QWidget* a, QWidget* b, QWidget* c) {
+    caption = label(QLatin1String(captionName), GroupBox3);
+    caption->setWordWrap(true);
+    grid->addWidget(caption, r++, 0, 1, 3);
+    grid->addWidget(a, r, 0);
+    grid->addWidget(b, r, 1);
+    grid->addWidget(c, r, 2);
+    ++r;
+  };
+  QComboBox** combos[] = {&calcTextBox7, &calcTextBox8, &calcTextBox9};
+  for (int i = 0; i < 3; ++i) {
+    auto* combo = new QComboBox(GroupBox3);
+    combo->setObjectName(QStringLiteral("calcTextBox%1").arg(7 + i));
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->addItems({"LiPo 3.7V", "LiFe(A123) 3.3V", "NiMh 1.2V", "NiCd 1.2V", "Other"});
+    combo->setCurrentIndex(0);
+    *combos[i] = combo;
+  }
+  threeRow(calcLabel7, "calcLabel7", calcTextBox7, calcTextBox8, calcTextBox9);
+  calcTextBox10 = edit("calcTextBox10", GroupBox3, true);
+  calcTextBox11 = edit("calcTextBox11", GroupBox3, true);
+  calcTextBox12 = edit("calcTextBox12", GroupBox3, true);
+  threeRow(calcLabel10, "calcLabel10", calcTextBox10, calcTextBox11, calcTextBox12);
+  calcTextBox13 = edit("calcTextBox13", GroupBox3, true);
+  calcTextBox14 = edit("calcTextBox14", GroupBox3, true);
+  calcTextBox15 = edit("calcTextBox15", GroupBox3, true);
+  for (QLineEdit* e : {calcTextBox13, calcTextBox14, calcTextBox15}) e->setEnabled(false);
+  threeRow(calcLabel13, "calcLabel13", calcTextBox13, calcTextBox14, calcTextBox15);
+  calcTextBox16Caption = label("calcTextBox16Caption", GroupBox3);
+  calcTextBox16 = edit("calcTextBox16", GroupBox3, true);
+  calcTextBox17Caption = label("calcTextBox17Caption", GroupBox3);
+  calcTextBox17 = edit("calcTextBox17", GroupBox3, true);
+  grid->addWidget(calcTextBox16Caption, r, 0, 1, 2);
+  grid->addWidget(calcTextBox16, r++, 2);
+  grid->addWidget(calcTextBox17Caption, r, 0, 1, 2);
+  grid->addWidget(calcTextBox17, r++, 2);
+  calcTextBox18 = edit("calcTextBox18", GroupBox3, true);
+  calcTextBox19 = edit("calcTextBox19", GroupBox3, true);
+  calcTextBox18->hide();
+  calcTextBox19->hide();
+  calcLabel16 = label("calcLabel16", GroupBox3);
+  calcLabel16->setWordWrap(true);
+  calcLabel16->setStyleSheet("color: #C00000;");
+  grid->addWidget(calcLabel16, r++, 0, 1, 3);
+  grid->setRowStretch(r, 1);
+  for (int n = 1; n <= 19; ++n)
+    if (QWidget* w = CalcBox(n)) w->setProperty("Tag", 104);
+}
+
+void SpeedCalcPage::Wire() {
   auto* filter = new CalcBoxFilter(this);
   for (QLineEdit* e : {calcTextBox1, calcTextBox2, calcTextBox3, calcTextBox4, calcTextBox5, calcTextBox6})
     lockAgainstOwnEditing(e, filter);
@@ -193,7 +269,7 @@ void TfrmInterface::WireSpeedCalcPage() {
   }
 }
 
-void TfrmInterface::UpdateSpeedCalc() {
+void SpeedCalcPage::UpdateSpeedCalc() {
   std::array<QString, 6> inputs;
   for (int n = 1; n <= 6; ++n) inputs[static_cast<size_t>(n - 1)] = CalcBoxText(n);
   const std::array<QString, 3> cells = {CalcBoxText(7), CalcBoxText(8), CalcBoxText(9)};
@@ -217,8 +293,8 @@ void TfrmInterface::UpdateSpeedCalc() {
   }
 }
 
-void TfrmInterface::calcChange(QObject* sender) {
-  if (isInputBox(*this, sender)) {
+void SpeedCalcPage::calcChange(QObject* sender) {
+  if (IsInputBox(sender)) {
     auto* e = static_cast<QLineEdit*>(sender);
     const QString capped = CappedInputText(e->text());
     if (capped != e->text()) e->setText(capped);
@@ -229,7 +305,7 @@ void TfrmInterface::calcChange(QObject* sender) {
   UpdateSpeedCalc();
 }
 
-void TfrmInterface::calcTextBoxChange(QObject* sender) {
+void SpeedCalcPage::calcTextBoxChange(QObject* sender) {
   if (QComboBox* combo = cellBox(sender)) {
     const QString text = CellTextForItem(combo->currentIndex(), combo->currentText());
     if (text != combo->currentText()) combo->setEditText(text);
@@ -237,7 +313,7 @@ void TfrmInterface::calcTextBoxChange(QObject* sender) {
   UpdateSpeedCalc();
 }
 
-void TfrmInterface::calcTextBoxKeyDown(QObject* sender, int key, QChar keyChar) {
+void SpeedCalcPage::calcTextBoxKeyDown(QObject* sender, int key, QChar keyChar) {
   if (QComboBox* combo = cellBox(sender)) {
     QLineEdit* e = combo->lineEdit();
     const std::optional<KeyResult> r =
@@ -245,10 +321,39 @@ void TfrmInterface::calcTextBoxKeyDown(QObject* sender, int key, QChar keyChar) 
     if (!r) return;
     combo->setEditText(r->text);
     e->setCursorPosition(r->caret);
-  } else if (isInputBox(*this, sender)) {
+  } else if (IsInputBox(sender)) {
     auto* e = static_cast<QLineEdit*>(sender);
     const KeyResult r = InputBoxKeyDown(stateOf(e), key, keyChar);
     e->setText(r.text);
     e->setCursorPosition(r.caret);
   }
+}
+
+bool SpeedCalcPage::IsInputBox(const QObject* o) const {
+  const QLineEdit* boxes[] = {calcTextBox1, calcTextBox2, calcTextBox3,
+                              calcTextBox4, calcTextBox5, calcTextBox6};
+  for (const QLineEdit* b : boxes)
+    if (b && b == o) return true;
+  return false;
+}
+
+QWidget* SpeedCalcPage::CalcBox(int n) const {
+  QWidget* const boxes[] = {calcTextBox1,  calcTextBox2,  calcTextBox3,  calcTextBox4,  calcTextBox5,
+                            calcTextBox6,  calcTextBox7,  calcTextBox8,  calcTextBox9,  calcTextBox10,
+                            calcTextBox11, calcTextBox12, calcTextBox13, calcTextBox14, calcTextBox15,
+                            calcTextBox16, calcTextBox17, calcTextBox18, calcTextBox19};
+  return n >= 1 && n <= 19 ? boxes[n - 1] : nullptr;
+}
+
+QString SpeedCalcPage::CalcBoxText(int n) const {
+  const QWidget* w = CalcBox(n);
+  if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
+  if (auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText();
+  return QString();
+}
+
+void SpeedCalcPage::SetCalcBoxText(int n, const QString& text) {
+  QWidget* w = CalcBox(n);
+  if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
+  if (auto* c = qobject_cast<QComboBox*>(w)) c->setEditText(text);
 }

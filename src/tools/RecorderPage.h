@@ -1,0 +1,46 @@
+#pragma once
+// The data recorder page (tabLayout9): the table and chart of a recording,
+// loaded from a recorder file or received from the device, and the
+// statistics beside them. The file reading is Recorder's.
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+
+class Clock;
+class PlotGrid;
+class Prompts;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+
+class RecorderPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Files are picked through prompts, starting in folder.
+  RecorderPage(QWidget* parent, Prompts& prompts, QString folder);
+
+  void btnLoadClick();
+  void btnPrintClick();
+  // Samples the device sent (12-byte records), added to the table and the
+  // statistics; clock pumps events between samples.
+  void AddSamples(const uint8_t* data, int count, Clock& clock);
+
+  // Statistics of the samples received from the device.
+  int RpmAvg = 0, RpmMax = 0, RpmMin = 0;
+  float VoltageAvg = 0, VoltageMax = 0, VoltageMin = 0;
+  float CurrentAvg = 0, CurrentMax = 0, CurrentMin = 0;
+
+  QTabWidget* TabControl1 = nullptr;
+  QWidget *TabItem1 = nullptr, *TabItem2 = nullptr;
+  QTableWidget *StringGrid1 = nullptr, *StringGrid2 = nullptr;
+  PlotGrid* PlotGrid1 = nullptr;
+  QPushButton *btnLoad = nullptr, *btnStart = nullptr, *btnSave = nullptr, *btnPrint = nullptr;
+
+ private:
+  void Build();
+  void Wire();
+
+  Prompts& prompts_;
+  QString folder_;
+};
