@@ -11,19 +11,16 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "tools/PageWidgets.h"
+
 Q_LOGGING_CATEGORY(lcChannelPage, "escdesk.channel")
 
 namespace {
 
-QLabel* makeLabel(const char* name, QWidget* parent) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(name);
-  l->setTextFormat(Qt::PlainText);
-  return l;
-}
-
-QPushButton* makeButton(const char* name, QWidget* parent) {
-  auto* b = new QPushButton(parent);
+// A check box or radio button that lang.ini texts and tests find by name.
+template <typename Button>
+Button* named(const QString& name, QWidget* parent) {
+  auto* b = new Button(parent);
   b->setObjectName(name);
   return b;
 }
@@ -42,29 +39,25 @@ ChannelPage::ChannelPage(QWidget* parent) : QWidget(parent) {
   QRadioButton** channels[] = {&rbChannel1, &rbChannel2, &rbChannel3, &rbChannel4,
                                &rbChannel5, &rbChannel6, &rbChannel7, &rbChannel8};
   for (int i = 0; i < 8; ++i) {
-    *channels[i] = new QRadioButton(this);
-    (*channels[i])->setObjectName(QStringLiteral("rbChannel%1").arg(i + 1));
+    *channels[i] = named<QRadioButton>(QStringLiteral("rbChannel%1").arg(i + 1), this);
     ChannelGroup->addButton(*channels[i], i + 1);
     radios->addWidget(*channels[i], i / 4, i % 4);
   }
   rbChannel1->setChecked(true);
   column->addLayout(radios);
   auto* buttons = new QHBoxLayout;
-  btnRead = makeButton("btnRead", this);
-  btnWrite = makeButton("btnWrite", this);
+  btnRead = page_widgets::button("btnRead", this);
+  btnWrite = page_widgets::button("btnWrite", this);
   btnWrite->setEnabled(false);
   buttons->addWidget(btnRead);
   buttons->addWidget(btnWrite);
   buttons->addStretch(1);
   column->addLayout(buttons);
   auto* colour = new QHBoxLayout;
-  lbColor = makeLabel("lbColor", this);
-  cbRed = new QCheckBox(this);
-  cbRed->setObjectName("cbRed");
-  cbGreen = new QCheckBox(this);
-  cbGreen->setObjectName("cbGreen");
-  cbBlue = new QCheckBox(this);
-  cbBlue->setObjectName("cbBlue");
+  lbColor = page_widgets::label("lbColor", this);
+  cbRed = named<QCheckBox>("cbRed", this);
+  cbGreen = named<QCheckBox>("cbGreen", this);
+  cbBlue = named<QCheckBox>("cbBlue", this);
   colour->addWidget(lbColor);
   colour->addWidget(cbRed);
   colour->addWidget(cbGreen);
@@ -72,11 +65,9 @@ ChannelPage::ChannelPage(QWidget* parent) : QWidget(parent) {
   colour->addStretch(1);
   column->addLayout(colour);
   auto* rotation = new QHBoxLayout;
-  lbRotation = makeLabel("lbRotation", this);
-  rbCW = new QRadioButton(this);
-  rbCW->setObjectName("rbCW");
-  rbCCW = new QRadioButton(this);
-  rbCCW->setObjectName("rbCCW");
+  lbRotation = page_widgets::label("lbRotation", this);
+  rbCW = named<QRadioButton>("rbCW", this);
+  rbCCW = named<QRadioButton>("rbCCW", this);
   RotationGroup = new QButtonGroup(this);
   RotationGroup->setObjectName("rotation");
   RotationGroup->addButton(rbCW);
