@@ -176,19 +176,9 @@ TEST_F(RoundTripTest, WriteWithoutEditSendsBackTheDevicesBytesPerFamily) {
     const bool airplane = persona->family() == DeviceFamily::FamilyAirplane;
     for (int round = 0; round < 15; ++round) {
       SCOPED_TRACE("round " + std::to_string(round));
-      const int mode = persona->currentMode();
-      const std::vector<uint8_t> memory = randomMemory(persona->block(mode));
+      const std::vector<uint8_t> memory = randomMemory(persona->block(persona->currentMode()));
       prompts.calls.clear();
-      if (airplane) {
-        persona->restore = memory;
-        w->btnDefaultClick();
-      } else {
-        persona->block(mode) = memory;
-        w->btnConnectClick();  // off and on again: the next tick reads anew
-        w->btnConnectClick();
-        w->Timer1Timer();
-      }
-      settle();
+      readMemory(memory);
       ASSERT_TRUE(w->Session.DeviceIdentified);
       ASSERT_FALSE(w->SoftwareTooOld);
       // (The airplanes' write button stays off: they were never read at
@@ -200,14 +190,7 @@ TEST_F(RoundTripTest, WriteWithoutEditSendsBackTheDevicesBytesPerFamily) {
       w->btnUpdateClick();
       ASSERT_EQ(prompts.last("dialog").text,
                 w->LangIni->readString("common", w->LangKey("setting_succ"), ""));
-      const std::vector<uint8_t>& now = persona->block(mode);
-      const auto ruled = ruledBytes(memory);
-      for (size_t k = 0; k < now.size(); ++k) {
-        if (now[k] == memory[k]) continue;
-        const auto rule = ruled.find(static_cast<int>(k));
-        EXPECT_TRUE(rule != ruled.end() && now[k] == rule->second)
-            << "byte " << k << ": device sent " << int(memory[k]) << ", the write sent " << int(now[k]);
-      }
+      expectDeviceBytes(memory);
     }
   }
 }
