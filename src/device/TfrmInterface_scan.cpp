@@ -185,12 +185,14 @@ void TfrmInterface::btnUpgrade2Click() {
     if (!box || !box->isChecked()) continue;
     // A reset (the adapter lost, another one arrived) has cleared the device
     // state; going on would mark a device identified that is no longer
-    // the one this upgrade began with.
-    stopped = stopped || !listed() || op.interrupted();
-    if (stopped) {
-      skipped.push_back({box->text(), ChannelSkip::NotReached, {}});
-      continue;
-    }
+    // the one this upgrade began with. Asked after each wait: from there on
+    // no checked channel is reached.
+    const auto stopsHere = [&] {
+      stopped = stopped || !listed() || op.interrupted();
+      if (stopped) skipped.push_back({box->text(), ChannelSkip::NotReached, {}});
+      return stopped;
+    };
+    if (stopsHere()) continue;
     // The selects and the transfer keep the window disabled for long: the
     // log says which channel is being worked on.
     ReportMessage(box->text() + QStringLiteral(": ") + ChannelWorkingText(chinese, text), 0);
@@ -201,11 +203,7 @@ void TfrmInterface::btnUpgrade2Click() {
     handshake();
     WaitAck(AckHandshake);
     const bool accepted = SelectChannel(WindowLink(), k, channel::kSelectAttempts);
-    stopped = !listed() || op.interrupted();
-    if (stopped) {
-      skipped.push_back({box->text(), ChannelSkip::NotReached, {}});
-      continue;
-    }
+    if (stopsHere()) continue;
     if (!accepted) {
       qCInfo(lcScan) << "channel" << k << "skipped: the select was not accepted";
       skipped.push_back({box->text(), ChannelSkip::NotSelected, {}});
@@ -213,11 +211,7 @@ void TfrmInterface::btnUpgrade2Click() {
       SetFrameKind(*this, ChannelDeviceKindOf(mode));
       std::vector<uint8_t> reply(kReceiveBuffer, 0);
       const bool answered = ReceiveBlock(CmdIdentify, reply.data(), false);
-      stopped = !listed() || op.interrupted();
-      if (stopped) {
-        skipped.push_back({box->text(), ChannelSkip::NotReached, {}});
-        continue;
-      }
+      if (stopsHere()) continue;
       const IdentReply found = ParseIdentReply(reply.data());
       if (!answered) {
         qCInfo(lcScan) << "channel" << k << "skipped: no identification";
