@@ -7,19 +7,20 @@ OfferedPages ChooseOfferedPages(const NavigationState& s) {
   const QString& e = s.controller;
   auto has = [&](const char* part) { return e.contains(QLatin1String(part)); };
   const bool device = s.demo || s.identified;
-  for (int k = 0; k < 6; ++k)
-    o.parameterPages[static_cast<size_t>(k)] = s.escKind && s.tabCount > k && device;
+  const bool escKind = s.kind == KindEntry::ESCSpeedController1;
+  for (int k = 0; k < 6; ++k) o.parameterPages[static_cast<size_t>(k)] = escKind && s.tabCount > k && device;
 
-  const bool f1 = s.escKind && !e.isEmpty() && !has("PROGRAMECARD") && !has("HUB") && !has("VORTELIN");
-  const bool f2 = s.motorCheckerKind;
-  const bool f3 = s.lcdCardKind && !e.isEmpty() && has("PROGRAMECARD");
-  const bool f4 = s.vortelin[0] && !e.isEmpty() && !has("PROGRAMECARD") && (has("VORTELIN") || has("HUB"));
-  const bool f5 = (s.vortelin[1] || s.vortelin[2] || s.vortelin[3]) && !e.isEmpty() && !has("PROGRAMECARD");
+  const bool f1 = escKind && !e.isEmpty() && !has("PROGRAMECARD") && !has("HUB") && !has("VORTELIN");
+  const bool f2 = s.kind == KindEntry::MotorChecker1;
+  const bool f3 = s.kind == KindEntry::LCDProgramCard1 && !e.isEmpty() && has("PROGRAMECARD");
+  const bool f4 = s.kind == KindEntry::VORTELIN1 && !e.isEmpty() && !has("PROGRAMECARD") &&
+                  (has("VORTELIN") || has("HUB"));
+  const bool f5 = IsMultiChannelMode(s.kind) && !e.isEmpty() && !has("PROGRAMECARD");
   o.firmware = f1 || f2 || f3 || f4 || f5;
-  o.recorder = s.motorCheckerKind;
+  o.recorder = s.kind == KindEntry::MotorChecker1;
   o.calculator =
-      s.escKind && device && (e == QLatin1String("AIRPLANE_ESC") || e == QLatin1String("AIRPLANE_ESC_HV"));
-  o.channel = s.vortelin[4] && !e.isEmpty() && !has("PROGRAMECARD");
+      escKind && device && (e == QLatin1String("AIRPLANE_ESC") || e == QLatin1String("AIRPLANE_ESC_HV"));
+  o.channel = IsModuleSettingsMode(s.kind) && !e.isEmpty() && !has("PROGRAMECARD");
   return o;
 }
 

@@ -6,13 +6,12 @@
 #include <cstdint>
 #include <optional>
 
+#include "device/DeviceKind.h"
+
 struct NavigationState {
-  bool escKind = false;            // ESCSpeedController1 checked
-  bool motorCheckerKind = false;   // MotorChecker1
-  bool lcdCardKind = false;        // LCDProgramCard1
-  bool demo = false;               // Demo1
-  bool identified = false;         // DeviceIdentified
-  std::array<bool, 5> vortelin{};  // VORTELIN1 .. VORTELIN5
+  KindEntry kind = KindEntry::ESCSpeedController1;  // the device kind or module mode chosen
+  bool demo = false;                                // Demo1
+  bool identified = false;                          // DeviceIdentified
   QString controller;
   int tabCount = 0;
 };

@@ -317,14 +317,9 @@ void TfrmInterface::ApplyLinkRules() {
 
 void TfrmInterface::ShowOfferedPages() {
   NavigationState s;
-  s.escKind = Session.DeviceMode == KindEntry::ESCSpeedController1;
-  s.motorCheckerKind = Session.DeviceMode == KindEntry::MotorChecker1;
-  s.lcdCardKind = Session.DeviceMode == KindEntry::LCDProgramCard1;
+  s.kind = Session.DeviceMode;
   s.demo = Demo1 && Demo1->isChecked();
   s.identified = Session.DeviceIdentified;
-  const KindEntry modules[] = {KindEntry::VORTELIN1, KindEntry::VORTELIN2, KindEntry::VORTELIN3,
-                               KindEntry::VORTELIN4, KindEntry::VORTELIN5};
-  for (size_t k = 0; k < 5; ++k) s.vortelin[k] = Session.DeviceMode == modules[k];
   s.controller = Session.ControllerName;
   s.tabCount = Session.TabCount;
   const OfferedPages o = ChooseOfferedPages(s);

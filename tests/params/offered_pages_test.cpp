@@ -13,7 +13,7 @@ TEST(OfferedPages, NavigationItemsPerKindAndDevice) {
   };
   auto esc = [](const char* controller, int tabs, bool identified, bool demo = false) {
     NavigationState s;
-    s.escKind = true;
+    s.kind = KindEntry::ESCSpeedController1;
     s.controller = controller;
     s.tabCount = tabs;
     s.identified = identified;
@@ -21,16 +21,13 @@ TEST(OfferedPages, NavigationItemsPerKindAndDevice) {
     return s;
   };
   NavigationState checker;
-  checker.motorCheckerKind = true;
+  checker.kind = KindEntry::MotorChecker1;
   NavigationState hubModule = esc("VQ_VORTELIN_HUB", 0, true);
-  hubModule.escKind = false;
-  hubModule.vortelin[0] = true;
+  hubModule.kind = KindEntry::VORTELIN1;
   NavigationState channelMode = esc("CAR_ESC", 2, true);
-  channelMode.escKind = false;
-  channelMode.vortelin[4] = true;
+  channelMode.kind = KindEntry::VORTELIN5;
   NavigationState card = esc("LCD_PROGRAMECARD", 0, true);
-  card.escKind = false;
-  card.lcdCardKind = true;
+  card.kind = KindEntry::LCDProgramCard1;
   const Case cases[] = {
       {"no device", esc("", 3, false), 0, false, false, false, false},
       {"name known, not identified", esc("CAR_ESC", 3, false), 0, true, false, false, false},
