@@ -82,14 +82,8 @@ int StoredByte(int v, int scale) {
 }  // namespace
 
 std::vector<int> ExtractControlPoints(const int* values, int end, int capacity) {
-  const NearestRounding nearest;
-  return ExtractControlPoints(end, capacity, [values](int a, int b) {
-    return LineWithin(values, values, a, values[a], b, values[b]);
-  });
-}
-
-std::vector<int> ExtractControlPoints(int end, int capacity, const SegmentTest& matches) {
   if (end <= 0) return {0};
+  const NearestRounding nearest;
   // Taking the farthest matching end at each step is not the fewest: a
   // rounded straight run can reach one index past the node it was drawn to,
   // and the rest then needs more points. Count from the right instead.
@@ -102,7 +96,7 @@ std::vector<int> ExtractControlPoints(int end, int capacity, const SegmentTest& 
       const int c = count[static_cast<size_t>(e)] + 1;
       if (best >= 0 && c >= count[static_cast<size_t>(s)]) continue;
       // A neighbour always reproduces: nothing lies between.
-      if (e == s + 1 || matches(s, e)) {
+      if (e == s + 1 || LineWithin(values, values, s, values[s], e, values[e])) {
         best = e;
         count[static_cast<size_t>(s)] = c;
         next[static_cast<size_t>(s)] = e;

@@ -4,7 +4,6 @@
 // straight segment between two control points, and the choice of control
 // points that reproduce a loaded curve.
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 // x rounded to the nearest integer, halves to the even neighbour, computed
@@ -24,17 +23,13 @@ void FillSegment(int* values, int a, int b);
 // (a segment of length 1 always is).
 bool SegmentMatches(const int* values, int a, int b);
 
-// Whether the segment between control points a and b reproduces the curve.
-using SegmentTest = std::function<bool(int a, int b)>;
-
 // The fewest control points for values[0..end] whose segments all
 // reproduce the curve, so that a later re-interpolation keeps it; among
 // equally few, each segment reaches as far right as it can. At most
 // `capacity` points: when the curve needs more, the last point is replaced
 // by `end` and that segment does not reproduce the values (the editor keeps
-// them untouched). The first form compares the values themselves.
+// them untouched).
 std::vector<int> ExtractControlPoints(const int* values, int end, int capacity);
-std::vector<int> ExtractControlPoints(int end, int capacity, const SegmentTest& matches);
 
 // A curve stored in coarser steps than it is edited in (the 64-value
 // editor's bytes, byte = value * scale / 256 rounded): the fewest control
