@@ -49,13 +49,11 @@ void TfrmInterface::ThreadLoadProfile(const QString& controller, const QString& 
 }
 
 MyThread* TfrmInterface::NewProfileWorker(bool createSuspended) {
-  // Taken on the main thread, which may clear the identity while the worker
-  // still reads it.
+  // The identity is taken on the main thread, which may clear it while the
+  // worker still reads it. The window waits for its worker before it goes.
   return new MyThread(
-      [controller = Session.ControllerName, hardware = Session.HardwareVersion,
-       firmware = Session.FirmwareVersion] {
-        if (frmInterface) frmInterface->ThreadLoadProfile(controller, hardware, firmware);
-      },
+      [this, controller = Session.ControllerName, hardware = Session.HardwareVersion,
+       firmware = Session.FirmwareVersion] { ThreadLoadProfile(controller, hardware, firmware); },
       createSuspended);
 }
 
