@@ -137,17 +137,22 @@ bool UpdateFlow::fetchVersionFile(update::UpdateHttp& http, Check check, const Q
   return true;
 }
 
-void UpdateFlow::showUpToDate(Check check) {
+void UpdateFlow::startView(Check check, bool offer) {
   const CheckTexts& keys = check == Check::Database ? kDatabaseTexts : kSoftwareTexts;
   outcome_ = Outcome{};
   view_ = View{};
   view_.check = check;
-  sizes_.clear();
-  digests_.clear();
+  view_.offer = offer;
   view_.title = text(keys.title, "更新信息");
-  view_.label = text(keys.already, "已经是最新版本了！");
+  view_.label = offer ? text(keys.offer, "版本更新了！") : text(keys.already, "已经是最新版本了！");
   view_.installText = text("UpdateInstall", "确定");
   view_.cancelText = text("UpdateCancel", "取消");
+}
+
+void UpdateFlow::showUpToDate(Check check) {
+  startView(check, false);
+  sizes_.clear();
+  digests_.clear();
   view_.picture = env_.common(QStringLiteral("updateimage"), QString());
   std::shared_ptr<QDialog> notice = env_.makeDialog(*this);
   if (check == Check::Database) databaseDialog_ = notice.get();
@@ -196,23 +201,18 @@ void UpdateFlow::offerUpdate(update::UpdateHttp& http, Check check) {
 
 void UpdateFlow::prepareOffer(update::UpdateHttp& http, Check check) {
   const bool database = check == Check::Database;
-  const CheckTexts& keys = database ? kDatabaseTexts : kSoftwareTexts;
   const Latest& latest = this->latest(check);
-  outcome_ = Outcome{};
-  view_ = View{};
-  view_.check = check;
-  view_.offer = true;
+  QString notesText;
   if (!latest.readme.trimmed().isEmpty()) {
     const update::HttpResult notes = http.get(QUrl(latest.readme));
     if (notes.ok)
-      view_.notes = QString::fromUtf8(notes.body);
+      notesText = QString::fromUtf8(notes.body);
     else
       qInfo("update: release notes not fetched: %s", qUtf8Printable(notes.error));
   }
-  view_.title = text(keys.title, "更新信息");
-  view_.label = text(keys.offer, "版本更新了！");
-  view_.installText = text("UpdateInstall", "确定");
-  view_.cancelText = text("UpdateCancel", "取消");
+  // The texts are read once the notes are in, in the language chosen now.
+  startView(check, true);
+  view_.notes = notesText;
   view_.failText = text("Upgrade_fail", "升级失败,请重新升级!");
   // The bar's maximum is the size of all addresses together; a size that
   // cannot be read keeps the download button off. Each size also caps
