@@ -2,6 +2,7 @@
 // download names, signatures, and the staging of database packages.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -320,9 +321,14 @@ TEST(Staging, StartUpRemovesOnlyAbandonedStagingFolders) {
   ASSERT_TRUE(running.isValid());
   ASSERT_TRUE(QDir(data.path()).mkpath(".update-staging-dead01/new"));
   ASSERT_TRUE(WriteFile(data.filePath(".update-staging-dead01/new/a_settings.db3"), "half unpacked"));
+  // A journal that is no file is not waited on (a FIFO has no writer).
+  ASSERT_TRUE(QDir(data.path()).mkpath(".update-staging-dead02/new"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(data.filePath(".update-staging-dead02/install")).constData(), 0600),
+            0);
   RecoverInterruptedInstalls(data.path());
   const auto tree = SnapshotTree(data.path());
   EXPECT_FALSE(tree.contains(".update-staging-dead01/"));
+  EXPECT_FALSE(tree.contains(".update-staging-dead02/"));
   EXPECT_EQ(tree.value("a_settings.db3"), "installed");
   // The running program's folder, with its lock.
   int held = 0;
