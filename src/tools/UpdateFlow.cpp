@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/Prompts.h"
+#include "app/RegularFile.h"
 #include "app/ScopeGuard.h"
 #include "tools/UpdateHttp.h"
 #include "tools/UpdateRules.h"
@@ -45,10 +46,12 @@ UpdateFlow::UpdateFlow(Env env, QObject* parent) : QObject(parent), env_(std::mo
 UpdateFlow::~UpdateFlow() = default;
 
 void UpdateFlow::readInstalled() {
-  QFile f(QDir(env_.dataDir).filePath(kVersionFile));
-  if (!f.open(QIODevice::ReadOnly))
-    throw std::runtime_error("Cannot read version_control.xml: " + f.errorString().toStdString());
-  const auto file = update::ParseVersionFile(f.readAll());
+  QByteArray bytes;
+  QString error;
+  if (ReadRegularFile(QDir(env_.dataDir).filePath(kVersionFile), kPickedFileMaxBytes, &bytes, &error) !=
+      FileOpen::Opened)
+    throw std::runtime_error("Cannot read version_control.xml: " + error.toStdString());
+  const auto file = update::ParseVersionFile(bytes);
   if (!file) throw std::runtime_error("version_control.xml is not a readable XML document");
   if (!file->software || !file->software->version)
     throw std::runtime_error("version_control.xml has no Software/Version");

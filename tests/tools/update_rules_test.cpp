@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <stdexcept>
 
 #include "UpdateFixtures.h"
 #include "sim/ParamDbBuilder.h"
+#include "tools/UpdateFlow.h"
 #include "tools/UpdateRules.h"
 #include "tools/UpdateSignature.h"
 #include "tools/UpdateStaging.h"
@@ -46,6 +48,30 @@ TEST(VersionFile, ElementsAreFoundByExactNameAmongChildren) {
     EXPECT_FALSE(ParseVersionFile(bad));
   }
   EXPECT_FALSE(ParseVersionFile("<a/>")->software);
+}
+
+// The installed versions are read from the data folder's version file; one
+// that is no file (a FIFO has no writer) is refused, not waited on.
+TEST(VersionFile, TheInstalledOneIsReadOnlyWhenItIsAFile) {
+  QTemporaryDir data;
+  ASSERT_TRUE(data.isValid());
+  const QString path = data.filePath("version_control.xml");
+  UpdateFlow::Env env;
+  env.dataDir = data.path();
+  UpdateFlow flow(env);
+  ASSERT_TRUE(WriteFile(path, VersionXml("V4.0.4", "2024-06-01")));
+  flow.readInstalled();
+  EXPECT_EQ(flow.installed().program, "V4.0.4");
+  EXPECT_EQ(flow.installed().database, "2024-06-01");
+
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  try {
+    flow.readInstalled();
+    ADD_FAILURE() << "a FIFO was taken for the version file";
+  } catch (const std::runtime_error& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains("named pipe")) << e.what();
+  }
 }
 
 TEST(VersionOrder, BytesNotNumbers) {
