@@ -1268,6 +1268,10 @@ qsizetype FirstInvalidUtf8(const QByteArray& bytes) {
   return FirstInvalidUtf8Scalar(p, n);
 }
 
+qsizetype FirstInvalidUtf8Bytewise(const QByteArray& bytes) {
+  return FirstInvalidUtf8Scalar(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size());
+}
+
 QString IniTrimmed(const QString& text) {
   qsizetype start = 0;
   qsizetype end = text.size();

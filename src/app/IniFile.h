@@ -248,6 +248,9 @@ bool SaveFileAtomically(const QString& path, const QByteArray& bytes, QString* e
 // forms, surrogates and code points above U+10FFFF count as malformed), or
 // -1 when all of bytes is UTF-8.
 qsizetype FirstInvalidUtf8(const QByteArray& bytes);
+// The same, one character after another: what FirstInvalidUtf8 answers
+// with where no vector unit is there, and for bytes that hold an error.
+qsizetype FirstInvalidUtf8Bytewise(const QByteArray& bytes);
 
 // The ini format's trim: characters up to U+0020 at both ends. Wider white
 // space (U+00A0, U+3000) belongs to the value.

@@ -118,7 +118,6 @@ void GovernorPage::Build() {
   rbCB->setGeometry(8, 84, 110, 20);
   nbCB = number("nbCB", gbSelect, 1, 100, 10);
   nbCB->setGeometry(122, 82, 70, 24);
-  for (QSpinBox* n : {nbPoles, nbDJC, nbZC, nbCB}) n->setSingleStep(1);
   place(lblReRPM, "lblReRPM", 10, 226);
   place(lblReTH, "lblReTH", 112, 226);
   lblReRPM->resize(98, 32);
@@ -289,9 +288,8 @@ void GovernorPage::LanguageChanged() {
   QSpinBox* boxes[] = {nbRPM1, nbRPM2, nbRPM3};
   QLabel* tips[] = {lblRP1Tip, lblRP2Tip, lblRP3Tip};
   for (int i = 0; i < 3; ++i) {
-    if (!boxes[i] || !tips[i] || tips[i]->text().isEmpty()) continue;
+    if (tips[i]->text().isEmpty()) continue;
     tips[i]->setText(TipText(RequiredRowResult(boxes[i]->value(), MaxHeadRpm).tip));
   }
-  if (lblTips && tbPercent && !lblTips->text().isEmpty())
-    lblTips->setText(TipText(TipFor(tbPercent->value())));
+  if (!lblTips->text().isEmpty()) lblTips->setText(TipText(TipFor(tbPercent->value())));
 }

@@ -64,7 +64,6 @@ void RecorderPage::Build() {
       {QString(), QString::fromUtf8("转速"), QString::fromUtf8("电压"), QString::fromUtf8("电流")});
   StringGrid2->setColumnHidden(0, true);
   StringGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  StringGrid2->setFixedHeight(4 * 30 + 28);
   column->addWidget(StringGrid2);
   auto* buttons = new QHBoxLayout;
   btnLoad = button("btnLoad", this);

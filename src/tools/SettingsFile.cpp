@@ -199,18 +199,3 @@ ImportedItem PlanItemImport(const IniFile& file, const QString& section, const E
   }
   return in;
 }
-
-ImportPlan PlanSettingsImport(const IniFile& file, const QString& section, const ExportSnapshot& current,
-                              int (*curveBytes)(int mode)) {
-  ImportPlan plan;
-  if (!ImportMatches(file, section)) return plan;
-  plan.matches = true;
-  if (current.siteEnabled) plan.name = PlanNameImport(file, section, current.name);
-  for (const ExportedItem& it : current.items) {
-    if (it.mode == kModeHidden || it.mode == kModeReadout) continue;
-    const ImportedItem in = PlanItemImport(file, section, it, curveBytes);
-    if (in.refused) plan.refused << ItemLabel(it);
-    plan.items.push_back(in);
-  }
-  return plan;
-}

@@ -106,19 +106,5 @@ struct ImportedItem {
 ImportedItem PlanItemImport(const IniFile& file, const QString& section, const ExportedItem& now,
                             int (*curveBytes)(int mode));
 
-struct ImportPlan {
-  bool matches = false;  // the file has the device's section with key "1"
-  std::optional<QString> name;
-  std::vector<ImportedItem> items;  // in walk order
-  // The refused items as "n.[caption]".
-  QStringList refused;
-};
-
-// The whole import against one snapshot (PlanNameImport and PlanItemImport
-// for every item). The window plans item by item instead, as item rules
-// may change later items while earlier ones are set.
-ImportPlan PlanSettingsImport(const IniFile& file, const QString& section, const ExportSnapshot& current,
-                              int (*curveBytes)(int mode));
-
 // "n.[caption]", as the readable part names an item.
 QString ItemLabel(const ExportedItem& item);

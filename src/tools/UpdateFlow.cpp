@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/Prompts.h"
+#include "app/RegularFile.h"
 #include "app/ScopeGuard.h"
 #include "tools/UpdateHttp.h"
 #include "tools/UpdateRules.h"
@@ -45,10 +46,12 @@ UpdateFlow::UpdateFlow(Env env, QObject* parent) : QObject(parent), env_(std::mo
 UpdateFlow::~UpdateFlow() = default;
 
 void UpdateFlow::readInstalled() {
-  QFile f(QDir(env_.dataDir).filePath(kVersionFile));
-  if (!f.open(QIODevice::ReadOnly))
-    throw std::runtime_error("Cannot read version_control.xml: " + f.errorString().toStdString());
-  const auto file = update::ParseVersionFile(f.readAll());
+  QByteArray bytes;
+  QString error;
+  if (ReadRegularFile(QDir(env_.dataDir).filePath(kVersionFile), kPickedFileMaxBytes, &bytes, &error) !=
+      FileOpen::Opened)
+    throw std::runtime_error("Cannot read version_control.xml: " + error.toStdString());
+  const auto file = update::ParseVersionFile(bytes);
   if (!file) throw std::runtime_error("version_control.xml is not a readable XML document");
   if (!file->software || !file->software->version)
     throw std::runtime_error("version_control.xml has no Software/Version");
@@ -137,17 +140,22 @@ bool UpdateFlow::fetchVersionFile(update::UpdateHttp& http, Check check, const Q
   return true;
 }
 
-void UpdateFlow::showUpToDate(Check check) {
+void UpdateFlow::startView(Check check, bool offer) {
   const CheckTexts& keys = check == Check::Database ? kDatabaseTexts : kSoftwareTexts;
   outcome_ = Outcome{};
   view_ = View{};
   view_.check = check;
-  sizes_.clear();
-  digests_.clear();
+  view_.offer = offer;
   view_.title = text(keys.title, "更新信息");
-  view_.label = text(keys.already, "已经是最新版本了！");
+  view_.label = offer ? text(keys.offer, "版本更新了！") : text(keys.already, "已经是最新版本了！");
   view_.installText = text("UpdateInstall", "确定");
   view_.cancelText = text("UpdateCancel", "取消");
+}
+
+void UpdateFlow::showUpToDate(Check check) {
+  startView(check, false);
+  sizes_.clear();
+  digests_.clear();
   view_.picture = env_.common(QStringLiteral("updateimage"), QString());
   std::shared_ptr<QDialog> notice = env_.makeDialog(*this);
   if (check == Check::Database) databaseDialog_ = notice.get();
@@ -196,23 +204,18 @@ void UpdateFlow::offerUpdate(update::UpdateHttp& http, Check check) {
 
 void UpdateFlow::prepareOffer(update::UpdateHttp& http, Check check) {
   const bool database = check == Check::Database;
-  const CheckTexts& keys = database ? kDatabaseTexts : kSoftwareTexts;
   const Latest& latest = this->latest(check);
-  outcome_ = Outcome{};
-  view_ = View{};
-  view_.check = check;
-  view_.offer = true;
+  QString notesText;
   if (!latest.readme.trimmed().isEmpty()) {
     const update::HttpResult notes = http.get(QUrl(latest.readme));
     if (notes.ok)
-      view_.notes = QString::fromUtf8(notes.body);
+      notesText = QString::fromUtf8(notes.body);
     else
       qInfo("update: release notes not fetched: %s", qUtf8Printable(notes.error));
   }
-  view_.title = text(keys.title, "更新信息");
-  view_.label = text(keys.offer, "版本更新了！");
-  view_.installText = text("UpdateInstall", "确定");
-  view_.cancelText = text("UpdateCancel", "取消");
+  // The texts are read once the notes are in, in the language chosen now.
+  startView(check, true);
+  view_.notes = notesText;
   view_.failText = text("Upgrade_fail", "升级失败,请重新升级!");
   // The bar's maximum is the size of all addresses together; a size that
   // cannot be read keeps the download button off. Each size also caps

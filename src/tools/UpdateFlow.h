@@ -134,6 +134,8 @@ class UpdateFlow : public QObject {
  private:
   QString text(const char* key, const char* def) const;
   bool fetchVersionFile(update::UpdateHttp& http, Check check, const QByteArray& key, const QString& url);
+  // A fresh view of check, a notice or an offer, with the texts both share.
+  void startView(Check check, bool offer);
   void showUpToDate(Check check);
   void offerUpdate(update::UpdateHttp& http, Check check);
   void prepareOffer(update::UpdateHttp& http, Check check);

@@ -19,6 +19,7 @@
 #include <optional>
 #include <system_error>
 
+#include "app/RegularFile.h"
 #include "tools/UpdateRules.h"
 
 namespace update {
@@ -98,12 +99,21 @@ bool WriteJournal(const QString& dir, const QStringList& names, QString* why) {
 }
 
 std::optional<QStringList> ReadJournal(const QString& dir) {
-  QFile f(QDir(dir).filePath(QLatin1String(kJournal)));
-  if (!f.exists()) return std::nullopt;
-  QStringList names;
+  QByteArray bytes;
+  QString error;
   // A journal is a few short names; a large one is not ours.
-  if (!f.open(QIODevice::ReadOnly) || f.size() > 64 * 1024) return QStringList();
-  for (const QByteArray& line : f.readAll().split('\n')) {
+  switch (ReadRegularFile(QDir(dir).filePath(QLatin1String(kJournal)), 64 * 1024, &bytes, &error)) {
+    case FileOpen::Missing:
+      return std::nullopt;
+    case FileOpen::Refused:
+      qWarning("update: the install journal in %s is not read: %s", qUtf8Printable(dir),
+               qUtf8Printable(error));
+      return QStringList();
+    case FileOpen::Opened:
+      break;
+  }
+  QStringList names;
+  for (const QByteArray& line : bytes.split('\n')) {
     const QString name = QString::fromUtf8(line);
     if (AllowedPackageName(name)) names << name;
   }

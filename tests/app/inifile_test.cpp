@@ -590,7 +590,10 @@ TEST(Utf8, FirstInvalidByte) {
       {"\xE5\x85\xB3\xE0\x80\xAF", 3},               // then an overlong form
       {"\xE5\x85\xB3\xED\x9F\xBF\xE0\xA0\x80", -1},  // U+D7FF and U+0800 are fine
   };
-  for (const auto& r : rows) EXPECT_EQ(FirstInvalidUtf8(r.bytes), r.bad) << r.bytes.toHex().toStdString();
+  for (const auto& r : rows) {
+    EXPECT_EQ(FirstInvalidUtf8(r.bytes), r.bad) << r.bytes.toHex().toStdString();
+    EXPECT_EQ(FirstInvalidUtf8Bytewise(r.bytes), r.bad) << r.bytes.toHex().toStdString();
+  }
 }
 
 // The file as the window opens it: what it cannot read whole it does not use
@@ -838,6 +841,14 @@ qsizetype ReferenceFirstInvalid(const QByteArray& bytes) {
   return -1;
 }
 
+// Both checks: the one the program calls, which may take a vector unit,
+// and the one it falls back to, which alone runs where there is none.
+void ExpectAsDefined(const QByteArray& bytes) {
+  const qsizetype expected = ReferenceFirstInvalid(bytes);
+  ASSERT_EQ(FirstInvalidUtf8(bytes), expected) << bytes.toHex().toStdString();
+  ASSERT_EQ(FirstInvalidUtf8Bytewise(bytes), expected) << bytes.toHex().toStdString();
+}
+
 }  // namespace
 
 // Every lead byte with every second byte, and the third and fourth bytes at
@@ -853,14 +864,14 @@ TEST(Utf8, AgreesWithTheDefinition) {
         head += char(a);
         head += char(b);
         for (const QByteArray& bytes : {head, head + char(0x80), head + char(0x80) + char(0x80)}) {
-          ASSERT_EQ(FirstInvalidUtf8(bytes), ReferenceFirstInvalid(bytes)) << bytes.toHex().toStdString();
+          ASSERT_NO_FATAL_FAILURE(ExpectAsDefined(bytes));
           ++checked;
         }
         if (a < 0xE0 || (b & 0xC0) != 0x80) continue;
         for (unsigned char c : edges)
           for (unsigned char d : edges) {
             const QByteArray bytes = head + char(c) + char(d) + "tail";
-            ASSERT_EQ(FirstInvalidUtf8(bytes), ReferenceFirstInvalid(bytes)) << bytes.toHex().toStdString();
+            ASSERT_NO_FATAL_FAILURE(ExpectAsDefined(bytes));
             ++checked;
           }
       }
@@ -903,7 +914,7 @@ TEST(Utf8, AgreesWithTheDefinitionAcrossBlockEdges) {
           const QByteArray head =
               han ? chinese.left(before - before % 3) + QByteArray(before % 3, 'k') : QByteArray(before, 'k');
           const QByteArray bytes = head + piece + after;
-          ASSERT_EQ(FirstInvalidUtf8(bytes), ReferenceFirstInvalid(bytes)) << bytes.toHex().toStdString();
+          ASSERT_NO_FATAL_FAILURE(ExpectAsDefined(bytes));
           ++checked;
         }
   EXPECT_GT(checked, 10000);

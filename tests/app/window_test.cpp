@@ -473,14 +473,15 @@ TEST_F(WindowTest, ToolPagesAreBuiltWhenFirstShown) {
       "[common]\r\nlang=1\r\nautoupdate=0\r\ncacl1=1111\r\n"
       "chsDesired_head_speed=期望转速\r\nengDesired_head_speed=Wanted Speed\r\n"
       "chsThrottleAmount=油门\r\nengThrottleAmount=Throttle\r\n[BOAT_ESC]\r\nname=Boat\r\n";
+  enum class Shown { Nothing, Calculator, Governor };  // the tool page shown before the window closes
   struct Row {
     const char* name;
     bool english;  // the switch comes before the pages are built
-    int shown;     // 0: no tool page is shown before the window closes
-  } rows[] = {{"none shown", false, 0},
-              {"calculator in Chinese", false, 10},
-              {"calculator after a switch", true, 10},
-              {"governor after a switch", true, 11}};
+    Shown shown;
+  } rows[] = {{"none shown", false, Shown::Nothing},
+              {"calculator in Chinese", false, Shown::Calculator},
+              {"calculator after a switch", true, Shown::Calculator},
+              {"governor after a switch", true, Shown::Governor}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     writeLang(lang);
@@ -489,7 +490,7 @@ TEST_F(WindowTest, ToolPagesAreBuiltWhenFirstShown) {
     EXPECT_EQ(w->tabLayout10, nullptr);
     EXPECT_EQ(w->tabLayout11, nullptr);
     if (r.english) w->English1->trigger();
-    if (r.shown == 10) {
+    if (r.shown == Shown::Calculator) {
       w->ListBoxItemClick(w->ListBoxItem10);
       ASSERT_NE(w->tabLayout10, nullptr);
       EXPECT_EQ(visiblePage(), 10);
@@ -498,7 +499,7 @@ TEST_F(WindowTest, ToolPagesAreBuiltWhenFirstShown) {
       EXPECT_EQ(w->SpeedCalc()->CalcBoxText(18), "10623.9");  // 1111 * 153 / 16, recomputed on showing
       EXPECT_EQ(w->tabLayout11, nullptr);
     }
-    if (r.shown == 11) {
+    if (r.shown == Shown::Governor) {
       w->Session.ControllerName = "Calvoren_V4";
       w->ListBoxItemClick(w->ListBoxItem4);
       ASSERT_NE(w->tabLayout11, nullptr);
@@ -521,8 +522,6 @@ TEST_F(WindowTest, TeardownWithoutLangIniCreatesItWithTheWrittenKeys) {
   w->Session.ControllerName = "Calvoren_V4";
   w->ListBoxItemClick(w->ListBoxItem4);
   ASSERT_FALSE(w->tabLayout11->isHidden());
-  TfrmInterface* raw = w.get();
-  (void)raw;
   w.reset();
   IniFile saved(langPath());
   EXPECT_EQ(saved.sections(), QStringList{"common"});

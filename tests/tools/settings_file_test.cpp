@@ -107,6 +107,30 @@ ExportSnapshot GoldenSnapshot() {
   return s;
 }
 
+// The whole import against one snapshot, from the pieces the window plans
+// item by item with.
+struct ImportPlan {
+  bool matches = false;  // the file has the device's section with key "1"
+  std::optional<QString> name;
+  std::vector<ImportedItem> items;  // in walk order
+  QStringList refused;              // the refused items as "n.[caption]"
+};
+
+ImportPlan PlanSettingsImport(const IniFile& file, const QString& section, const ExportSnapshot& current,
+                              int (*curveBytes)(int mode)) {
+  ImportPlan plan;
+  if (!ImportMatches(file, section)) return plan;
+  plan.matches = true;
+  if (current.siteEnabled) plan.name = PlanNameImport(file, section, current.name);
+  for (const ExportedItem& it : current.items) {
+    if (it.mode == kModeHidden || it.mode == kModeReadout) continue;
+    const ImportedItem in = PlanItemImport(file, section, it, curveBytes);
+    if (in.refused) plan.refused << ItemLabel(it);
+    plan.items.push_back(in);
+  }
+  return plan;
+}
+
 }  // namespace
 
 TEST(SettingsFileExport, GoldenFile) {

@@ -2,13 +2,16 @@
 // download names, signatures, and the staging of database packages.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <stdexcept>
 
 #include "UpdateFixtures.h"
 #include "sim/ParamDbBuilder.h"
+#include "tools/UpdateFlow.h"
 #include "tools/UpdateRules.h"
 #include "tools/UpdateSignature.h"
 #include "tools/UpdateStaging.h"
@@ -45,6 +48,30 @@ TEST(VersionFile, ElementsAreFoundByExactNameAmongChildren) {
     EXPECT_FALSE(ParseVersionFile(bad));
   }
   EXPECT_FALSE(ParseVersionFile("<a/>")->software);
+}
+
+// The installed versions are read from the data folder's version file; one
+// that is no file (a FIFO has no writer) is refused, not waited on.
+TEST(VersionFile, TheInstalledOneIsReadOnlyWhenItIsAFile) {
+  QTemporaryDir data;
+  ASSERT_TRUE(data.isValid());
+  const QString path = data.filePath("version_control.xml");
+  UpdateFlow::Env env;
+  env.dataDir = data.path();
+  UpdateFlow flow(env);
+  ASSERT_TRUE(WriteFile(path, VersionXml("V4.0.4", "2024-06-01")));
+  flow.readInstalled();
+  EXPECT_EQ(flow.installed().program, "V4.0.4");
+  EXPECT_EQ(flow.installed().database, "2024-06-01");
+
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  try {
+    flow.readInstalled();
+    ADD_FAILURE() << "a FIFO was taken for the version file";
+  } catch (const std::runtime_error& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains("named pipe")) << e.what();
+  }
 }
 
 TEST(VersionOrder, BytesNotNumbers) {
@@ -320,9 +347,14 @@ TEST(Staging, StartUpRemovesOnlyAbandonedStagingFolders) {
   ASSERT_TRUE(running.isValid());
   ASSERT_TRUE(QDir(data.path()).mkpath(".update-staging-dead01/new"));
   ASSERT_TRUE(WriteFile(data.filePath(".update-staging-dead01/new/a_settings.db3"), "half unpacked"));
+  // A journal that is no file is not waited on (a FIFO has no writer).
+  ASSERT_TRUE(QDir(data.path()).mkpath(".update-staging-dead02/new"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(data.filePath(".update-staging-dead02/install")).constData(), 0600),
+            0);
   RecoverInterruptedInstalls(data.path());
   const auto tree = SnapshotTree(data.path());
   EXPECT_FALSE(tree.contains(".update-staging-dead01/"));
+  EXPECT_FALSE(tree.contains(".update-staging-dead02/"));
   EXPECT_EQ(tree.value("a_settings.db3"), "installed");
   // The running program's folder, with its lock.
   int held = 0;
