@@ -4,15 +4,12 @@
 // progress dialog as the window drives it.
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QLabel>
 #include <QProgressBar>
 #include <chrono>
-#include <memory>
 #include <thread>
 
 #include "app/Clock.h"
 #include "app/TfrmProgress.h"
-#include "device/BlockTransfer.h"
 
 // The real clock, adding up the waits the program asks for and the time
 // they really took.
@@ -46,35 +43,25 @@ inline void HoldUs(int us) {
   HoldUntil(std::chrono::steady_clock::now() + std::chrono::microseconds(us));
 }
 
-// The progress dialog of a device operation, opened and advanced as the
-// window does it, so a benchmark pays for it what the program pays: the bar
-// moved on every chunk through the dialog's own setPosition, painted when
-// the link next serves events.
-class BenchProgress : public QObject, public TransferUi {
+// The progress dialog of a device operation, opened as the window opens it
+// and advanced by the program's own ProgressDialogUi, so a benchmark pays
+// for it what the program pays.
+class BenchProgress : public QObject, public ProgressDialogUi {
  public:
+  BenchProgress() : ProgressDialogUi(dialog_) {}
+  ~BenchProgress() override { close(); }
   void open(int maximum) {
-    dialog_ = std::make_unique<TfrmProgress>(nullptr);
-    dialog_->Label1->setText(QString::fromUtf8("处理中，请稍候..."));
-    dialog_->Label1->adjustSize();
-    dialog_->ProgressBar1->setMaximum(maximum);
-    dialog_->ProgressBar1->setValue(0);
+    close();
+    dialog_ = new TfrmProgress(nullptr);
+    dialog_->start(QString::fromUtf8("处理中，请稍候..."), maximum);
     dialog_->installEventFilter(this);
     dialog_->ProgressBar1->installEventFilter(this);
     dialog_->show();
   }
-  void close() { dialog_.reset(); }
-
-  bool progressOpen() const override { return dialog_ != nullptr; }
-  int progressValue() const override { return dialog_->ProgressBar1->value(); }
-  int progressMaximum() const override { return dialog_->ProgressBar1->maximum(); }
-  void setProgressValue(int value) override { dialog_->setPosition(value); }
-  void raiseProgress() override {
-    if (!dialog_) return;
-    dialog_->show();
-    dialog_->raise();
+  void close() {
+    delete dialog_;
+    dialog_ = nullptr;
   }
-  // As the window: the bar repaints itself when what it shows changes.
-  void repaintProgress() override {}
 
   // Paint events of the dialog and its bar: shows the dialog was drawn.
   long paints = 0;
@@ -86,5 +73,5 @@ class BenchProgress : public QObject, public TransferUi {
   }
 
  private:
-  std::unique_ptr<TfrmProgress> dialog_;
+  TfrmProgress* dialog_ = nullptr;
 };

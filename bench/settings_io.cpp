@@ -4,7 +4,7 @@
 // adapter below the link holds each write and each read until 1 ms has
 // passed. The protocol's floor is the waits it prescribes plus one delay per
 // report it exchanges. The progress dialog is in the loop as the window has
-// it: every chunk moves its bar and asks for a repaint.
+// it: every chunk moves its bar, drawn when the link next serves events.
 //
 // Each run is checked: the block read must be the device's memory, the
 // bytes written must be in the device's memory afterwards, and the reports
@@ -17,7 +17,7 @@
 // of the progress dialog (once per write, printed apart) and the program's
 // own time, the rest. Goals, median of five runs: the program's
 // time per read report at most 50 us, per write chunk at most 0.6 ms with
-// the progress repaint included. The ratio of the measured time to the
+// the drawing of the bar included. The ratio of the measured time to the
 // floor is printed with its median and worst.
 //
 // Then, with no delay, the host CPU time per chunk of the same transfers.
@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
         seconds.push_back(r.seconds);
         ratios.push_back(r.seconds / floorSeconds);
         allRatios.push_back(r.seconds / floorSeconds);
-        // Per read report; per write chunk (the repaint is per chunk).
+        // Per read report; per write chunk (the bar moves per chunk).
         program.push_back(r.programSeconds() / static_cast<double>(write ? floor.chunks : r.reports));
         device.push_back(r.inDeviceSeconds);
         late.push_back((r.inDeviceSeconds - static_cast<double>(r.reports) * delayUs * 1e-6) /

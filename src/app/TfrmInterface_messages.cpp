@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTextCursor>
 #include <memory>
@@ -59,11 +58,9 @@ void TfrmInterface::ReportMessage(const QString& text, int mode) {
 TfrmProgress* TfrmInterface::OpenProgress(int maximum) {
   delete ProgressForm;
   ProgressForm = new TfrmProgress(this);
-  ProgressForm->Label1->setText(LangIni->readString(kCommon, LangKey(QStringLiteral("Process")),
-                                                    QString::fromUtf8("处理中，请稍候...")));
-  ProgressForm->Label1->adjustSize();
-  ProgressForm->ProgressBar1->setMaximum(maximum);
-  ProgressForm->ProgressBar1->setValue(0);
+  ProgressForm->start(LangIni->readString(kCommon, LangKey(QStringLiteral("Process")),
+                                          QString::fromUtf8("处理中，请稍候...")),
+                      maximum);
   centreOver(ProgressForm, this);
   ProgressForm->show();
   return ProgressForm;

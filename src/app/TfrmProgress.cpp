@@ -23,6 +23,13 @@ TfrmProgress::TfrmProgress(QWidget* owner)
   ProgressBar1->setTextVisible(false);
 }
 
+void TfrmProgress::start(const QString& text, int maximum) {
+  Label1->setText(text);
+  Label1->adjustSize();
+  ProgressBar1->setMaximum(maximum);
+  ProgressBar1->setValue(0);
+}
+
 void TfrmProgress::setPosition(int value) {
   if (value == ProgressBar1->value()) return;
   // A bar drawn at once (in the Fusion style most of a millisecond for
@@ -31,4 +38,19 @@ void TfrmProgress::setPosition(int value) {
   ProgressBar1->setUpdatesEnabled(false);
   ProgressBar1->setValue(value);
   ProgressBar1->setUpdatesEnabled(true);
+}
+
+bool ProgressDialogUi::progressOpen() const {
+  return form_ && form_->ProgressBar1;
+}
+int ProgressDialogUi::progressValue() const {
+  return form_->ProgressBar1->value();
+}
+int ProgressDialogUi::progressMaximum() const {
+  return form_->ProgressBar1->maximum();
+}
+void ProgressDialogUi::raiseProgress() {
+  if (!form_) return;
+  form_->show();
+  form_->raise();
 }

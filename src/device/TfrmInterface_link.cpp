@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QLoggingCategory>
-#include <QProgressBar>
 
 #include "app/Clock.h"
 #include "app/Lamp.h"
@@ -19,26 +18,13 @@ Q_LOGGING_CATEGORY(lcLink, "escdesk.link")
 
 namespace {
 
-class WindowTransferUi : public TransferUi {
+class WindowTransferUi : public ProgressDialogUi {
  public:
-  explicit WindowTransferUi(TfrmInterface& w) : w_(w) {}
+  explicit WindowTransferUi(TfrmInterface& w) : ProgressDialogUi(w.ProgressForm), w_(w) {}
   void setWorkLampBlinking(bool on) override {
     if (w_.Circle2) w_.Circle2->setAnimationEnabled(on);
   }
   bool lcdProgramBoxMode() const override { return w_.Session.DeviceMode == KindEntry::LCDProgramCard1; }
-  bool progressOpen() const override { return w_.ProgressForm && w_.ProgressForm->ProgressBar1; }
-  int progressValue() const override { return w_.ProgressForm->ProgressBar1->value(); }
-  int progressMaximum() const override { return w_.ProgressForm->ProgressBar1->maximum(); }
-  void setProgressValue(int value) override { w_.ProgressForm->setPosition(value); }
-  void raiseProgress() override {
-    if (!w_.ProgressForm) return;
-    w_.ProgressForm->show();
-    w_.ProgressForm->raise();
-  }
-  // The bar repaints itself when a new value changes what it shows; the
-  // rest of the dialog shows nothing new, and a repaint of all of it on
-  // every chunk cost more than the chunk's own work.
-  void repaintProgress() override {}
   void recorderSamples(const uint8_t* data, int count) override {
     // Samples arriving before the page was ever shown build it.
     w_.Recorder()->AddSamples(data, count, w_.PollClockForUi());
