@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets against the sources and runs each for a
-# bounded time. Not part of CI.
+# bounded time. CI runs each for a moment, so the list of sources each
+# target compiles cannot go stale unnoticed.
 #   fuzz/run.sh [seconds-per-target]      (default 60)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
