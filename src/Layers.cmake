@@ -23,7 +23,8 @@ set(ESCDESK_FOLDER_LAYER_sim logic)
 set(ESCDESK_UI_PATTERNS "^Tfrm" "_window_test$" "_e2e_test$")
 set(ESCDESK_UI_NAMES
   # src/app
-  CloseForSignal DialogPrompts EscApplication HelpBrowser Lamp NavList VersionEntryAction WindowWidgets main
+  CloseForSignal DialogPrompts EscApplication HelpBrowser Lamp NavList PictureFile VersionEntryAction WindowWidgets
+  main
   # src/device
   ChannelPage HandlerScope OperationGuard
   # src/params
@@ -33,6 +34,7 @@ set(ESCDESK_UI_NAMES
   # tests: helpers that open the window, and tests that use the window or a widget
   PersonaWindow ScriptedPrompts ToolWindow
   datafolder_test fault_matrix_test geometry_test governor_calc_test help_panel_test item_widget_registry_test
+  picture_file_test
   operation_guard_test recorder_test window_test)
 
 # Sets out to the layer of path (a source file, or an include as written:

@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -113,15 +115,22 @@ QString Native(const QString& path) {
 // characters are told from a name a user gives by holding a capital, a small
 // letter and a digit, as nearly all random ones do.
 bool IsSaveTemporary(const QString& name, bool topLevel) {
-  static const QRegularExpression ours(QStringLiteral("^.+") + QRegularExpression::escape(kSaveTempMark) +
-                                       QStringLiteral("[A-Za-z0-9]{6}$"));
-  static const QRegularExpression earlier(
-      QStringLiteral("^(lang\\.ini|\\.shipped-files)\\.([A-Za-z0-9]{6})$"));
-  if (ours.match(name).hasMatch()) return true;
+  // Plain string tests rather than patterns: this runs at every start, and
+  // compiling a pattern costs more than the whole folder walk.
+  auto isTail = [](QStringView tail) {
+    return tail.size() == 6 && std::all_of(tail.begin(), tail.end(), [](QChar c) {
+             return c.unicode() < 128 && std::isalnum(static_cast<unsigned char>(c.unicode()));
+           });
+  };
+  const QLatin1String mark(kSaveTempMark);
+  if (name.size() > mark.size() + 6 && QStringView(name).chopped(6).endsWith(mark) &&
+      isTail(QStringView(name).right(6)))
+    return true;
   if (!topLevel) return false;
-  const QRegularExpressionMatch m = earlier.match(name);
-  if (!m.hasMatch()) return false;
-  const QString tail = m.captured(2);
+  QStringView tail;
+  for (const char* prefix : {"lang.ini.", ".shipped-files."})
+    if (name.startsWith(QLatin1String(prefix))) tail = QStringView(name).mid(int(std::strlen(prefix)));
+  if (!isTail(tail)) return false;
   auto has = [&](auto pred) { return std::any_of(tail.begin(), tail.end(), pred); };
   return has([](QChar c) { return c.isUpper(); }) && has([](QChar c) { return c.isLower(); }) &&
          has([](QChar c) { return c.isDigit(); });

@@ -111,6 +111,7 @@ QMenu* makeMenu(const char* name, QWidget* parent) {
 TfrmInterface::TfrmInterface(const WindowEnv& env, QWidget* parent) : QMainWindow(parent), Env(env) {
   frmInterface = this;
   setObjectName("frmInterface");
+  OpenLangIni();
   BuildWindow();
   BuildMenus();
   // The fixed boxes of the firmware page show their help through the same

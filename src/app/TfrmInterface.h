@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/PictureFile.h"
 #include "device/DeviceKind.h"
 #include "device/DeviceSession.h"
 #include "device/HidApi.h"
@@ -295,6 +296,10 @@ class TfrmInterface : public QMainWindow {
   bool shownOnce_ = false;
   bool destroyDone_ = false;
   QTimer* closeRetry_ = nullptr;
+  // lang.ini, opened before the window is built so that the logo it names
+  // is decoded on another thread meanwhile.
+  void OpenLangIni();
+  PictureAhead logoAhead_;
 
   // Connection poll (TfrmInterface_poll.cpp). What the poll has changed so
   // far, for EndPoll to undo whichever step ended it.

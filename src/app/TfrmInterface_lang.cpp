@@ -19,7 +19,6 @@
 #include "app/NamedObjects.h"
 #include "app/NavList.h"
 #include "app/Navigation.h"
-#include "app/RegularFile.h"
 #include "app/TfrmInterface.h"
 #include "app/VersionEntryAction.h"
 #include "app/WindowTexts.h"
@@ -44,31 +43,22 @@ void setControlText(QObject* target, const QString& text) {
   }
 }
 
-// Pictures named in lang.ini are read as a picked file is: a FIFO or a
-// device under such a name would otherwise stall the language pass. A
-// missing picture changes nothing and says nothing; one that is refused or
-// is no picture is logged, once per file, as the pass runs again at every
-// page rebuild.
+// A missing picture changes nothing and says nothing; one that is refused
+// or is no picture is logged, once per file, as the language pass runs again
+// at every page rebuild.
+QPixmap PictureOrLog(const QString& path, PictureRead&& read) {
+  if (!read.problem.isEmpty()) {
+    static QSet<QString> told;
+    if (!told.contains(path)) {
+      told.insert(path);
+      qWarning().noquote() << QDir::toNativeSeparators(path) + QStringLiteral(": ") + read.problem;
+    }
+  }
+  return PixmapOf(std::move(read));
+}
+
 QPixmap ReadPicture(const QString& path) {
-  QByteArray bytes;
-  QString error;
-  QPixmap picture;
-  switch (ReadRegularFile(path, kPickedFileMaxBytes, &bytes, &error)) {
-    case FileOpen::Opened:
-      if (picture.loadFromData(bytes)) return picture;
-      error = QStringLiteral("it is no picture");
-      break;
-    case FileOpen::Missing:
-      return picture;
-    case FileOpen::Refused:
-      break;
-  }
-  static QSet<QString> told;
-  if (!told.contains(path)) {
-    told.insert(path);
-    qWarning().noquote() << QDir::toNativeSeparators(path) + QStringLiteral(": ") + error;
-  }
-  return picture;
+  return PictureOrLog(path, ReadPictureFile(path));
 }
 
 // A menu caption without its access-key marks, for showing in a label.
@@ -86,7 +76,10 @@ QString TfrmInterface::LangKey(const QString& base) const {
 
 void TfrmInterface::LoadImageFile(QLabel* image, const QString& name) {
   if (!image || name.isEmpty()) return;
-  const QPixmap picture = ReadPicture(QDir(Env.dataDir).filePath(name));
+  const QString path = QDir(Env.dataDir).filePath(name);
+  PictureRead ahead;
+  const QPixmap picture =
+      logoAhead_.take(path, &ahead) ? PictureOrLog(path, std::move(ahead)) : ReadPicture(path);
   if (picture.isNull()) return;
   image->setPixmap(picture);
   image->update();

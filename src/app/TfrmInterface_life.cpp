@@ -46,18 +46,24 @@ Prompts& TfrmInterface::Prompter() const {
   return Env.prompts ? *Env.prompts : DefaultPrompts();
 }
 
+void TfrmInterface::OpenLangIni() {
+  // An update install a kill interrupted is finished, and what an unfinished
+  // download left is removed, before lang.ini, the pictures and the
+  // installed versions are read.
+  update::RecoverInterruptedInstalls(Env.dataDir);
+  LangIni = std::make_unique<IniFile>(QDir(Env.dataDir).filePath(QStringLiteral("lang.ini")));
+  LangIni->setLookupLog(Env.langLookups);
+  const QString logo = LangIni->readString(QStringLiteral("common"), QStringLiteral("aboutimage"), QString());
+  if (!logo.isEmpty()) logoAhead_.start(QDir(Env.dataDir).filePath(logo));
+}
+
 void TfrmInterface::FormCreate() {
   Session.Upgrading = false;
-  // An update install a kill interrupted is finished, and what an unfinished
-  // download left is removed, before the installed versions are read.
-  update::RecoverInterruptedInstalls(Env.dataDir);
   ReadLocalVersions();
   static_cast<HelpBrowser*>(web)->setRoot(HelpFolder());
   const QString helpStart = HelpFolder() + QStringLiteral("/help.html");
   if (QFileInfo::exists(helpStart))
     static_cast<HelpBrowser*>(web)->setStartPage(QUrl::fromLocalFile(helpStart));
-  LangIni = std::make_unique<IniFile>(QDir(Env.dataDir).filePath(QStringLiteral("lang.ini")));
-  LangIni->setLookupLog(Env.langLookups);
   Panel2->setCallout(0, 0);
   Session.DeviceHead = 0xA5;
   Session.DeviceTail = 0x5A;

@@ -141,10 +141,12 @@ void StopInstallAfterStepForTests(int steps) {
 
 void RecoverInterruptedInstalls(const QString& dataDir) {
   const QDir data(dataDir);
+  // Matched by hand as a name filter would: a filter is compiled into a
+  // pattern, which costs more at start-up than the listing.
   const QStringList folders =
-      data.entryList({QLatin1String(kStagingPrefix) + QLatin1Char('*')},
-                     QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+      data.entryList(QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
   for (const QString& folder : folders) {
+    if (!folder.startsWith(QLatin1String(kStagingPrefix), Qt::CaseInsensitive)) continue;
     const QString dir = data.filePath(folder);
     const int lock = TakeLock(dir);
     if (lock < 0) {

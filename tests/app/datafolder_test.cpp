@@ -400,6 +400,14 @@ TEST_F(DataFolderTest, StaleTemporariesOfSavesAreRemovedAtStart) {
       {"lang.ini.Backup", 600, false},
       {"notes.txt.Xy7Qk2", 600, false},
       {"lang.ini.escdesk-Lk8Lk8", 600, false},  // locked below: being written
+      {".escdesk-Ab3dE9", 600, false},          // nothing before the mark
+      {"lang.ini.escdesk-Ab3dE", 600, false},
+      {"lang.ini.escdesk-Ab3dE9x", 600, false},
+      {"lang.ini.escdesk-Ab3d\xc3\xa9"
+       "9",
+       600, false},  // six letters, one not ASCII
+      {"lang.ini.Xy7Qk", 600, false},
+      {"help/lang.ini.Xy7Qk2", 600, false},  // the older names were only ever at the top
   };
   for (const auto& r : rows) {
     WriteAll(inUser(r.name), "partial");
