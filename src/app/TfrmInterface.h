@@ -278,6 +278,7 @@ class TfrmInterface : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildWindow();
@@ -294,6 +295,11 @@ class TfrmInterface : public QMainWindow {
   void AppendDeviceEntries(const QStringList& sections);
   bool activatedOnce_ = false;
   bool shownOnce_ = false;
+  // Shown, and the first activation waits for the first paint (the
+  // window's first expose) or kFirstActivationLatestMs, whichever is first.
+  bool firstActivationPending_ = false;
+  static constexpr int kFirstActivationLatestMs = 500;
+  void RunFirstActivation();
   bool destroyDone_ = false;
   QTimer* closeRetry_ = nullptr;
   // lang.ini, opened before the window is built so that the logo it names

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <exception>
 
 #include "app/DataFolder.h"
@@ -240,7 +241,8 @@ void TfrmInterface::changeEvent(QEvent* event) {
     // and the adapter search may wait and open dialogs.
     QTimer::singleShot(0, this, [this] {
       activatedOnce_ = false;
-      FormActivate();
+      // Before the first paint the first activation is still to come.
+      if (!firstActivationPending_) FormActivate();
     });
   }
 }
@@ -249,10 +251,31 @@ void TfrmInterface::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shownOnce_) return;
   shownOnce_ = true;
-  // The first-activation work must not wait for an activation that a
-  // desktop without a window manager (or one that does not activate new
-  // windows) never sends; FormActivate runs its parts once either way.
-  QTimer::singleShot(0, this, [this] { FormActivate(); });
+  // The first-activation work (the update checks, the adapter search) runs
+  // once the window has been drawn, so that the window is there at once. It
+  // must not wait for an activation that a desktop without a window manager
+  // (or one that does not activate new windows) never sends, nor for a
+  // paint that a window started minimised does not get: FormActivate runs
+  // its parts once either way.
+  firstActivationPending_ = true;
+  if (QWindow* handle = windowHandle()) handle->installEventFilter(this);
+  QTimer::singleShot(kFirstActivationLatestMs, this, [this] { RunFirstActivation(); });
+}
+
+bool TfrmInterface::eventFilter(QObject* watched, QEvent* event) {
+  // The window's widgets are drawn while its first expose is handled: what
+  // is posted now runs after the first paint.
+  if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
+    watched->removeEventFilter(this);
+    if (firstActivationPending_) QTimer::singleShot(0, this, [this] { RunFirstActivation(); });
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmInterface::RunFirstActivation() {
+  if (!firstActivationPending_) return;
+  firstActivationPending_ = false;
+  FormActivate();
 }
 
 void TfrmInterface::Exit1Click() {

@@ -29,7 +29,9 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -341,6 +343,65 @@ TEST(WindowFirstShow, RunsTheFirstActivationWorkWithoutAnActivation) {
   w.show();
   QCoreApplication::processEvents();
   EXPECT_EQ(w.DeviceList.get(), list);
+}
+
+namespace {
+// Notes whether the window's first paint came before the first activation
+// work.
+class FirstPaintWatch : public QObject {
+ public:
+  explicit FirstPaintWatch(TfrmInterface* window) : window_(window) { qApp->installEventFilter(this); }
+  ~FirstPaintWatch() override { qApp->removeEventFilter(this); }
+  bool painted = false;
+  bool activatedBeforePaint = false;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint && !painted && o->isWidgetType() &&
+        (o == window_ || window_->isAncestorOf(static_cast<QWidget*>(o)))) {
+      painted = true;
+      activatedBeforePaint = window_->DeviceList != nullptr;
+    }
+    return false;
+  }
+
+ private:
+  TfrmInterface* window_;
+};
+
+// Keeps a window from being exposed, as a desktop may a window started
+// minimised.
+class NoExpose : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::Expose; }
+};
+}  // namespace
+
+// The window is drawn before the update checks and the adapter search run,
+// right after its first paint; a window that is never drawn still gets them.
+TEST(WindowFirstShow, TheFirstActivationWorkFollowsTheFirstPaint) {
+  for (const bool neverDrawn : {false, true}) {
+    SCOPED_TRACE(neverDrawn ? "never drawn" : "drawn");
+    QTemporaryDir dir;
+    WriteAll(dir.filePath("lang.ini"), "[common]\r\nautoupdate=0\r\n");
+    ScriptedPrompts prompts;
+    WindowEnv env;
+    env.dataDir = dir.path();
+    env.prompts = &prompts;
+    TfrmInterface w(env);
+    FirstPaintWatch watch(&w);
+    NoExpose hidden;
+    w.show();
+    if (neverDrawn) {
+      w.windowHandle()->installEventFilter(&hidden);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return w.DeviceList != nullptr; }, 5000));
+      EXPECT_FALSE(watch.painted);
+      continue;
+    }
+    ASSERT_TRUE(ServeUntil([&] { return watch.painted; }));
+    EXPECT_FALSE(watch.activatedBeforePaint);
+    // Posted by the first expose: no waiting for the latest time.
+    for (int i = 0; i < 3 && !w.DeviceList; ++i) QCoreApplication::processEvents();
+    EXPECT_NE(w.DeviceList, nullptr);
+  }
 }
 
 // kill -TERM while a modal dialog is open: the dialog closes, then the
