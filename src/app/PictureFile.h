@@ -1,7 +1,8 @@
 #pragma once
 // Pictures named in lang.ini, read as a picked file is (a regular file of a
-// bounded size), and the start-up logo read on a thread of its own while the
-// window is built.
+// bounded size: a FIFO or a device under such a name would otherwise stall
+// the language pass), and the start-up logo read on a thread of its own
+// while the window is built.
 #include <QImage>
 #include <QPixmap>
 #include <QString>
