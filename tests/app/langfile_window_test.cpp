@@ -321,18 +321,27 @@ class NoActivation : public QObject {
     return true;
   }
 };
+
+// A window over a lang.ini that turns the update checks off, not yet shown.
+struct QuietWindow {
+  QTemporaryDir dir;
+  ScriptedPrompts prompts;
+  std::unique_ptr<TfrmInterface> window;
+  QuietWindow() {
+    WriteAll(dir.filePath("lang.ini"), "[common]\r\nautoupdate=0\r\n");
+    WindowEnv env;
+    env.dataDir = dir.path();
+    env.prompts = &prompts;
+    window = std::make_unique<TfrmInterface>(env);
+  }
+};
 }  // namespace
 
 // Without a window manager nothing activates the window: the adapter search
 // still runs once it is shown.
 TEST(WindowFirstShow, RunsTheFirstActivationWorkWithoutAnActivation) {
-  QTemporaryDir dir;
-  WriteAll(dir.filePath("lang.ini"), "[common]\r\nautoupdate=0\r\n");
-  ScriptedPrompts prompts;
-  WindowEnv env;
-  env.dataDir = dir.path();
-  env.prompts = &prompts;
-  TfrmInterface w(env);
+  QuietWindow quiet;
+  TfrmInterface& w = *quiet.window;
   NoActivation desktop;
   w.installEventFilter(&desktop);
   EXPECT_EQ(w.DeviceList, nullptr);
@@ -380,13 +389,8 @@ class NoExpose : public QObject {
 TEST(WindowFirstShow, TheFirstActivationWorkFollowsTheFirstPaint) {
   for (const bool neverDrawn : {false, true}) {
     SCOPED_TRACE(neverDrawn ? "never drawn" : "drawn");
-    QTemporaryDir dir;
-    WriteAll(dir.filePath("lang.ini"), "[common]\r\nautoupdate=0\r\n");
-    ScriptedPrompts prompts;
-    WindowEnv env;
-    env.dataDir = dir.path();
-    env.prompts = &prompts;
-    TfrmInterface w(env);
+    QuietWindow quiet;
+    TfrmInterface& w = *quiet.window;
     FirstPaintWatch watch(&w);
     NoExpose hidden;
     w.show();
