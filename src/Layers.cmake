@@ -50,10 +50,7 @@ function(escdesk_layer_of path out)
         set(layer ui)
       endif()
     endforeach()
-    # A class split over several files (RecorderPage_samples.cpp) goes by
-    # its class name.
-    string(REGEX REPLACE "_.*$" "" class "${name}")
-    if(name IN_LIST ESCDESK_UI_NAMES OR class IN_LIST ESCDESK_UI_NAMES)
+    if(name IN_LIST ESCDESK_UI_NAMES)
       set(layer ui)
     endif()
   endif()

@@ -180,12 +180,12 @@ bool BlockTransfer::ReceiveBlock(uint8_t code, uint8_t* out, bool waitFirst) {
   return result;
 }
 
-RecorderSample DecodeRecorderSample(const uint8_t* b) {
+RecorderRecord DecodeRecorderRecord(const uint8_t* b) {
   auto be32 = [](const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
            static_cast<uint32_t>(p[2]) << 8 | p[3];
   };
-  RecorderSample s;
+  RecorderRecord s;
   s.rpm = static_cast<int32_t>(be32(b));
   const uint32_t v = be32(b + 4), c = be32(b + 8);
   std::memcpy(&s.voltage, &v, 4);
@@ -199,8 +199,8 @@ RecorderSummary AddRecorderSamples(RecorderGrid& grid, RecorderStats& s, const u
   s.voltageAvg *= static_cast<float>(r);
   s.currentAvg *= static_cast<float>(r);
   int m = grid.cell(0, r).isEmpty() ? r : r + 1;
-  for (int at = 0; at + kRecorderSampleSize <= count; at += kRecorderSampleSize) {
-    const RecorderSample x = DecodeRecorderSample(data + at);
+  for (int at = 0; at + kRecorderRecordSize <= count; at += kRecorderRecordSize) {
+    const RecorderRecord x = DecodeRecorderRecord(data + at);
     grid.setRowCount(m + 1);
     grid.setCell(0, m, QString::number(m));
     grid.setCell(1, m, QString::number(x.rpm));

@@ -59,13 +59,13 @@ class BlockTransfer {
 };
 
 // One 12-byte record of CmdRecorderData, big-endian on the wire.
-struct RecorderSample {
+struct RecorderRecord {
   int32_t rpm = 0;
   float voltage = 0;
   float current = 0;
 };
-constexpr int kRecorderSampleSize = 12;
-RecorderSample DecodeRecorderSample(const uint8_t* bytes);
+constexpr int kRecorderRecordSize = 12;
+RecorderRecord DecodeRecorderRecord(const uint8_t* bytes);
 
 // The recorder statistics; while samples are added the averages hold sums.
 struct RecorderStats {

@@ -1,2 +1,0 @@
-#include "app/TfrmInterface.h"
-#include "params/CurvePlot.h"
