@@ -12,7 +12,6 @@
 #include "app/Clock.h"
 #include "app/Prompts.h"
 #include "app/WindowWidgets.h"
-#include "device/BlockTransfer.h"
 #include "tools/PageWidgets.h"
 #include "tools/Recorder.h"
 
@@ -137,15 +136,8 @@ void RecorderPage::btnLoadClick() {
 void RecorderPage::btnPrintClick() {}
 
 void RecorderPage::AddSamples(const uint8_t* data, int count, Clock& clock) {
-  RecorderStats s{RpmAvg,     RpmMax,     RpmMin,     VoltageAvg, VoltageMax,
-                  VoltageMin, CurrentAvg, CurrentMax, CurrentMin};
   TableGrid grid(StringGrid1, PlotGrid1, clock);
-  const RecorderSummary summary = AddRecorderSamples(grid, s, data, count);
-  RpmAvg = s.rpmAvg, RpmMax = s.rpmMax, RpmMin = s.rpmMin;
-  VoltageAvg = s.voltageAvg, VoltageMax = s.voltageMax, VoltageMin = s.voltageMin;
-  CurrentAvg = s.currentAvg, CurrentMax = s.currentMax, CurrentMin = s.currentMin;
-  if (StringGrid2->rowCount() < 4) StringGrid2->setRowCount(4);
-  if (StringGrid2->columnCount() < 4) StringGrid2->setColumnCount(4);
+  const RecorderSummary summary = AddRecorderSamples(grid, Stats, data, count);
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) StringGrid2->setItem(r + 1, c + 1, new QTableWidgetItem(summary.cells[r][c]));
 }

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "device/BlockTransfer.h"
+
 class Clock;
 class PlotGrid;
 class Prompts;
@@ -27,9 +29,7 @@ class RecorderPage : public QWidget {
   void AddSamples(const uint8_t* data, int count, Clock& clock);
 
   // Statistics of the samples received from the device.
-  int RpmAvg = 0, RpmMax = 0, RpmMin = 0;
-  float VoltageAvg = 0, VoltageMax = 0, VoltageMin = 0;
-  float CurrentAvg = 0, CurrentMax = 0, CurrentMin = 0;
+  RecorderStats Stats;
 
   QTabWidget* TabControl1 = nullptr;
   QWidget *TabItem1 = nullptr, *TabItem2 = nullptr;

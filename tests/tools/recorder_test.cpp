@@ -116,7 +116,7 @@ TEST_F(RecorderPageTest, PageBeforeAnythingIsLoaded) {
 
 TEST_F(RecorderPageTest, LoadingASecondFileReplacesTheFirst) {
   open();
-  w->Recorder()->RpmMax = 123;
+  w->Recorder()->Stats.rpmMax = 123;
   const QString first =
       writeFile("run1.txt",
                 "\xEF\xBB\xBF[setup]\r\ncount=4\r\nrpm1=1200\r\nvoltage1=11.1\r\ncurrent1=2.5\r\n"
@@ -143,7 +143,7 @@ TEST_F(RecorderPageTest, LoadingASecondFileReplacesTheFirst) {
   EXPECT_EQ(cell(w->Recorder()->StringGrid2, 2, 3), "");
   EXPECT_EQ(cell(w->Recorder()->StringGrid2, 0, 1), "");
   // The live recording's fields are not the file's.
-  EXPECT_EQ(w->Recorder()->RpmMax, 123);
+  EXPECT_EQ(w->Recorder()->Stats.rpmMax, 123);
   // A missing file reads as empty: only row 0 is left.
   load(dir.filePath("gone.txt"));
   EXPECT_EQ(w->Recorder()->StringGrid1->rowCount(), 1);
