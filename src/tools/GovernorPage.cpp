@@ -191,15 +191,41 @@ void GovernorPage::Wire() {
   // A typed number counts when confirmed, not at every digit.
   for (QSpinBox* box : {nbPoles, nbDJC, nbZC, nbCB, nbRPM1, nbRPM2, nbRPM3}) box->setKeyboardTracking(false);
   connect(tbPercent, &QSlider::valueChanged, this, [this] { tbPercentChange(); });
-  connect(nbPoles, &QSpinBox::valueChanged, this, [this] { nbPolesChange(); });
-  connect(nbCB, &QSpinBox::valueChanged, this, [this] { nbCBChange(); });
-  connect(nbDJC, &QSpinBox::valueChanged, this, [this] { nbDJCChange(); });
-  connect(nbZC, &QSpinBox::valueChanged, this, [this] { nbZCChange(); });
-  connect(rbDJC, &QRadioButton::toggled, this, [this] { rbDJCChange(); });
-  connect(rbCB, &QRadioButton::toggled, this, [this] { rbCBChange(); });
-  connect(nbRPM1, &QSpinBox::valueChanged, this, [this] { nbRPM1Change(); });
-  connect(nbRPM2, &QSpinBox::valueChanged, this, [this] { nbRPM2Change(); });
-  connect(nbRPM3, &QSpinBox::valueChanged, this, [this] { nbRPM3Change(); });
+  // The scale's number boxes: how much of the text a change selects, and
+  // how the scale's numbers are written after it (a gear box drops the
+  // fraction).
+  struct ScaleBox {
+    QSpinBox* box;
+    int selection;
+    NumberForm form;
+  };
+  const ScaleBox scaleBoxes[] = {{nbPoles, 4, NumberForm::Plain},
+                                 {nbCB, 3, NumberForm::Integer},
+                                 {nbDJC, 4, NumberForm::Integer},
+                                 {nbZC, 4, NumberForm::Integer}};
+  for (const ScaleBox& b : scaleBoxes)
+    connect(b.box, &QSpinBox::valueChanged, this, [this, b] {
+      selectText(b.box, b.selection);
+      Rescale(b.form);
+    });
+  // Only the boxes of the way the gear is given are open; choosing a way
+  // rescales.
+  connect(rbDJC, &QRadioButton::toggled, this, [this] {
+    const bool chosen = rbDJC->isChecked();
+    SetGearBoxes(chosen);
+    if (chosen) Rescale(NumberForm::Integer);
+  });
+  connect(rbCB, &QRadioButton::toggled, this, [this] {
+    const bool chosen = rbCB->isChecked();
+    SetGearBoxes(!chosen);
+    if (chosen) Rescale(NumberForm::Integer);
+  });
+  QSpinBox* const rows[] = {nbRPM1, nbRPM2, nbRPM3};
+  for (int row = 0; row < 3; ++row)
+    connect(rows[row], &QSpinBox::valueChanged, this, [this, box = rows[row], row] {
+      selectText(box, 6);
+      rpmChange(row);
+    });
 }
 
 void GovernorPage::Open(int maxErpmK) {
@@ -218,59 +244,9 @@ void GovernorPage::tbPercentChange() {
   ShowScaleTip();
 }
 
-void GovernorPage::nbPolesChange() {
-  selectText(nbPoles, 4);
-  ComputeScale(ChosenRatio(), NumberForm::Plain);
+void GovernorPage::Rescale(NumberForm form) {
+  ComputeScale(ChosenRatio(), form);
   UpdateRows();
-}
-
-void GovernorPage::nbCBChange() {
-  selectText(nbCB, 3);
-  ComputeScale(ChosenRatio(), NumberForm::Integer);
-  UpdateRows();
-}
-
-void GovernorPage::nbDJCChange() {
-  selectText(nbDJC, 4);
-  ComputeScale(ChosenRatio(), NumberForm::Integer);
-  UpdateRows();
-}
-
-void GovernorPage::nbZCChange() {
-  selectText(nbZC, 4);
-  ComputeScale(ChosenRatio(), NumberForm::Integer);
-  UpdateRows();
-}
-
-void GovernorPage::rbDJCChange() {
-  const bool teeth = rbDJC->isChecked();
-  SetGearBoxes(teeth);
-  if (!teeth) return;
-  ComputeScale(GearRatioFromTeeth(nbZC->value(), nbDJC->value()), NumberForm::Integer);
-  UpdateRows();
-}
-
-void GovernorPage::rbCBChange() {
-  const bool ratio = rbCB->isChecked();
-  SetGearBoxes(!ratio);
-  if (!ratio) return;
-  ComputeScale(static_cast<float>(nbCB->value()), NumberForm::Integer);
-  UpdateRows();
-}
-
-void GovernorPage::nbRPM1Change() {
-  selectText(nbRPM1, 6);
-  rpmChange(0);
-}
-
-void GovernorPage::nbRPM2Change() {
-  selectText(nbRPM2, 6);
-  rpmChange(1);
-}
-
-void GovernorPage::nbRPM3Change() {
-  selectText(nbRPM3, 6);
-  rpmChange(2);
 }
 
 void GovernorPage::rpmChange(int row) {

@@ -26,18 +26,6 @@ class GovernorPage : public QWidget {
   // The page has just been opened: the scale of the device's highest
   // electrical speed (thousands of rpm).
   void Open(int maxErpmK);
-  void tbPercentChange();
-  void nbPolesChange();
-  void nbCBChange();
-  void nbDJCChange();
-  void nbZCChange();
-  void rbDJCChange();
-  void rbCBChange();
-  void nbRPM1Change();
-  void nbRPM2Change();
-  void nbRPM3Change();
-  // row 1 means the second row, 2 the third, anything else the first.
-  void rpmChange(int row);
   // The page's tips in the language just chosen.
   void LanguageChanged();
 
@@ -64,6 +52,12 @@ class GovernorPage : public QWidget {
  private:
   void Build();
   void Wire();
+  void tbPercentChange();
+  // An input of the scale changed: the scale again, its numbers in form,
+  // and the rows against it.
+  void Rescale(NumberForm form);
+  // row 1 means the second row, 2 the third, anything else the first.
+  void rpmChange(int row);
   QString TipText(ThrottleTip tip) const;
   float ChosenRatio() const;
   // The scale computation after the trigger has chosen the ratio.
