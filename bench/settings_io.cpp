@@ -88,6 +88,7 @@ struct Run {
   double seconds = 0;
   double cpuSeconds = 0;
   double inDeviceSeconds = 0;
+  uint64_t waitedMs = 0;     // as the program asked for them
   double waitedSeconds = 0;  // as prescribed
   double waitedReallySeconds = 0;
   double openSeconds = 0;  // making and showing the progress dialog
@@ -155,6 +156,7 @@ Run RunOnce(PersonaKind kind, bool write, int delayUs) {
   r.cpuSeconds = CpuSeconds() - cpu0;
   r.reports = counter->reports;
   r.inDeviceSeconds = counter->inDeviceSeconds;
+  r.waitedMs = clock.waitedMs;
   r.waitedSeconds = static_cast<double>(clock.waitedMs) / 1e3;
   r.waitedReallySeconds = clock.waitedReallyMs / 1e3;
   r.paints = progress.paints;
@@ -180,6 +182,7 @@ Run RunOnce(PersonaKind kind, bool write, int delayUs) {
 // Reports a transfer of length bytes exchanges and the waits it prescribes.
 struct Floor {
   long reports = 0;
+  uint64_t waitsMs = 0;
   double waitSeconds = 0;
   int chunks = 0;
 };
@@ -190,7 +193,8 @@ Floor ProtocolFloor(int length, bool write) {
   // reply; a read also sends its command first.
   f.reports = 2 + 2L * f.chunks + (write ? 0 : 1);
   // A write waits 10 ms before each chunk and 500 ms once at its end.
-  f.waitSeconds = write ? 0.010 * f.chunks + 0.5 : 0.0;
+  f.waitsMs = write ? 10ULL * static_cast<uint64_t>(f.chunks) + 500 : 0;
+  f.waitSeconds = static_cast<double>(f.waitsMs) / 1e3;
   return f;
 }
 
@@ -230,10 +234,13 @@ int main(int argc, char** argv) {
       for (int i = 0; i < runs; ++i) {
         const Run r = RunOnce(kind, write, delayUs);
         const char* op = write ? "write" : "read";
-        if (!r.error.isEmpty() || !r.mismatch.isEmpty() || r.reports != floor.reports) {
-          std::printf("%s %s: %s%s%s, %ld reports where the protocol has %ld\n", PersonaName(kind), op,
-                      r.error.isEmpty() ? "done" : qPrintable(r.error), r.mismatch.isEmpty() ? "" : "; ",
-                      qPrintable(r.mismatch), r.reports, floor.reports);
+        if (!r.error.isEmpty() || !r.mismatch.isEmpty() || r.reports != floor.reports ||
+            r.waitedMs != floor.waitsMs) {
+          std::printf(
+              "%s %s: %s%s%s, %ld reports where the protocol has %ld, %llu ms of waits where it has %llu\n",
+              PersonaName(kind), op, r.error.isEmpty() ? "done" : qPrintable(r.error),
+              r.mismatch.isEmpty() ? "" : "; ", qPrintable(r.mismatch), r.reports, floor.reports,
+              static_cast<unsigned long long>(r.waitedMs), static_cast<unsigned long long>(floor.waitsMs));
           wrong = true;
           continue;
         }

@@ -229,16 +229,19 @@ bool TransferFigures(QTextStream& out, int kib, int runs) {
   return right;
 }
 
-void PrepareFigures(QTextStream& out) {
+// Prints the preparation figures; false when a round did not give back the
+// images that were packed, as a fast wrong answer is no figure.
+bool PrepareFigures(QTextStream& out) {
   const PackageKeyMaterial material = Material();
   const firmware::PackageKeys keys = Keys(material);
   // Two images of 240 KiB with CR LF every 32 bytes: about 1 MiB of package.
-  const QByteArray package =
-      PackageBuilder(TestImage(240 * 1024, 3), TestImage(240 * 1024, 4)).crlfEvery(32).build(material, "1.6");
+  const QByteArray image1 = TestImage(240 * 1024, 3), image2 = TestImage(240 * 1024, 4);
+  const QByteArray package = PackageBuilder(image1, image2).crlfEvery(32).build(material, "1.6");
   const QByteArray keyText = firmware::PackageKeyText(package.size(), "1.6");
   const auto* in = reinterpret_cast<const uint8_t*>(package.constData());
   const auto n = static_cast<unsigned long>(package.size());
 
+  bool right = true;
   std::vector<double> prepare, decrypt;
   for (int round = 0; round < 15; ++round) {
     QByteArray plain(package.size(), '\0');
@@ -253,7 +256,13 @@ void PrepareFigures(QTextStream& out) {
     firmware::DecryptPackage(keys, keyText, in, n, reinterpret_cast<uint8_t*>(plain2.data()));
     const firmware::DecodedPackage decoded = firmware::DecodePlainPackage(plain2, [] {});
     prepare.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-    if (!decoded.error.isEmpty()) out << "  decode failed: " << decoded.error << "\n";
+    if (!decoded.error.isEmpty()) {
+      out << "  decode failed: " << decoded.error << "\n";
+      right = false;
+    } else if (decoded.image1 != image1 || decoded.image2 != image2) {
+      out << "  images differ from the ones packed!\n";
+      right = false;
+    }
   }
   // Where the time goes, on the decrypted bytes.
   {
@@ -287,6 +296,8 @@ void PrepareFigures(QTextStream& out) {
   out << "  EAX decrypt alone " << QString::number(d, 'f', 2) << " ms\n";
   out << "  whole preparation " << QString::number(p, 'f', 2) << " ms\n";
   out << "  ratio             " << QString::number(p / d, 'f', 3) << " (goal <= 1.5)\n";
+  if (!right) out << "  WRONG: a preparation failed or gave back other images\n";
+  return right;
 }
 
 }  // namespace
@@ -296,7 +307,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QTextStream out(stdout);
-  PrepareFigures(out);
+  const bool prepared = PrepareFigures(out);
   out.flush();
   // --kib N: images of N KiB instead of 64; --runs N: instead of 5 (a
   // quicker look).
@@ -306,6 +317,7 @@ int main(int argc, char** argv) {
     const int n = at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : 0;
     return n > 0 ? n : fallback;
   };
-  if (args.contains(QStringLiteral("--prepare-only"))) return 0;
-  return TransferFigures(out, number("--kib", 64), number("--runs", 5)) ? 0 : 1;
+  if (args.contains(QStringLiteral("--prepare-only"))) return prepared ? 0 : 1;
+  const bool transferred = TransferFigures(out, number("--kib", 64), number("--runs", 5));
+  return prepared && transferred ? 0 : 1;
 }

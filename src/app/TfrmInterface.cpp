@@ -2,11 +2,11 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -15,23 +15,20 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "app/HelpBrowser.h"
 #include "app/IniFile.h"
 #include "app/Lamp.h"
 #include "app/NavList.h"
 #include "app/Prompts.h"
-#include "app/TfrmInfo.h"
-#include "app/TfrmProgress.h"
 #include "app/WindowWidgets.h"
 #include "device/ChannelPage.h"
 #include "params/ItemControls.h"
 #include "tools/GovernorPage.h"
+#include "tools/PageWidgets.h"
 #include "tools/RecorderPage.h"
 #include "tools/SpeedCalcPage.h"
 #include "tools/UpdateFlow.h"
@@ -51,26 +48,6 @@ constexpr int kHelpLeft = 543;
 constexpr int kHelpWidth = kClientWidth - kHelpLeft;
 // Width of a page's content that the help column leaves free.
 constexpr int kNarrowWidth = kHelpLeft - kPagesLeft - 4;
-
-QLabel* makeLabel(const char* name, QWidget* parent, const QString& text = QString()) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(name);
-  l->setTextFormat(Qt::PlainText);
-  return l;
-}
-
-QPushButton* makeButton(const char* name, QWidget* parent) {
-  auto* b = new QPushButton(parent);
-  b->setObjectName(name);
-  return b;
-}
-
-QLineEdit* makeEdit(const char* name, QWidget* parent, bool readOnly = false) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(name);
-  e->setReadOnly(readOnly);
-  return e;
-}
 
 QPlainTextEdit* makeLog(const char* name, QWidget* parent) {
   auto* m = new QPlainTextEdit(parent);
@@ -177,7 +154,7 @@ void TfrmInterface::BuildWindow() {
   Panel3->setObjectName("Panel3");
   Panel3->setGeometry(kPagesLeft, 0, kClientWidth - kPagesLeft, kPagesHeight);
   tabLayout1 = makePage("tabLayout1", Panel3);
-  imgLogo = makeLabel("imgLogo", tabLayout1);
+  imgLogo = page_widgets::label("imgLogo", tabLayout1);
   imgLogo->setGeometry(16, 16, 589, 427);
   imgLogo->setScaledContents(true);
   QWidget** params[] = {&tabLayout2, &tabLayout3, &tabLayout4, &tabLayout5, &tabLayout6, &tabLayout7};
@@ -207,12 +184,12 @@ void TfrmInterface::BuildWindow() {
   Circle2 = new Lamp(200, GroupBox1);
   Circle2->setObjectName("Circle2");
   Circle2->setFixedSize(16, 16);
-  Label1 = makeLabel("Label1", GroupBox1);
-  Label2 = makeLabel("Label2", GroupBox1);
+  Label1 = page_widgets::label("Label1", GroupBox1);
+  Label2 = page_widgets::label("Label2", GroupBox1);
   // Device-kind captions can be long ("ESC Speed Controller"): wrap them.
   Label1->setWordWrap(true);
   Label2->setWordWrap(true);
-  btnConnect = makeButton("btnConnect", GroupBox1);
+  btnConnect = page_widgets::button("btnConnect", GroupBox1);
   g1->addWidget(Circle1, 0, 0);
   g1->addWidget(Label1, 0, 1);
   g1->addWidget(Circle2, 1, 0);
@@ -224,12 +201,12 @@ void TfrmInterface::BuildWindow() {
   auto* g2 = new QGridLayout(GroupBox2);
   g2->setContentsMargins(8, 4, 8, 6);
   g2->setVerticalSpacing(3);
-  btnUpdate = makeButton("btnUpdate", GroupBox2);
-  btnDefault = makeButton("btnDefault", GroupBox2);
+  btnUpdate = page_widgets::button("btnUpdate", GroupBox2);
+  btnDefault = page_widgets::button("btnDefault", GroupBox2);
   btnUpdate->setEnabled(false);
   btnDefault->setEnabled(false);
-  Label9 = makeLabel("Label9", GroupBox2);
-  Label10 = makeLabel("Label10", GroupBox2);
+  Label9 = page_widgets::label("Label9", GroupBox2);
+  Label10 = page_widgets::label("Label10", GroupBox2);
   Label9->hide();
   Label10->hide();
   g2->addWidget(btnUpdate, 0, 0);
@@ -242,7 +219,7 @@ void TfrmInterface::BuildWindow() {
   connect(btnUpgrade, &QPushButton::clicked, this, [this] { btnUpgradeClick(); });
   row->addWidget(GroupBox1, 5);
   row->addWidget(GroupBox2, 4);
-  Label8 = makeLabel("Label8", ControlsScene);
+  Label8 = page_widgets::label("Label8", ControlsScene);
   Label8->hide();
 
   // Right: help column over the pages.
@@ -274,18 +251,18 @@ QWidget* TfrmInterface::BuildFirmwarePage() {
   auto* grid = new QGridLayout(narrowArea(page));
   grid->setContentsMargins(16, 16, 12, 12);
   grid->setVerticalSpacing(10);
-  Label4 = makeLabel("Label4", page);
-  Label5 = makeLabel("Label5", page);
-  Label6 = makeLabel("Label6", page);
-  Label7 = makeLabel("Label7", page);
-  eController = makeEdit("eController", page, true);
-  eHardware = makeEdit("eHardware", page, true);
-  eFirmware = makeEdit("eFirmware", page, true);
+  Label4 = page_widgets::label("Label4", page);
+  Label5 = page_widgets::label("Label5", page);
+  Label6 = page_widgets::label("Label6", page);
+  Label7 = page_widgets::label("Label7", page);
+  eController = page_widgets::edit("eController", page, true);
+  eHardware = page_widgets::edit("eHardware", page, true);
+  eFirmware = page_widgets::edit("eFirmware", page, true);
   cbFirmware = new QComboBox(page);
   cbFirmware->setObjectName("cbFirmware");
-  btnUpgrade = makeButton("btnUpgrade", page);
-  lVersion = makeLabel("lVersion", page);
-  Label3 = makeLabel("Label3", page);
+  btnUpgrade = page_widgets::button("btnUpgrade", page);
+  lVersion = page_widgets::label("lVersion", page);
+  Label3 = page_widgets::label("Label3", page);
   eMessage = makeLog("eMessage", page);
   for (QWidget* w :
        std::initializer_list<QWidget*>{eController, eHardware, eFirmware, cbFirmware, btnUpgrade})
@@ -313,18 +290,18 @@ QWidget* TfrmInterface::BuildMultiChannelPage() {
   auto* grid = new QGridLayout(narrowArea(page));
   grid->setContentsMargins(16, 16, 12, 12);
   grid->setVerticalSpacing(8);
-  lbLabel4 = makeLabel("lbLabel4", page);
-  lbLabel5 = makeLabel("lbLabel5", page);
-  lbLabel6 = makeLabel("lbLabel6", page);
-  lbLabel7 = makeLabel("lbLabel7", page);
-  tbController = makeEdit("tbController", page, true);
-  tbHardware = makeEdit("tbHardware", page, true);
-  tbFirmware = makeEdit("tbFirmware", page, true);
+  lbLabel4 = page_widgets::label("lbLabel4", page);
+  lbLabel5 = page_widgets::label("lbLabel5", page);
+  lbLabel6 = page_widgets::label("lbLabel6", page);
+  lbLabel7 = page_widgets::label("lbLabel7", page);
+  tbController = page_widgets::edit("tbController", page, true);
+  tbHardware = page_widgets::edit("tbHardware", page, true);
+  tbFirmware = page_widgets::edit("tbFirmware", page, true);
   scbFirmware = new QComboBox(page);
   scbFirmware->setObjectName("scbFirmware");
-  btnUpgrade2 = makeButton("btnUpgrade2", page);
-  btnScan = makeButton("btnScan", page);
-  lbVersion = makeLabel("lbVersion", page);
+  btnUpgrade2 = page_widgets::button("btnUpgrade2", page);
+  btnScan = page_widgets::button("btnScan", page);
+  lbVersion = page_widgets::label("lbVersion", page);
   for (QWidget* w :
        std::initializer_list<QWidget*>{tbController, tbHardware, tbFirmware, scbFirmware, btnUpgrade2})
     w->setEnabled(false);
@@ -339,7 +316,7 @@ QWidget* TfrmInterface::BuildMultiChannelPage() {
     (*channels[i])->setObjectName(QStringLiteral("cbChannel%1").arg(i + 1));
     boxes->addWidget(*channels[i], i / 4, i % 4);
   }
-  lbLabel3 = makeLabel("lbLabel3", page);
+  lbLabel3 = page_widgets::label("lbLabel3", page);
   vgmMessage = makeLog("vgmMessage", page);
   grid->addWidget(lbLabel4, 0, 0);
   grid->addWidget(tbController, 0, 1);

@@ -44,10 +44,8 @@ class BlockTransfer;
 class TransferUi;
 class MyThread;
 class SettingsOps;
-class TfrmAbout;
 class TfrmInput;
 class UpdateFlow;
-struct BlockLayout;
 struct ExportSnapshot;
 struct ComboArgs;
 class Lamp;
@@ -73,8 +71,6 @@ class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
-class QRadioButton;
-class QButtonGroup;
 class QStatusBar;
 class QTextBrowser;
 class QTimer;
@@ -477,9 +473,6 @@ class TfrmInterface : public QMainWindow {
   // nothing; on clears the identity, so the next poll identifies the device.
   // Either way a running operation ends without success.
   void ToggleLink();
-  // After a database install, which took the link off: on again, so the
-  // next poll identifies the device and chooses its database anew.
-  void IdentifyDeviceAgain();
   // Lets an earlier profile load end, then starts MyThread on the identity.
   void StartProfileLoad();
   // Serves events until the profile worker has handed over.

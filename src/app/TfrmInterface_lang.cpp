@@ -1,7 +1,6 @@
 // The language pass: options, pictures and every window text from lang.ini.
 #include <QAction>
 #include <QActionGroup>
-#include <QCheckBox>
 #include <QDebug>
 #include <QDir>
 #include <QGroupBox>
@@ -11,7 +10,6 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSet>
 
 #include "app/Geometry.h"

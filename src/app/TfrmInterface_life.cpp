@@ -27,10 +27,11 @@
 #include "app/WindowWidgets.h"
 #include "tools/GovernorPage.h"
 #include "tools/UpdateFlow.h"
+#include "tools/UpdateRules.h"
 #include "tools/UpdateStaging.h"
 
 namespace {
-const QString kVersionFileName = QStringLiteral("version_control.xml");
+const QString kVersionFileName = QLatin1String(update::kVersionFile);
 
 QString describe(const std::exception_ptr& error) {
   try {

@@ -1,10 +1,6 @@
 // Page navigation and the language / supported-device switch.
 #include <QAction>
-#include <QCheckBox>
 #include <QMenu>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTextBrowser>
 
 #include "app/Lamp.h"

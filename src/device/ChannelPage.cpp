@@ -94,22 +94,14 @@ ChannelPage::ChannelPage(QWidget* parent) : QWidget(parent) {
   });
 }
 
-QRadioButton* ChannelPage::channelButton(int index) const {
-  QRadioButton* const buttons[] = {rbChannel1, rbChannel2, rbChannel3, rbChannel4,
-                                   rbChannel5, rbChannel6, rbChannel7, rbChannel8};
-  return buttons[index];
-}
-
 int ChannelPage::currentChannel() const {
-  for (int i = 0; i < 8; ++i)
-    if (channelButton(i)->isChecked()) return i + 1;
-  return 1;
+  const int id = ChannelGroup->checkedId();
+  return id > 0 ? id : 1;
 }
 
 QString ChannelPage::currentCaption() const {
-  for (int i = 0; i < 8; ++i)
-    if (channelButton(i)->isChecked()) return channelButton(i)->text();
-  return QString();
+  const QAbstractButton* checked = ChannelGroup->checkedButton();
+  return checked ? checked->text() : QString();
 }
 
 void ChannelPage::showRead(bool red, bool green, bool blue, channel::Rotation rotation) {

@@ -58,7 +58,4 @@ class ChannelPage : public QWidget {
  signals:
   void readClicked();
   void writeClicked();
-
- private:
-  QRadioButton* channelButton(int index) const;
 };

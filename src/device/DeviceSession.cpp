@@ -10,19 +10,6 @@ QByteArray DeviceSession::HardwareBytes() const {
   return paramdb::IdentityBytes(HardwareVersion, HardwareVersionBytes);
 }
 
-BlockLayout DeviceSession::CurrentBlockLayout() const {
-  return BlockLayout{BlockWriteStart, BlockWriteLength, BlockValues, BlockCount, BlockMax, BlockDefault};
-}
-
-void DeviceSession::SetBlockLayout(const BlockLayout& layout) {
-  BlockWriteStart = layout.BlockWriteStart;
-  BlockWriteLength = layout.BlockWriteLength;
-  BlockValues = layout.BlockValues;
-  BlockCount = layout.BlockCount;
-  BlockMax = layout.BlockMax;
-  BlockDefault = layout.BlockDefault;
-}
-
 Profile DeviceSession::CurrentProfile() const {
   Profile p;
   p.tabCount = TabCount;

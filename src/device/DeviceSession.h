@@ -69,15 +69,7 @@ struct DeviceSession {
 
   // Settings block and its layout
   uint8_t SettingsBlock[32768] = {};
-  int BlockWriteStart = 0;
-  int BlockWriteLength = 0;
-  int BlockValues = 0;
-  int BlockCount = 0;
-  int BlockMax = 0;
-  int BlockDefault = 0;
-  // The six settings-block offsets (BlockWriteStart .. BlockDefault) as one.
-  BlockLayout CurrentBlockLayout() const;
-  void SetBlockLayout(const BlockLayout& layout);
+  BlockLayout Layout;
 
   // Device profile. The profile worker sets ProfileLoaded (release) once
   // every profile field is written; the main thread reads it with acquire.

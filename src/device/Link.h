@@ -3,10 +3,8 @@
 // commands and waits for their acknowledgements. It holds no state of its
 // own: it works on a DeviceSession (the window's, or a LinkState's in tests),
 // so the session's flags and the link never disagree.
-#include <QString>
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 #include "device/DeviceSession.h"
 #include "device/Frames.h"

@@ -112,14 +112,11 @@ QByteArray IdentityBytes(const QString& text, const QByteArray& sent) {
 
 QStringList ListDatabases(const QString& folder) {
   QDir dir(folder);
-  // Matched by hand as a name filter would (case aside): a filter is
-  // compiled into a pattern, which costs more at start-up than the listing.
   const QStringList names =
-      dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+      dir.entryList({QStringLiteral("*_settings.db3")},
+                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   QStringList paths;
-  for (const QString& name : names)
-    if (name.endsWith(QLatin1String("_settings.db3"), Qt::CaseInsensitive))
-      paths << dir.absoluteFilePath(name);
+  for (const QString& name : names) paths << dir.absoluteFilePath(name);
   return paths;
 }
 

@@ -288,17 +288,13 @@ QString TfrmInterface::ReadDeviceInfo(int mode) {
     Session.ControllerNameBytes = reply.controllerBytes;
     Session.HardwareVersionBytes = reply.hardwareBytes;
     Session.FirmwareVersion = reply.firmware;
-    Session.SetBlockLayout(LayoutOf(Session.ControllerName, Session.HardwareVersion));
+    Session.Layout = LayoutOf(Session.ControllerName, Session.HardwareVersion);
   }
   unsetCursor();
   return error;
 }
 
 void TfrmInterface::btnConnectClick() {
-  ToggleLink();
-}
-
-void TfrmInterface::IdentifyDeviceAgain() {
   ToggleLink();
 }
 

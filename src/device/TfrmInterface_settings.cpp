@@ -32,7 +32,7 @@ QString TfrmInterface::ReadSettings() {
 QString TfrmInterface::WriteSettings() {
   return MakeSettingsOps().WriteSettings(
       Session.ControllerName, Session.HardwareVersion, [this] { CollectDeviceSettings(); },
-      Session.SettingsBlock, Session.BlockWriteStart, Session.BlockWriteLength);
+      Session.SettingsBlock, Session.Layout.BlockWriteStart, Session.Layout.BlockWriteLength);
 }
 
 // The result is reported once the window is enabled again: a modal

@@ -64,9 +64,8 @@ void TfrmInterface::SetupOptionCombo(int item, const ComboArgs& c) {
 void TfrmInterface::ShowDeviceSettings() {
   SoftwareTooOld = false;
   const DeviceFamily family = FamilyOf(Session.ControllerName, Session.HardwareVersion);
-  const ShowPlan plan =
-      PlanShowSettings(Session.SettingsBlock, sizeof(Session.SettingsBlock), family,
-                       Session.CurrentBlockLayout(), Session.ControllerName, Session.CurrentProfile());
+  const ShowPlan plan = PlanShowSettings(Session.SettingsBlock, sizeof(Session.SettingsBlock), family,
+                                         Session.Layout, Session.ControllerName, Session.CurrentProfile());
 
   if (plan.mode) {
     if (QComboBox* mode = PageItems.modeCombo()) {
@@ -189,7 +188,7 @@ void TfrmInterface::CollectDeviceSettings() {
     mode.keepName = IsKept(eName);
   }
   CollectSettings(Session.SettingsBlock, sizeof(Session.SettingsBlock),
-                  FamilyOf(Session.ControllerName, Session.HardwareVersion), Session.CurrentBlockLayout(),
+                  FamilyOf(Session.ControllerName, Session.HardwareVersion), Session.Layout,
                   Session.CurrentProfile(), items, mode);
 }
 

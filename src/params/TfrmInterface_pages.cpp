@@ -290,8 +290,8 @@ void TfrmInterface::MarkUnstorableItems() {
   QString tip = LangIni ? LangIni->readString("common", LangKey("not_stored"), QString()) : QString();
   if (tip.isEmpty())
     tip = QStringLiteral("This device's settings have no place for this value; it is not written.");
-  for (const StorageProblem& p : FindStorageProblems(family, Session.CurrentBlockLayout(),
-                                                     Session.ControllerName, Session.CurrentProfile())) {
+  for (const StorageProblem& p :
+       FindStorageProblems(family, Session.Layout, Session.ControllerName, Session.CurrentProfile())) {
     QWidget* combo = PageItems.combo(p.item);
     QWidget* value = PageItems.value(p.item);
     // Items not on any page have nothing to disable and nothing to say.

@@ -39,8 +39,8 @@ DeviceValues DeviceValuesOf(const TfrmInterface& w) {
   DeviceValues d;
   const ShowPlan plan =
       PlanShowSettings(w.Session.SettingsBlock, sizeof(w.Session.SettingsBlock),
-                       FamilyOf(w.Session.ControllerName, w.Session.HardwareVersion),
-                       w.Session.CurrentBlockLayout(), w.Session.ControllerName, w.Session.CurrentProfile());
+                       FamilyOf(w.Session.ControllerName, w.Session.HardwareVersion), w.Session.Layout,
+                       w.Session.ControllerName, w.Session.CurrentProfile());
   for (const ItemShow& s : plan.items) {
     if (s.combo) d.entries[s.index] = s.combo->current;
     if (s.spin) d.numbers[s.index] = s.spin->value;

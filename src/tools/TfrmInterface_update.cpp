@@ -24,7 +24,7 @@ void TfrmInterface::MakeUpdateFlow() {
   env.common = [this](const QString& key, const QString& def) {
     return LangIni ? LangIni->readString(kCommon, key, def) : def;
   };
-  env.chinese = [this] { return Chinese1 && Chinese1->isChecked(); };
+  env.chinese = [this] { return ChineseChosen(); };
   env.closing = [this] { return ClosePending; };
   env.makeDialog = [this](UpdateFlow& flow) -> std::shared_ptr<QDialog> {
     auto dialog = std::make_shared<TfrmUpdate>(flow, this);
@@ -34,12 +34,13 @@ void TfrmInterface::MakeUpdateFlow() {
     return dialog;
   };
   Updates = std::make_unique<UpdateFlow>(std::move(env));
-  connect(Updates.get(), &UpdateFlow::report, this,
-          [this](const QString& text, int mode) { ReportMessage(text, mode); });
+  connect(Updates.get(), &UpdateFlow::report, this, &TfrmInterface::ReportMessage);
   // The link goes off with a database download, and stays off after a
   // failed one.
   connect(Updates.get(), &UpdateFlow::databaseDownloadTried, this, [this] { ToggleLink(); });
-  connect(Updates.get(), &UpdateFlow::databaseInstalled, this, [this] { IdentifyDeviceAgain(); });
+  // A database install took the link off: on again, so the next poll
+  // identifies the device and chooses its database anew.
+  connect(Updates.get(), &UpdateFlow::databaseInstalled, this, [this] { ToggleLink(); });
   connect(Updates.get(), &UpdateFlow::installedChanged, this, [this] { ShowInstalledDatabase(); });
   // The started set-up program takes over.
   connect(Updates.get(), &UpdateFlow::setupStarted, this, [this] { close(); });

@@ -21,7 +21,6 @@
 #include "tools/UpdateStaging.h"
 
 namespace {
-const QString kVersionFile = QStringLiteral("version_control.xml");
 
 // The texts that differ between the two checks.
 struct CheckTexts {
@@ -39,6 +38,12 @@ QString FileSha256(const QString& path) {
   if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f)) return QString();
   return QString::fromLatin1(hash.result().toHex());
 }
+
+// Starts a verified set-up program; false when it could not be started.
+bool StartSetup(const QString& program, const QString& workingDir) {
+  // Started directly, never through a shell, and left to run on its own.
+  return QProcess::startDetached(program, {}, workingDir);
+}
 }  // namespace
 
 UpdateFlow::UpdateFlow(Env env, QObject* parent) : QObject(parent), env_(std::move(env)) {}
@@ -48,8 +53,8 @@ UpdateFlow::~UpdateFlow() = default;
 void UpdateFlow::readInstalled() {
   QByteArray bytes;
   QString error;
-  if (ReadRegularFile(QDir(env_.dataDir).filePath(kVersionFile), kPickedFileMaxBytes, &bytes, &error) !=
-      FileOpen::Opened)
+  if (ReadRegularFile(QDir(env_.dataDir).filePath(QLatin1String(update::kVersionFile)), kPickedFileMaxBytes,
+                      &bytes, &error) != FileOpen::Opened)
     throw std::runtime_error("Cannot read version_control.xml: " + error.toStdString());
   const auto file = update::ParseVersionFile(bytes);
   if (!file) throw std::runtime_error("version_control.xml is not a readable XML document");
@@ -186,7 +191,7 @@ void UpdateFlow::offerUpdate(update::UpdateHttp& http, Check check) {
   if (!database) {
     const bool started = outcome_.setupStarted;
     offer.reset();
-    if (started) emit setupStarted(QDir(env_.dataDir).filePath(QLatin1String(update::kSetupFile)));
+    if (started) emit setupStarted();
     return;
   }
   const bool downloaded = outcome_.databaseInstalled;
@@ -385,9 +390,4 @@ QString UpdateFlow::downloadAll() {
   }
   if (!outcome_.setupStarted) return QStringLiteral("the update holds no set-up program");
   return QString();
-}
-
-bool UpdateFlow::StartSetup(const QString& program, const QString& workingDir) {
-  // Started directly, never through a shell, and left to run on its own.
-  return QProcess::startDetached(program, {}, workingDir);
 }

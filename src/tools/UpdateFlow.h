@@ -88,14 +88,12 @@ class UpdateFlow : public QObject {
   // The check; silent (first activation) reports neither the newest being
   // installed nor a failure. A check asked for while one runs is dropped.
   void run(Check check, bool silent);
-  bool running() const { return running_; }
 
   const Latest& latest(Check check) const { return check == Check::Database ? database_ : program_; }
   const View& view() const { return view_; }
   const Outcome& outcome() const { return outcome_; }
   // The database check's dialog while it is shown, else nullptr.
   QDialog* databaseDialog() const { return databaseDialog_; }
-  bool downloading() const { return downloading_; }
 
   // From the dialog: the download button, the cancel button, and the close
   // box during a download.
@@ -105,10 +103,6 @@ class UpdateFlow : public QObject {
   // The connection poll offers another attempt after a failed database
   // download; ignored while a download runs.
   void allowRetry();
-
-  // Starts a verified set-up program without a shell; tests replace it.
-  // Returns false when the program could not be started.
-  static bool StartSetup(const QString& program, const QString& workingDir);
 
  signals:
   // A text for the owner's message log; mode as the log takes it (0 the log
@@ -121,8 +115,8 @@ class UpdateFlow : public QObject {
   // versions are read.
   void databaseInstalled();
   void installedChanged();
-  // A verified set-up program was started from program; it takes over.
-  void setupStarted(const QString& program);
+  // A verified set-up program was started; it takes over.
+  void setupStarted();
 
   // For the dialog.
   void downloadStarted();

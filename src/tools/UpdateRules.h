@@ -62,6 +62,8 @@ std::optional<QString> AddressFileName(const QString& address);
 inline constexpr char kSetupType[] = ".run";
 inline constexpr char kSetupFile[] = "_setup.run";
 inline constexpr char kPackageType[] = ".zip";
+// The installed versions, in the data folder and in a database update.
+inline constexpr char kVersionFile[] = "version_control.xml";
 
 // The window caption after a database installation: title, blank, program
 // version, "      Database: " and the database version (English: the date

@@ -26,7 +26,6 @@ namespace update {
 
 namespace {
 
-constexpr char kVersionXml[] = "version_control.xml";
 constexpr char kStagingPrefix[] = ".update-staging-";
 // The switch: once this file is in the staging folder, the install is done
 // as far as a start-up is concerned.
@@ -183,7 +182,7 @@ void RecoverInterruptedInstalls(const QString& dataDir) {
 
 bool AllowedPackageName(const QString& name) {
   if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) return false;
-  return name == QLatin1String(kVersionXml) || name.endsWith(QLatin1String("_settings.db3")) ||
+  return name == QLatin1String(kVersionFile) || name.endsWith(QLatin1String("_settings.db3")) ||
          name.endsWith(QLatin1String("version_control.ini"));
 }
 
@@ -335,13 +334,13 @@ QString Staging::unpack(const QString& zipPath, const ZipLimits& limits) {
 }
 
 QString Staging::check(const QString& offeredDatabaseVersion) const {
-  if (!staged_.contains(QLatin1String(kVersionXml)))
-    return QStringLiteral("the update holds no %1").arg(QLatin1String(kVersionXml));
+  if (!staged_.contains(QLatin1String(kVersionFile)))
+    return QStringLiteral("the update holds no %1").arg(QLatin1String(kVersionFile));
   for (const QString& name : staged_) {
     const QString path = QDir(newDir()).filePath(name);
     QString why;
     if (name.endsWith(QLatin1String("_settings.db3")) && !DatabaseLooksValid(path, &why)) return why;
-    if (name != QLatin1String(kVersionXml)) continue;
+    if (name != QLatin1String(kVersionFile)) continue;
     QFile f(path);
     const auto file = f.open(QIODevice::ReadOnly) ? ParseVersionFile(f.readAll()) : std::nullopt;
     if (!file) return QStringLiteral("%1 is not a version file").arg(name);

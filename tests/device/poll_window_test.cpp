@@ -120,9 +120,7 @@ TEST_F(PollWindowTest, EveryPersonaIsIdentifiedWithItsLayoutAndFirstRead) {
     EXPECT_EQ(w->Session.FirmwareVersion, persona->firmware());
     EXPECT_EQ(w->Session.DisplayVersion, persona->displayVersion());
     const BlockLayout l = persona->layout();
-    EXPECT_EQ((BlockLayout{w->Session.BlockWriteStart, w->Session.BlockWriteLength, w->Session.BlockValues,
-                           w->Session.BlockCount, w->Session.BlockMax, w->Session.BlockDefault}),
-              l);
+    EXPECT_EQ(w->Session.Layout, l);
     if (row.kind == PersonaKind::CarLarge) {
       EXPECT_EQ(0, std::memcmp(w->Session.StatusBlock, persona->blockA().data(), 16));
       EXPECT_EQ(0, std::memcmp(w->Session.IdBlock, persona->blockB().data(), 16));

@@ -478,11 +478,8 @@ TEST_F(UpgradeWindowTest, IdentityBytesAsSentFindTheirRows) {
   std::fill(ident.begin() + 32, ident.begin() + 48, 0);
   std::copy(raw.begin(), raw.end(), ident.begin() + 32);
   dev->setReadBlock(CmdIdentify, ident);
-  w = std::make_unique<TfrmInterface>(env());
-  w->Timer1->stop();
-  w->HidCtlDeviceArrival();
-  w->Timer1Timer();
-  ASSERT_TRUE(w->Session.DeviceIdentified);
+  ASSERT_NO_FATAL_FAILURE(openWindow({.freshLang = false}));
+  ASSERT_NO_FATAL_FAILURE(identify());
   EXPECT_EQ(w->DatabaseFile, path);
   ASSERT_EQ(w->cbFirmware->count(), 2);
   choose("1.6");

@@ -72,7 +72,7 @@ class ItemWidgetsTest : public PersonaWindowTest<> {
     w->CollectDeviceSettings();
     return std::vector<uint8_t>(
         w->Session.SettingsBlock,
-        w->Session.SettingsBlock + w->Session.BlockWriteStart + w->Session.BlockWriteLength);
+        w->Session.SettingsBlock + w->Session.Layout.BlockWriteStart + w->Session.Layout.BlockWriteLength);
   }
 };
 

@@ -49,7 +49,7 @@ class PagesWindow : public PersonaWindowTest<> {
     w->Session.ControllerName = p.controller();
     w->Session.HardwareVersion = p.hardware();
     w->Session.FirmwareVersion = p.firmware();
-    w->Session.SetBlockLayout(p.layout());
+    w->Session.Layout = p.layout();
     std::fill(std::begin(w->Session.SettingsBlock), std::end(w->Session.SettingsBlock), 0);
     const auto& block = p.block(0);
     std::copy(block.begin(), block.end(), std::begin(w->Session.SettingsBlock));

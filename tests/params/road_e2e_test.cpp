@@ -122,7 +122,7 @@ class RoadTest : public PersonaWindowTest<ObservedPersona> {
     for (int i = 0; i < supported; ++i) {
       SCOPED_TRACE("item " + std::to_string(i));
       const int m = EffectiveMode(w->Session.ItemDefs[i].mode);
-      const int value = block[static_cast<size_t>(w->Session.BlockValues + i)];
+      const int value = block[static_cast<size_t>(w->Session.Layout.BlockValues + i)];
       if (auto* cb = combo(i)) {
         const bool large = f == DeviceFamily::FamilyCarLarge || f == DeviceFamily::FamilyV4;
         const int shown = (large && m <= kModeCustomTenths) ? value - minOf(i) : value;
@@ -139,7 +139,7 @@ class RoadTest : public PersonaWindowTest<ObservedPersona> {
       // The first 256-byte curve of the large car layout, in its hex box.
       if (f == DeviceFamily::FamilyCarLarge && i == firstCurve256()) {
         EXPECT_EQ(widget<QLineEdit>(QStringLiteral("eItem%1").arg(i))->text(),
-                  BytesToHex(block.data() + w->Session.BlockValues + 32, 256));
+                  BytesToHex(block.data() + w->Session.Layout.BlockValues + 32, 256));
         ++checked;
       }
     }
@@ -157,8 +157,8 @@ class RoadTest : public PersonaWindowTest<ObservedPersona> {
   std::vector<uint8_t> collected() {
     w->CollectDeviceSettings();
     return std::vector<uint8_t>(
-        w->Session.SettingsBlock + w->Session.BlockWriteStart,
-        w->Session.SettingsBlock + w->Session.BlockWriteStart + w->Session.BlockWriteLength);
+        w->Session.SettingsBlock + w->Session.Layout.BlockWriteStart,
+        w->Session.SettingsBlock + w->Session.Layout.BlockWriteStart + w->Session.Layout.BlockWriteLength);
   }
   std::vector<uint8_t> writtenPart(const std::vector<uint8_t>& block) const {
     const BlockLayout l = persona->layout();

@@ -55,8 +55,8 @@ class ExportWindowTest : public PersonaWindowTest<RestoringPersona> {
   std::vector<uint8_t> collected() {
     w->CollectDeviceSettings();
     return std::vector<uint8_t>(
-        w->Session.SettingsBlock + w->Session.BlockWriteStart,
-        w->Session.SettingsBlock + w->Session.BlockWriteStart + w->Session.BlockWriteLength);
+        w->Session.SettingsBlock + w->Session.Layout.BlockWriteStart,
+        w->Session.SettingsBlock + w->Session.Layout.BlockWriteStart + w->Session.Layout.BlockWriteLength);
   }
   // Moves every enabled item away from what it shows.
   int changeEverything() {
