@@ -37,10 +37,9 @@ struct DeviceValues {
 
 DeviceValues DeviceValuesOf(const TfrmInterface& w) {
   DeviceValues d;
-  const ShowPlan plan =
-      PlanShowSettings(w.Session.SettingsBlock, sizeof(w.Session.SettingsBlock),
-                       FamilyOf(w.Session.ControllerName, w.Session.HardwareVersion), w.Session.Layout,
-                       w.Session.ControllerName, w.Session.CurrentProfile());
+  const ShowPlan plan = PlanShowSettings(w.Session.SettingsBlock, sizeof(w.Session.SettingsBlock),
+                                         FamilyOf(w.Session.ControllerName, w.Session.HardwareVersion),
+                                         w.Session.Layout, w.Session.ControllerName, w.Session.Profile);
   for (const ItemShow& s : plan.items) {
     if (s.combo) d.entries[s.index] = s.combo->current;
     if (s.spin) d.numbers[s.index] = s.spin->value;
@@ -104,13 +103,13 @@ ExportSnapshot TfrmInterface::SnapshotItems() const {
   s.controller = Session.ControllerName;
   s.hardware = Session.HardwareVersion;
   s.firmware = Session.FirmwareVersion;
-  s.siteEnabled = Session.SiteEnabled;
-  if (Session.SiteEnabled) {
+  s.siteEnabled = Session.Profile.siteEnabled;
+  if (Session.Profile.siteEnabled) {
     if (const QComboBox* mode = PageItems.modeCombo()) s.modeText = mode->currentText();
     if (const QLineEdit* name = PageItems.nameBox()) s.name = name->text();
   }
   const DeviceValues device = DeviceValuesOf(*this);
-  const PagePlan plan = PlanPages(Session.CurrentProfile(), ChineseChosen());
+  const PagePlan plan = PlanPages(Session.Profile, ChineseChosen());
   for (const PlannedPage& page : plan.pages)
     for (const PlannedItem& planned : page.items)
       if (auto it = SnapshotItem(*this, planned, device)) s.items.push_back(std::move(*it));
@@ -120,11 +119,11 @@ ExportSnapshot TfrmInterface::SnapshotItems() const {
 void TfrmInterface::Export1Click() {
   // The file dialog waits: a device reset meanwhile leaves nothing to export.
   HandlerScope scope(*this);
-  if (Session.TabCount < 1) return;
+  if (Session.Profile.tabCount < 1) return;
   QString path =
       Prompter().saveFileName(this, QString(), QString(), QStringLiteral("TXT Config File (*.txt)"));
   if (path.isEmpty()) return;
-  if (scope.interrupted() || Session.TabCount < 1) {
+  if (scope.interrupted() || Session.Profile.tabCount < 1) {
     qInfo("export: the device changed while the file was chosen; nothing saved");
     return;
   }
@@ -185,7 +184,7 @@ void TfrmInterface::Import1Click() {
   // A value the file holds as the export writes it now is left alone, mark
   // and all: an unchanged kept value keeps the device's bytes. Any other
   // value is the user's choice and takes the mark away.
-  if (Session.SiteEnabled)
+  if (Session.Profile.siteEnabled)
     if (QLineEdit* box = PageItems.nameBox())
       if (std::optional<QString> name = PlanNameImport(file, section, box->text())) {
         const DeviceFamily family = FamilyOf(Session.ControllerName, Session.HardwareVersion);
@@ -209,7 +208,7 @@ void TfrmInterface::Import1Click() {
       }
   QStringList refused;
   const DeviceValues device = DeviceValuesOf(*this);
-  const PagePlan pages = PlanPages(Session.CurrentProfile(), ChineseChosen());
+  const PagePlan pages = PlanPages(Session.Profile, ChineseChosen());
   for (const PlannedPage& page : pages.pages)
     for (const PlannedItem& planned : page.items) {
       // Each item as it stands now: the rule of an earlier item may have
