@@ -612,4 +612,32 @@ TEST_F(RoadTest, UnreadableLinkRuleIsShownAndThePagesStillBuild) {
   EXPECT_EQ(prompts.count("message"), messages + 1);
 }
 
+// Items that select one another in a long chain: the pages build and a
+// selection runs down the whole chain through the real combos, each item
+// once (running an item again at every link of the chain never ended).
+TEST_F(RoadTest, LongChainOfSelectionRulesRunsThroughTheCombos) {
+  constexpr int kItems = 30;
+  QByteArray profile =
+      "[CHAIN X1]\r\nname=Chain\r\ndemo=1\r\ntab=1\r\nitem=" + QByteArray::number(kItems) + "\r\ntab1_group=";
+  for (int k = 0; k < kItems; ++k) profile += (k ? "," : "") + QByteArray::number(k);
+  profile += "\r\ntab1_ename=Page\r\n";
+  for (int k = 0; k < kItems; ++k) {
+    const QByteArray key = "item" + QByteArray::number(k + 1);
+    profile += key + "_ename=I" + QByteArray::number(k) + "\r\n" + key + "_mode=0\r\n" + key +
+               "_evalue=a|b(*)\r\n" + key + "_cvalue=a|b(*)\r\n";
+    if (k + 1 < kItems) profile += key + "_link=0,2," + QByteArray::number(k + 1) + ",0\r\n";
+  }
+  makeWindow(profile);
+  QAction* entry = nullptr;
+  for (QAction* a : w->Version1->actions())
+    if (a->property("Hint").toString() == "CHAIN X1") entry = a;
+  ASSERT_TRUE(entry);
+  entry->trigger();
+  ASSERT_TRUE(combo(kItems - 1));
+  EXPECT_EQ(combo(kItems - 1)->currentIndex(), 1);
+  combo(0)->setCurrentIndex(0);
+  for (int k = 0; k < kItems; ++k) EXPECT_EQ(combo(k)->currentIndex(), 0) << k;
+  EXPECT_EQ(prompts.count("message"), 0);
+}
+
 }  // namespace
