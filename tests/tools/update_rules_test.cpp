@@ -7,11 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <limits>
 #include <stdexcept>
 
 #include "UpdateFixtures.h"
 #include "sim/ParamDbBuilder.h"
 #include "tools/UpdateFlow.h"
+#include "tools/UpdateHttp.h"
 #include "tools/UpdateRules.h"
 #include "tools/UpdateSignature.h"
 #include "tools/UpdateStaging.h"
@@ -144,6 +146,34 @@ TEST(DownloadNames, OneDigestPerAddress) {
     SCOPED_TRACE(r.what);
     EXPECT_EQ(OfferDigests(r.sha, r.urls), r.digests);
   }
+}
+
+// A download's deadline leaves a steady slow line (down to 4 KiB/s, about
+// 32 kbit/s) time to finish; only the silence time-out ends a dead one.
+TEST(DownloadDeadline, GrowsWithTheSizeAtTheSlowestRateTaken) {
+  struct Row {
+    const char* what;
+    qint64 bytes;
+    qint64 floorMs;
+    qint64 deadlineMs;
+  } rows[] = {
+      {"nothing", 0, 30000, 30000},
+      {"no size", -5, 30000, 30000},
+      {"one byte rounds up", 1, 30000, 30001},
+      {"one second's worth", 4096, 30000, 31000},
+      {"a megabyte", 1 << 20, 30000, 30000 + 256000},
+      {"a 20 MiB package", qint64(20) << 20, 30000, 30000 + 5120000},
+      {"the floor a test sets", 4096 + 1, 1500, 1500 + 1000 + 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(UpdateHttp::DownloadDeadlineMs(r.bytes, r.floorMs), r.deadlineMs);
+  }
+  // A line at 40 kbit/s brings a megabyte in before the deadline.
+  EXPECT_GT(UpdateHttp::DownloadDeadlineMs(1 << 20, UpdateHttp::kDownloadFloorMs),
+            (qint64(1) << 20) * 1000 / 5000);
+  // The largest size a server may announce does not overflow.
+  EXPECT_GT(UpdateHttp::DownloadDeadlineMs(std::numeric_limits<qint64>::max(), 30000), 30000);
 }
 
 TEST(InstalledCaption, EnglishRearrangesTheDateWithoutTheHint) {

@@ -644,13 +644,15 @@ TEST_F(UpdateWindowTest, FailedDatabaseDownloadsChangeNothing) {
          return Bodies{goodZip};
        },
        "/a.zip"},
-      // Sends a byte now and then, never silent for long: the deadline ends it.
+      // Sends a byte now and then, never silent for long: the deadline ends
+      // it. Small, as the deadline grows with the size.
       {"package trickles",
        [&](LocalHttpServer& s, const TestSigner& k) {
-         put(s, k, "/a.zip", goodZip);
-         s.route("/a.zip").trickleBytes = 16;
+         const QByteArray z = MakeZip({{"version_control.xml", VersionXml("V4.0.4", "2024-06-01")}});
+         put(s, k, "/a.zip", z);
+         s.route("/a.zip").trickleBytes = 8;
          s.route("/a.zip").trickleMs = 100;
-         return Bodies{goodZip};
+         return Bodies{z};
        },
        "/a.zip"},
   };
@@ -831,7 +833,7 @@ TEST_F(UpdateWindowTest, TricklingTransfersEndByDeadlineOrClose) {
     const char* error;
   } rows[] = {
       {"small transfer", false, false, "not done within 800 ms"},
-      {"download", true, false, "not done within 1200 ms"},
+      {"download", true, false, "not done within %1 ms"},
       {"small transfer while closing", false, true, "cancelled"},
       {"download while closing", true, true, "cancelled"},
   };
@@ -845,7 +847,9 @@ TEST_F(UpdateWindowTest, TricklingTransfersEndByDeadlineOrClose) {
     const update::HttpResult got =
         r.download ? http.download(url, dir.filePath("slow"), 4000, nullptr) : http.get(url);
     EXPECT_FALSE(got.ok);
-    EXPECT_EQ(got.error, QString::fromUtf8(r.error));
+    // The download's deadline grows with its size.
+    EXPECT_EQ(got.error.toStdString(),
+              QString::fromUtf8(r.error).arg(update::UpdateHttp::DownloadDeadlineMs(4000)).toStdString());
   }
   update::UpdateHttp::SetDeadlinesForTests(0, 0);
 }
