@@ -260,15 +260,6 @@ QString Staging::downloadPath(const QString& name) const {
   return path;
 }
 
-QString Staging::stageFile(const QString& path, const QString& name) {
-  if (!AllowedPackageName(name)) return QStringLiteral("%1 is not a file an update may install").arg(name);
-  if (staged_.contains(name)) return QStringLiteral("%1 is in the update twice").arg(name);
-  QString why;
-  if (!RenamePath(path, QDir(newDir()).filePath(name), &why)) return why;
-  staged_ << name;
-  return QString();
-}
-
 QString Staging::unpack(const QString& zipPath, const ZipLimits& limits) {
   if (!isValid()) return QStringLiteral("no staging folder");
   int err = 0;

@@ -55,8 +55,6 @@ class Staging {
   // refuses the whole package, and so does one that holds no file an
   // update installs. Returns "" or the reason.
   QString unpack(const QString& zipPath, const ZipLimits& limits = ZipLimits());
-  // Stages one file as it is under name (an allowed name is expected).
-  QString stageFile(const QString& path, const QString& name);
   // Checks every staged database and the staged version file, which must
   // be there, carry both versions the program reads, and name
   // offeredDatabaseVersion as the database version (when not empty).
