@@ -243,6 +243,66 @@ TEST(Staging, UnpacksAllowedNamesChecksAndRenamesIntoPlace) {
             (QStringList{"lang.ini", "pkg_settings.db3", "pkg_version_control.ini", "version_control.xml"}));
 }
 
+// An offer of a base package and a patch: a file of both is taken from the
+// later one, and the version check reads the version file that is
+// installed.
+TEST(Staging, TheLaterPackageOfAnOfferWins) {
+  const QByteArray baseDb = GoodDatabase("2024-05-01"), patchDb = GoodDatabase("2024-06-01");
+  const QByteArray baseXml = VersionXml("V4.0.4", "2024-05-01"),
+                   patchXml = VersionXml("V4.0.4", "2024-06-01");
+  struct Row {
+    const char* what;
+    std::vector<std::vector<ZipEntry>> packages;
+    const char* reason;  // "" = installed
+    QMap<QString, QByteArray> installed;
+  } rows[] = {
+      {"base and patch, each with its version file",
+       {{{"a_settings.db3", baseDb}, {"a_version_control.ini", "[base]\n"}, {"version_control.xml", baseXml}},
+        {{"a_version_control.ini", "[patch]\n"}, {"version_control.xml", patchXml}}},
+       "",
+       {{"a_settings.db3", baseDb},
+        {"a_version_control.ini", "[patch]\n"},
+        {"version_control.xml", patchXml}}},
+      {"the patch replaces the database too",
+       {{{"a_settings.db3", baseDb}, {"version_control.xml", baseXml}},
+        {{"a_settings.db3", patchDb}, {"version_control.xml", patchXml}}},
+       "",
+       {{"a_settings.db3", patchDb}, {"version_control.xml", patchXml}}},
+      // The base's version file names what is offered, the patch's does not.
+      {"the later version file is the one checked",
+       {{{"a_settings.db3", baseDb}, {"version_control.xml", patchXml}}, {{"version_control.xml", baseXml}}},
+       "not the 2024-06-01 offered",
+       {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    QTemporaryDir data;
+    ASSERT_TRUE(WriteFile(data.filePath("a_settings.db3"), "installed database"));
+    const auto before = SnapshotTree(data.path());
+    QString why;
+    {
+      Staging staging(data.path());
+      for (const auto& entries : r.packages) {
+        const QString zipPath = staging.downloadPath("_dbupdate.zip");
+        ASSERT_TRUE(WriteFile(zipPath, MakeZip(entries)));
+        if (!(why = staging.unpack(zipPath)).isEmpty()) break;
+      }
+      if (why.isEmpty()) why = staging.check("2024-06-01");
+      if (why.isEmpty()) {
+        EXPECT_EQ(staging.stagedNames().size(), r.installed.size());
+        why = staging.commit();
+      }
+    }
+    if (!*r.reason) {
+      EXPECT_EQ(why.toStdString(), "");
+      EXPECT_EQ(SnapshotTree(data.path()), r.installed);
+    } else {
+      EXPECT_TRUE(why.contains(QLatin1String(r.reason))) << why.toStdString();
+      EXPECT_EQ(SnapshotTree(data.path()), before);
+    }
+  }
+}
+
 // Each hostile or broken package is refused as a whole and the data folder
 // keeps every byte.
 TEST(Staging, HostileOrBrokenPackagesChangeNothing) {
