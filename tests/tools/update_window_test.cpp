@@ -185,8 +185,8 @@ TEST_F(UpdateWindowTest, VersionDecisionTable) {
     prompts.calls.clear();
     shown.clear();
     server.requests.clear();
-    publishVersions(
-        VersionXml(r.latest, "2024-05-20", server.url("/setup.run"), {}, server.url("/notes.txt")));
+    publishVersions(VersionXml(r.latest, "2024-05-20", server.url("/setup.run"), {}, server.url("/notes.txt"),
+                               Sha256Hex("#!/bin/sh\n")));
     server.serve("/notes.txt", "Fixes.\n修正。");
     server.serve("/setup.run", "#!/bin/sh\n");
     if (r.fault == NotFound) server.remove(kVersionPath);
@@ -241,7 +241,8 @@ TEST_F(UpdateWindowTest, DatabaseCheckOffersOnlyItsOwnAddress) {
   EXPECT_EQ(w->Updates->latest(UpdateFlow::Check::Database).downloads, "");
 
   // With two addresses: HEAD of each, the bar's maximum is their sum.
-  publishVersions(VersionXml("V4.0.4", "2024-06-01", {}, server.url("/a.zip") + "|" + server.url("/b.zip")));
+  publishVersions(VersionXml("V4.0.4", "2024-06-01", {}, server.url("/a.zip") + "|" + server.url("/b.zip"),
+                             {}, {}, Sha256Hex(QByteArray(100, 'a')) + "|" + Sha256Hex(QByteArray(23, 'b'))));
   server.serve("/a.zip", QByteArray(100, 'a'));
   server.serve("/b.zip", QByteArray(23, 'b'));
   server.requests.clear();
@@ -281,6 +282,47 @@ TEST_F(UpdateWindowTest, DatabaseCheckOffersOnlyItsOwnAddress) {
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[2].label, text("DBUpdateAlready"));
   EXPECT_EQ(w->Updates->databaseDialog(), nullptr);
+}
+
+// An offer that does not name one digest per address could never install:
+// it shows with its download off and says why; nothing is fetched for it.
+TEST_F(UpdateWindowTest, OfferWithoutADigestPerAddressSaysWhyItIsNotDownloaded) {
+  const QByteArray a(100, 'a'), b(23, 'b');
+  struct Row {
+    const char* what;
+    bool database;
+    QString sha;
+    bool offered;
+  } rows[] = {
+      {"program, no digest", false, "", false},
+      {"program, not a digest", false, "not-hex", false},
+      {"database, no digests", true, "", false},
+      {"database, one digest for two addresses", true, Sha256Hex(a), false},
+      {"database, a digest per address", true, Sha256Hex(a) + "|" + Sha256Hex(b), true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    open();
+    ASSERT_FALSE(text("update_nodigest").isEmpty());
+    shown.clear();
+    server.serve("/setup.run", a);
+    server.serve("/a.zip", a);
+    server.serve("/b.zip", b);
+    if (r.database)
+      publishVersions(VersionXml("V4.0.4", "2024-06-01", {},
+                                 server.url("/a.zip") + "|" + server.url("/b.zip"), {}, {}, r.sha));
+    else
+      publishVersions(VersionXml("V4.0.5", "2024-05-20", server.url("/setup.run"), {}, {}, r.sha));
+    answerDialog(CancelIt);
+    if (r.database)
+      w->DBUpdateClick(w->DBUpdate);
+    else
+      w->Update1Click(w->Update1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].installEnabled, r.offered);
+    EXPECT_EQ(shown[0].label.contains(text("update_nodigest")), !r.offered) << shown[0].label.toStdString();
+    EXPECT_EQ(server.count("GET /setup.run") + server.count("GET /a.zip"), 0);
+  }
 }
 
 TEST_F(UpdateWindowTest, NoServerOrNoKeyMeansNoNetwork) {
