@@ -80,7 +80,16 @@ void UpdateFlow::run(Check check, bool silent) {
   }
   FlagGuard running(running_, true);
   const QString server = env_.common(QStringLiteral("update_server"), QString());
-  if (server.trimmed().isEmpty()) return;  // no server set: no check at all
+  if (server.trimmed().isEmpty()) {
+    // No check at all; a menu click is told why rather than left without
+    // an answer.
+    const QString why =
+        text("update_noserver",
+             "No update server is set (update_server in lang.ini), so there is nothing to check.");
+    qInfo("update: %s", qUtf8Printable(why));
+    if (!silent) emit report(why, 1);
+    return;
+  }
   const QByteArray key = update::UpdatePublicKey();
   if (key.isEmpty()) {
     const QString why = text("update_nokey", "This build carries no update signing key; updates are off.");

@@ -325,14 +325,21 @@ TEST_F(UpdateWindowTest, OfferWithoutADigestPerAddressSaysWhyItIsNotDownloaded) 
   }
 }
 
+// Without a server or a key nothing goes on the network; a menu click says
+// why, the silent check at start-up says nothing.
 TEST_F(UpdateWindowTest, NoServerOrNoKeyMeansNoNetwork) {
   open();
   publishVersions(VersionXml("V4.0.5", "2024-06-01", server.url("/setup.run")));
   w->LangIni->writeString("common", "update_server", "");
+  w->Update1Click(w.get());
+  w->DBUpdateClick(w.get());
+  EXPECT_EQ(prompts.calls.size(), 0u);
   w->Update1Click(w->Update1);
   w->DBUpdateClick(w->DBUpdate);
   EXPECT_TRUE(server.requests.isEmpty());
-  EXPECT_EQ(prompts.calls.size(), 0u);
+  ASSERT_FALSE(text("update_noserver").isEmpty());
+  ASSERT_EQ(prompts.calls.size(), 2u);
+  for (const auto& call : prompts.calls) EXPECT_EQ(call.text, text("update_noserver"));
   EXPECT_EQ(w->eMessage->toPlainText(), "");
 
   // A build without a key: the menu check says why, the silent one not.
