@@ -952,19 +952,28 @@ TEST_F(UpdateWindowTest, HistoryOpensTheSitePageOrTheLocalOne) {
     bool siteUp;
     const char* page;  // engHistory / chsHistory
     QString opened;    // "" = nothing
+    bool browser = true;
+    bool siteSet = true;
   } rows[] = {
       {"up, English", true, true, "http://example.invalid/history-en", "http://example.invalid/history-en"},
       {"up, Chinese", false, true, "http://example.invalid/history-cn", "http://example.invalid/history-cn"},
       {"up, no page set", true, true, "", ""},
       {"down, English", true, false, "http://example.invalid/x", "local:history/index_en.html"},
       {"down, Chinese", false, false, "http://example.invalid/x", "local:history/index_cn.html"},
+      {"no site set", true, false, "http://example.invalid/x", "local:history/index_en.html", true, false},
+      // Nothing on the desktop opens it: said, not left silent.
+      {"up, no browser", true, true, "http://example.invalid/history-en", "http://example.invalid/history-en",
+       false},
+      {"no site set, no browser", false, false, "", "local:history/index_cn.html", false, false},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     open();
     prompts.opened.clear();
+    prompts.calls.clear();
+    prompts.externalOpens = r.browser;
     (r.english ? w->English1 : w->Chinese1)->trigger();
-    w->LangIni->writeString("common", "history_site", server.base());
+    w->LangIni->writeString("common", "history_site", r.siteSet ? server.base() : QString());
     w->LangIni->writeString("common", r.english ? "engHistory" : "chsHistory", QString::fromUtf8(r.page));
     if (r.siteUp)
       server.serve("/article.php?id=162", "<html></html>");
@@ -979,7 +988,17 @@ TEST_F(UpdateWindowTest, HistoryOpensTheSitePageOrTheLocalOne) {
     QString expect = r.opened;
     if (expect.startsWith("local:")) expect = QUrl::fromLocalFile(dir.filePath(expect.mid(6))).toString();
     EXPECT_EQ(prompts.opened[0].toString(), expect);
+    if (r.browser) {
+      EXPECT_EQ(prompts.calls.size(), 0u);
+    } else {
+      ASSERT_FALSE(text("history_no_browser").isEmpty());
+      ASSERT_EQ(prompts.calls.size(), 1u);
+      EXPECT_TRUE(prompts.calls[0].text.startsWith(text("history_no_browser")))
+          << prompts.calls[0].text.toStdString();
+      EXPECT_TRUE(prompts.calls[0].text.contains(r.opened.startsWith("local:") ? r.opened.mid(6) : r.opened));
+    }
   }
+  prompts.externalOpens = true;
   // The shipped local pages are there.
   EXPECT_TRUE(QFile::exists(QStringLiteral(ESCDESK_DATA_DIR "/history/index_en.html")));
   EXPECT_TRUE(QFile::exists(QStringLiteral(ESCDESK_DATA_DIR "/history/index_cn.html")));
