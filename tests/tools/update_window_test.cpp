@@ -791,13 +791,21 @@ TEST_F(UpdateWindowTest, ProgramUpdateStartsOnlyAVerifiedInstaller) {
 
 // The checks at the first activation: a cancelled offer lets the start-up
 // go on to the database check and the adapter search; a started set-up
-// program closes the window and ends it there.
+// program, or a termination signal during either offer, closes the window
+// and ends the start-up there.
 TEST_F(UpdateWindowTest, StartedSetupProgramEndsTheStartUp) {
   const QByteArray installer = "#!/bin/sh\nexit 0\n";
+  enum Act { Cancel, Install, Signal };
   struct Row {
     const char* what;
-    bool install;
-  } rows[] = {{"offer cancelled", false}, {"set-up started", true}};
+    Act program, database;
+    unsigned offers;
+  } rows[] = {
+      {"offer cancelled", Cancel, Cancel, 2},
+      {"set-up started", Install, Cancel, 1},
+      {"signal during the program offer", Signal, Cancel, 1},
+      {"signal during the database offer", Cancel, Signal, 2},
+  };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     open();
@@ -817,18 +825,27 @@ TEST_F(UpdateWindowTest, StartedSetupProgramEndsTheStartUp) {
     w->DeviceList.reset();
     w->AutoUpdate = true;
     server.requests.clear();
-    if (r.install)
-      answerDialog([&](TfrmUpdate* u) { return installIt(u); });
-    else
-      answerDialog(CancelIt);
-    answerDialog(CancelIt);  // the database offer, should it come
-    w->FormActivate();
-    EXPECT_EQ(flags.started, r.install);
-    EXPECT_EQ(w->isVisible(), !r.install);
-    EXPECT_EQ(shown.size(), r.install ? 1u : 2u);
-    EXPECT_EQ(server.count(QString("GET ") + kVersionPath), r.install ? 1 : 2);
-    EXPECT_EQ(server.count("HEAD /db.zip"), r.install ? 0 : 1);
-    EXPECT_EQ(w->DeviceList == nullptr, r.install);
+    for (Act act : {r.program, r.database})
+      answerDialog([&, act](TfrmUpdate* u) {
+        if (act == Install) return installIt(u);
+        if (act == Cancel) return CancelIt(u);
+        QTimer::singleShot(0, w.get(), [this] { CloseForSignal(w.get()); });
+        return u->exec();
+      });
+    // From the event loop, as the first activation runs.
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+      w->FormActivate();
+      loop.quit();
+    });
+    loop.exec();
+    const bool goesOn = r.program == Cancel && r.database == Cancel;
+    EXPECT_EQ(flags.started, r.program == Install);
+    EXPECT_EQ(shown.size(), r.offers);
+    EXPECT_EQ(server.count(QString("GET ") + kVersionPath), int(r.offers));
+    EXPECT_EQ(server.count("HEAD /db.zip"), r.offers > 1 ? 1 : 0);
+    EXPECT_EQ(w->DeviceList != nullptr, goesOn);
+    EXPECT_TRUE(WaitFor([&] { return w->isVisible() == goesOn; }, 5000));
     prompts.dialogs.clear();
   }
 }
