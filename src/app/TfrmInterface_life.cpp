@@ -226,6 +226,9 @@ void TfrmInterface::FormActivate() {
     // program; nothing more may start then.
     if (!isVisible() || ClosePending) return;
     DBUpdateClick(this);
+    // A termination signal during the database check closes the window:
+    // no adapter is searched for then.
+    if (!isVisible() || ClosePending) return;
   }
   if (!DeviceList) {
     DeviceList = std::make_unique<std::vector<HidDeviceInfo>>();
