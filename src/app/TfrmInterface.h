@@ -413,6 +413,13 @@ class TfrmInterface : public QMainWindow {
   int AdapterInLengths[kAdapterSlots] = {};
   int AdapterOutLengths[kAdapterSlots] = {};
   TfrmHid* HidForm = nullptr;
+  // Set while the chooser asks: arrivals and removals then change its lines
+  // instead of starting another pass over the adapters.
+  bool ChooserOpen = false;
+  // Enumerates into the slots and DevListBox; the number listed.
+  int ListAdapters();
+  // Asks which listed adapter to take; its path, empty when it has gone.
+  std::string ChooseAdapter();
   // Frame layer and block transfer (TfrmInterface_link.cpp): thin forwards
   // to the link over the session.
   Link& WindowLink();
