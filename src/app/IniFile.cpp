@@ -904,6 +904,10 @@ bool IniFile::save(QString* error) {
 QByteArray IniFile::withEntries(const QByteArray& text, const std::vector<IniEntry>& entries) {
   IniFile file;
   const qsizetype start = text.startsWith(kBom) ? 3 : 0;
+  // A mark right after the first is a character of the first line: were the
+  // first dropped, the second would be read as the file's mark next time,
+  // and the first line would change. Then both stay.
+  const qsizetype kept = text.mid(start, 3) == kBom ? 0 : start;
   file.buffer_ = text;
   file.parse(start);
   const char* d = text.constData();
@@ -916,6 +920,10 @@ QByteArray IniFile::withEntries(const QByteArray& text, const std::vector<IniEnt
   struct Edit {
     qsizetype at = 0, length = 0;
     QByteArray bytes;
+    // Lines added rather than a value replaced. An empty value at the end
+    // of a file without a line end is replaced where the lines after it are
+    // added: the value goes first, and the lines are not joined to it.
+    bool lines = false;
   };
   std::vector<Edit> edits;
   std::vector<std::pair<QString, QByteArray>> added;  // new sections and their lines
@@ -941,7 +949,7 @@ QByteArray IniFile::withEntries(const QByteArray& text, const std::vector<IniEnt
     const Index& index = file.indexOf(sec);
     const Hit hit = file.findIn(index, key);
     if (hit.found) {
-      edits.push_back({hit.off, hit.len, value});
+      edits.push_back({hit.off, hit.len, value, false});
       continue;
     }
     // After the section's last line, before the blank lines and comments
@@ -955,17 +963,19 @@ QByteArray IniFile::withEntries(const QByteArray& text, const std::vector<IniEnt
       if (at < n && d[at] == '\n' && d[at - 1] != '\n') ++at;
     }
     auto same =
-        std::find_if(edits.begin(), edits.end(), [&](const Edit& e) { return e.at == at && e.length == 0; });
+        std::find_if(edits.begin(), edits.end(), [&](const Edit& e) { return e.lines && e.at == at; });
     if (same != edits.end()) {
       same->bytes += line;
     } else {
-      edits.push_back({at, 0, endsLine(at) ? line : eol + line});
+      edits.push_back({at, 0, endsLine(at) ? line : eol + line, true});
     }
   }
-  std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at < b.at; });
+  std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+    return a.at != b.at ? a.at < b.at : !a.lines && b.lines;
+  });
   QByteArray out;
   out.reserve(n + 256);
-  qsizetype pos = start;
+  qsizetype pos = kept;
   for (const Edit& e : edits) {
     out.append(d + pos, e.at - pos);
     out += e.bytes;

@@ -109,8 +109,9 @@ class IniFile {
   // text (a file's bytes, UTF-8) with each entry written as the ini rules
   // write it: the value of the first entry with that key in the first
   // section of that name is replaced where it stands; a missing key is
-  // added after the section's last line, a missing section at the end.
-  // Every other byte stays, except a leading BOM, which is dropped.
+  // added on a line of its own after the section's last line, a missing
+  // section at the end. Every other byte stays, except a leading BOM, which
+  // is dropped unless a second one follows it.
   static QByteArray withEntries(const QByteArray& text, const std::vector<IniEntry>& entries);
   // The first section of that name as the file holds it: its header and
   // the lines that follow it up to the next header, comments included.

@@ -360,6 +360,23 @@ TEST(IniFileSave, WritesOnlyTheChangedKeysIntoTheFileAsItIsNow) {
        {{"lang", "0"}, {"cacl1", "2300"}},
        "<none>",
        "[common]\r\nlang=0\r\ncacl1=2300\r\n\r\n"},
+      {"a new key after a last line that is an empty value without a line end",
+       "[common]\r\ncacl19=1\r\n",
+       {{"cacl19", "87975"}, {"cacl18", "21993.75"}},
+       "[common]\r\ncacl19=",
+       "[common]\r\ncacl19=87975\r\ncacl18=21993.75\r\n"},
+      {"the same, the new key written first",
+       "[common]\r\ncacl19=1\r\n",
+       {{"cacl18", "21993.75"}, {"cacl19", "87975"}},
+       "[common]\r\ncacl19=",
+       "[common]\r\ncacl19=87975\r\ncacl18=21993.75\r\n"},
+      // The second mark is a character of the first line, which so is no
+      // header: taking the first away would make the second the file's mark.
+      {"two byte-order marks stay",
+       "",
+       {{"lang", "0"}},
+       kBom + kBom + "[common]\r\nlang=1\r\n",
+       kBom + kBom + "[common]\r\nlang=1\r\n\r\n[common]\r\nlang=0\r\n\r\n"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
