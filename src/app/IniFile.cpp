@@ -365,6 +365,7 @@ IniFile::IniFile(const QString& path) : path_(path) {
   buffer_ = bytes;
   parse(start);
   source_ = Source::Read;
+  onDisk_ = true;
 }
 
 bool ReadWholeRegularFile(const QString& path, QByteArray* bytes, QString* problem, bool* missing,
@@ -856,6 +857,7 @@ QByteArray IniFile::serialize() const {
 }
 
 bool IniFile::save(QString* error) {
+  removedAtSave_ = false;
   if (path_.isEmpty()) {
     SetError(error, QStringLiteral("the ini file has no path"));
     return false;
@@ -890,10 +892,20 @@ bool IniFile::save(QString* error) {
                         QStringLiteral("), so it is left as it was"));
     return false;
   }
+  if (missing && onDisk_) {
+    // Made anew it would hold only these keys, and the next start would take
+    // it for the user's whole file: no texts, no profiles. Left missing, the
+    // next start puts the shipped one in its place.
+    removedAtSave_ = true;
+    SetError(error,
+             shown + QStringLiteral(" was removed, so it is not made anew with only the changed keys"));
+    return false;
+  }
   const QByteArray merged = withEntries(disk, entries);
   if (merged != disk || missing) {
     if (!SaveFileAtomically(path_, merged, error)) return false;
   }
+  onDisk_ = true;
   for (Written& w : written_) {
     w.before = readString(w.section, w.key, QString());
     w.had = true;

@@ -100,8 +100,13 @@ class IniFile {
   // meanwhile stays, byte for byte. The result, without a BOM, goes through
   // a temporary file renamed into place. Returns false with *error set, and
   // leaves the file as it is, when the object was not read whole or the file
-  // on disk no longer reads (not a regular file, unreadable, not UTF-8).
+  // on disk no longer reads (not a regular file, unreadable, not UTF-8). A
+  // file that was missing when opened is made by the first save; one that
+  // was there and has been removed since is not made again, as a file of the
+  // changed keys alone would pass for the whole file at the next start.
   bool save(QString* error = nullptr);
+  // Whether the last save() wrote nothing because the file had been removed.
+  bool lastSaveFoundItRemoved() const { return removedAtSave_; }
   // Writes the whole object to path in the save format without a BOM.
   bool saveAs(const QString& path, QString* error = nullptr) const;
   const QString& path() const { return path_; }
@@ -212,6 +217,9 @@ class IniFile {
 
   QString path_;
   Source source_ = Source::Bytes;
+  // The file was there when opened, or a save has made it since.
+  bool onDisk_ = false;
+  bool removedAtSave_ = false;
   QString problem_;
   IniLookupLog* log_ = nullptr;
   QByteArray buffer_;

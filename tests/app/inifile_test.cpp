@@ -305,6 +305,13 @@ TEST(IniFile, MissingFileReadsEmptyAndFirstSaveCreatesIt) {
   ini.writeString("common", "cacl1", "2300");
   ASSERT_TRUE(ini.save());
   EXPECT_EQ(ReadAll(path), QByteArray("[common]\r\nlang=1\r\ncacl1=2300\r\n\r\n"));
+  // Once made, it is the file like any other: removed before a later save,
+  // it is not made again.
+  QFile::remove(path);
+  ini.writeString("common", "cacl1", "2400");
+  EXPECT_FALSE(ini.save());
+  EXPECT_TRUE(ini.lastSaveFoundItRemoved());
+  EXPECT_FALSE(QFileInfo::exists(path));
 
   IniFile pathless;
   QString error;
@@ -355,11 +362,11 @@ TEST(IniFileSave, WritesOnlyTheChangedKeysIntoTheFileAsItIsNow) {
        "[common]\r\nlang=0\r\n"},
       {"a header without a line end", "", {{"lang", "0"}}, "[common]", "[common]\r\nlang=0\r\n"},
       {"an empty section", "", {{"lang", "0"}}, "[common]\r\n[x]\r\n", "[common]\r\nlang=0\r\n[x]\r\n"},
-      {"removed meanwhile: made anew with the changed keys",
+      {"removed meanwhile: not made anew as a file of the changed keys alone",
        "[common]\r\nlang=1\r\n",
        {{"lang", "0"}, {"cacl1", "2300"}},
        "<none>",
-       "[common]\r\nlang=0\r\ncacl1=2300\r\n\r\n"},
+       "<none>"},
       {"a new key after a last line that is an empty value without a line end",
        "[common]\r\ncacl19=1\r\n",
        {{"cacl19", "87975"}, {"cacl18", "21993.75"}},
@@ -391,7 +398,16 @@ TEST(IniFileSave, WritesOnlyTheChangedKeysIntoTheFileAsItIsNow) {
     else
       WriteAll(path, r.atSave);
     QString error;
+    if (r.saved == "<none>") {
+      // Nothing is written, and the caller can tell the user why.
+      EXPECT_FALSE(ini.save(&error));
+      EXPECT_TRUE(ini.lastSaveFoundItRemoved());
+      EXPECT_TRUE(error.contains(QDir::toNativeSeparators(path))) << error.toStdString();
+      EXPECT_EQ(Leftovers(dir.path(), {}), QStringList());
+      continue;
+    }
     ASSERT_TRUE(ini.save(&error)) << error.toStdString();
+    EXPECT_FALSE(ini.lastSaveFoundItRemoved());
     EXPECT_EQ(ReadAll(path), r.saved);
     EXPECT_EQ(Leftovers(dir.path(), {"lang.ini"}), QStringList());
   }
