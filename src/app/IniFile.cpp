@@ -1012,20 +1012,6 @@ QByteArray IniFile::sectionSource(const QString& section) const {
   return out;
 }
 
-bool IniFile::saveAs(const QString& path, QString* error) const {
-  // Only the keys written since would be left of a file not read whole.
-  if (!mayWriteBack()) {
-    SetError(error, QDir::toNativeSeparators(path_) + QStringLiteral(" was not read whole (") + problem_ +
-                        QStringLiteral("), so it is left as it was"));
-    return false;
-  }
-  // The file on disk never keeps the byte-order mark, so it is left out here
-  // rather than written and stripped in a second, non-atomic pass.
-  const QByteArray bytes = serialize();
-  return SaveFileAtomically(
-      path, QByteArray::fromRawData(bytes.constData() + kBom.size(), bytes.size() - kBom.size()), error);
-}
-
 bool StripUtf8Bom(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return false;

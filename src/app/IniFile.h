@@ -91,8 +91,11 @@ class IniFile {
   void writeInteger(const QString& section, const QString& key, int value);
   void writeBool(const QString& section, const QString& key, bool value);
 
-  // The save format: every section with its lines and an empty line, CR LF,
-  // UTF-8 with a byte-order mark.
+  // The whole object as one ini text: every section with its lines and an
+  // empty line, CR LF, UTF-8 with a byte-order mark; comments and lines
+  // before the first section are not in it. No file is written this way (a
+  // save merges keys into the file on disk, see save()): the parser's tests
+  // and fuzz target compare objects through it.
   QByteArray serialize() const;
   // Puts the keys this object changed since it was opened (or last saved)
   // into the file as it is on disk now: the file is read again, and only
@@ -107,8 +110,6 @@ class IniFile {
   bool save(QString* error = nullptr);
   // Whether the last save() wrote nothing because the file had been removed.
   bool lastSaveFoundItRemoved() const { return removedAtSave_; }
-  // Writes the whole object to path in the save format without a BOM.
-  bool saveAs(const QString& path, QString* error = nullptr) const;
   const QString& path() const { return path_; }
 
   // text (a file's bytes, UTF-8) with each entry written as the ini rules

@@ -522,10 +522,8 @@ TEST(SaveFileAtomically, RenameBlockedByADirectoryFailsCleanly) {
   ASSERT_TRUE(dir.isValid());
   ASSERT_TRUE(QDir(dir.path()).mkdir("lang.ini"));
   WriteAll(dir.filePath("lang.ini/keep.txt"), "inside");
-  IniFile ini;
-  ini.writeString("common", "lang", "1");
   QString error;
-  EXPECT_FALSE(ini.saveAs(dir.filePath("lang.ini"), &error));
+  EXPECT_FALSE(SaveFileAtomically(dir.filePath("lang.ini"), "[common]\r\nlang=1\r\n", &error));
   EXPECT_TRUE(error.contains("lang.ini")) << error.toStdString();
   EXPECT_TRUE(QFileInfo(dir.filePath("lang.ini")).isDir());
   EXPECT_EQ(ReadAll(dir.filePath("lang.ini/keep.txt")), QByteArray("inside"));
@@ -581,11 +579,11 @@ TEST(IniFile, TrimsOnlyAsciiControlAndSpace) {
   ASSERT_TRUE(dir.isValid());
   for (const auto& r : rows) {
     SCOPED_TRACE(r.line);
-    IniFile ini;
-    ini.loadFromBytes(QByteArray("[s]\n") + r.line);
+    WriteAll(dir.filePath("t.ini"), QByteArray("[s]\n") + r.line);
+    IniFile ini(dir.filePath("t.ini"));
     EXPECT_EQ(ini.readString("s", QString::fromUtf8(r.key), "<none>"), QString::fromUtf8(r.value));
     ini.writeString("s", "other", "x");
-    ASSERT_TRUE(ini.saveAs(dir.filePath("t.ini")));
+    ASSERT_TRUE(ini.save());
     IniFile back(dir.filePath("t.ini"));
     EXPECT_EQ(back.readString("s", QString::fromUtf8(r.key), "<none>"), QString::fromUtf8(r.value));
   }
