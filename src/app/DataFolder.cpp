@@ -29,6 +29,10 @@ const QString kLangIni = QStringLiteral("lang.ini");
 
 // How many numbered backups of a file are kept.
 constexpr int kBackupsKept = 5;
+// The highest backup number the program gives. One backup is made per
+// shipped update, so a larger one was named by someone else: it neither
+// sets the next number nor is removed, and the numbering cannot overflow.
+constexpr int kLastBackupNumber = 999999;
 // A file modified this recently may still change within the same tick of
 // the file system's clock without its size or time changing: its size and
 // time are not trusted until it is older.
@@ -210,10 +214,16 @@ QString KeepNumberedBackup(const QString& path, const QByteArray& bytes, QString
   for (const QString& name : dir.entryList({prefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System)) {
     bool ok = false;
     const int n = name.mid(prefix.size()).toInt(&ok);
-    if (ok && n > 0) numbers.push_back(n);
+    if (ok && n > 0 && n <= kLastBackupNumber) numbers.push_back(n);
   }
   std::sort(numbers.begin(), numbers.end());
   const int next = numbers.empty() ? 1 : numbers.back() + 1;
+  if (next > kLastBackupNumber) {
+    if (error)
+      *error = QStringLiteral("no backup number is left after %1; older backups may be removed")
+                   .arg(Native(dir.filePath(prefix + QString::number(numbers.back()))));
+    return QString();
+  }
   const QString backup = dir.filePath(prefix + QString::number(next));
   if (QFileInfo::exists(backup) || !SaveFileAtomically(backup, bytes, error)) {
     if (error && error->isEmpty()) *error = Native(backup) + QStringLiteral(" is in the way");
