@@ -164,6 +164,9 @@ class TfrmInterface : public QMainWindow {
   void ReportUnusableLangIni();
   // Writes the user's choices into lang.ini and saves it; a failure is told.
   void SaveLangIni();
+  // Tells the user that lang.ini was removed while the program ran and the
+  // settings were not saved.
+  void ReportLangIniRemoved();
   // Reads the installed versions at start-up; a version file that does not
   // read is replaced by the shipped one and told once the language is known.
   void ReadLocalVersions();
