@@ -82,6 +82,7 @@ const std::vector<WindowTextPair>& WindowTextPairs() {
        "Warning! This calculator is ONLY available for LARKSPIRE Calvoren series ESC. The misuse with other "
        "brands "
        "ESCs may cause unpredictable effect."},
+      {"Idle", "lblIDLE", "怠速", "IDLE"},
   };
   return pairs;
 }

@@ -102,6 +102,7 @@ const QByteArray kBilingual =
     "chsConnect=连接\r\nengConnect=Link\r\nchsDisConnect=断开\r\nengDisConnect=Unlink\r\n"
     "chsProcess=请稍候\r\nengProcess=Please wait\r\n"
     "chsInfoTitle=提示\r\nengInfoTitle=Notice\r\nchsbtn_Ok=好\r\nengbtn_Ok=Fine\r\n"
+    "chsIdle=空转\r\nengIdle=Idle\r\n"
     "autoupdate=0\r\n";
 
 }  // namespace
@@ -140,6 +141,7 @@ TEST_F(WindowTest, StartsWithBuiltInDefaultsWithoutLangIni) {
   EXPECT_EQ(text("calcTextBox16Caption"), QString::fromUtf8("查图对应定速范围"));
   EXPECT_EQ(text("VORTELIN2"), "VORTELIN UART->ESC");
   EXPECT_EQ(text("lblTH"), QString::fromUtf8("油门值"));
+  EXPECT_EQ(text("lblIDLE"), QString::fromUtf8("怠速"));
   EXPECT_EQ(text("rbChannel8"), "Channel 8");
   EXPECT_EQ(text("tabLabel11"), "Basic");
   EXPECT_EQ(text("btnConnect"), "DisConnect");
@@ -236,6 +238,7 @@ TEST_F(WindowTest, EnglishWithoutEnglishKeysUsesEachFamilysDefault) {
   EXPECT_EQ(text("tabLabel1"), "About");  // text pair: English default
   w->Governor();
   EXPECT_EQ(text("lblTH"), QString::fromUtf8("油门值"));  // language key: its one default
+  EXPECT_EQ(text("lblIDLE"), "IDLE");
   EXPECT_EQ(text("btnRead"), QString::fromUtf8("读取通道"));
   EXPECT_EQ(text("cbChannel3"), "Channel 3");
   EXPECT_EQ(text("VORTELIN1"), "VORTELIN");
@@ -268,6 +271,8 @@ TEST_F(WindowTest, LanguageSwitchChangesTheTexts) {
   EXPECT_EQ(text("cbChannel1"), QString::fromUtf8("通道一"));
   EXPECT_EQ(text("btnConnect"), QString::fromUtf8("断开"));
   EXPECT_TRUE(w->windowTitle().startsWith(QString::fromUtf8("测试工具 V9.1")));
+  w->Governor();
+  EXPECT_EQ(text("lblIDLE"), QString::fromUtf8("空转"));
 
   w->English1->trigger();
   EXPECT_TRUE(w->English1->isChecked());
@@ -278,6 +283,7 @@ TEST_F(WindowTest, LanguageSwitchChangesTheTexts) {
   EXPECT_EQ(text("rbChannel1"), "Channel One");
   EXPECT_EQ(text("GroupBox1"), "State");
   EXPECT_TRUE(w->windowTitle().startsWith("Test Tool V9.1"));
+  EXPECT_EQ(text("lblIDLE"), "Idle");
   EXPECT_EQ(visiblePage(), 1);
 
   // A click on the checked entry keeps it checked and applies it again.
