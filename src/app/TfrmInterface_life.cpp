@@ -18,6 +18,7 @@
 
 #include "app/DataFolder.h"
 #include "app/DialogPrompts.h"
+#include "app/EscApplication.h"
 #include "app/HelpBrowser.h"
 #include "app/IniFile.h"
 #include "app/Lamp.h"
@@ -365,4 +366,7 @@ TfrmInterface::~TfrmInterface() {
   delete ProgressForm;
   ProgressForm = nullptr;
   if (frmInterface == this) frmInterface = nullptr;
+  // The window's language ends with it: what shows after it (a box about a
+  // failed start) speaks Qt's own English.
+  EscApplication::UseQtLanguage(false);
 }
