@@ -22,7 +22,8 @@ build() {
   "$cxx" "${flags[@]}" "${qt_cflags[@]}" "$@" -o "$out/fuzz_$name" "${qt_libs[@]}"
 }
 
-build ini_parser "$here/ini_parser.cpp" "$repo/src/app/IniFile.cpp" "$repo/src/app/RegularFile.cpp"
+build ini_parser "$here/ini_parser.cpp" "$repo/src/app/IniFile.cpp" "$repo/src/app/RegularFile.cpp" \
+  "$repo/src/app/WindowTexts.cpp"
 build value_list "$here/value_list.cpp" "$repo/src/app/Utils.cpp"
 build receive_block "$here/receive_block_fuzz.cpp" "$repo/src/device/BlockTransfer.cpp" "$repo/src/device/Link.cpp" \
   "$repo/src/device/Frames.cpp" "$repo/src/device/Crc.cpp" "$repo/tests/sim/VirtualClock.cpp"

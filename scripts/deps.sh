@@ -1,7 +1,7 @@
 # Sourced by scripts/run and scripts/test: installs the Debian packages the
 # build, the program and the tests need, only when something is missing.
 ESCDESK_PACKAGES="cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config
-  qt6-base-dev qt6-charts-dev qt6-l10n-tools
+  qt6-base-dev qt6-charts-dev qt6-l10n-tools qt6-translations-l10n
   libhidapi-dev libtomcrypt-dev libssl-dev libsqlite3-dev libsodium-dev libzip-dev libudev-dev
   libqt6opengl6-dev libgl-dev libgtest-dev libgmock-dev fonts-noto-cjk fonts-wqy-microhei fonts-liberation2 xvfb x11-utils imagemagick poppler-utils"
 

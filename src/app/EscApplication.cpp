@@ -1,6 +1,11 @@
 #include "app/EscApplication.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QSet>
+#include <QTranslator>
 #include <exception>
 
 #include "app/DialogPrompts.h"
@@ -24,6 +29,50 @@ void showException(Prompts& prompts, const QString& text) {
 }  // namespace
 
 EscApplication::EscApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+QString EscApplication::QtTranslationsFolder() {
+  return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+}
+
+bool EscApplication::UseQtLanguage(bool chinese, const QString& folder) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return false;
+  // One translator, owned by the application; installed only while Chinese
+  // is chosen. Each install or removal sends every widget a language
+  // change, so nothing is done when the language stays.
+  static QPointer<QTranslator> translator;
+  static bool installed = false;
+  static QString loadedFrom;
+  if (!translator) {
+    translator = new QTranslator(app);
+    installed = false;
+    loadedFrom.clear();
+  }
+  if (!chinese) {
+    if (installed) QCoreApplication::removeTranslator(translator);
+    installed = false;
+    return true;
+  }
+  if (loadedFrom != folder) {
+    if (installed) QCoreApplication::removeTranslator(translator);
+    installed = false;
+    loadedFrom.clear();
+    const QString name = QStringLiteral("qtbase_zh_CN");
+    if (!translator->load(name, folder)) {
+      static QSet<QString> told;
+      const QString path = QDir(folder).filePath(name + QStringLiteral(".qm"));
+      if (!told.contains(path)) {
+        told.insert(path);
+        qWarning().noquote() << "Qt's Chinese texts are not at" << path
+                             << "- its dialogs and buttons stay English";
+      }
+      return false;
+    }
+    loadedFrom = folder;
+  }
+  if (!installed) installed = QCoreApplication::installTranslator(translator);
+  return installed;
+}
 
 bool EscApplication::deliverGuarded(const std::function<bool()>& deliver, Prompts& prompts) {
   try {

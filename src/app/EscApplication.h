@@ -3,6 +3,7 @@
 // shown in a message box and the program goes on, as the user of a
 // configurator expects: one failed click must not end the run.
 #include <QApplication>
+#include <QString>
 #include <functional>
 
 class Prompts;
@@ -20,4 +21,13 @@ class EscApplication : public QApplication {
   // exceptions are only logged, so a handler that fails on every event
   // cannot pile up boxes.
   static bool deliverGuarded(const std::function<bool()>& deliver, Prompts& prompts);
+
+  // Qt's own texts (the standard buttons of message boxes, the file
+  // dialogs) in the window's language, on whatever application object
+  // runs: Chinese loads Qt's Chinese translations from folder, English
+  // takes them away. Without the translations Qt stays English, and that is
+  // logged once; false then.
+  static bool UseQtLanguage(bool chinese, const QString& folder = QtTranslationsFolder());
+  // Where Qt's translations are installed.
+  static QString QtTranslationsFolder();
 };

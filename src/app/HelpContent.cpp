@@ -16,9 +16,9 @@ QString extensionOf(const QString& name) {
 }
 
 // Reads a text file as UTF-8 lines; false with a reason when it can't.
-bool readLines(const QString& path, QStringList* lines, QString* error) {
+bool readLines(const QString& path, QStringList* lines, FileProblem* problem) {
   QByteArray bytes;
-  if (ReadRegularFile(path, kPickedFileMaxBytes, &bytes, error) != FileOpen::Opened) return false;
+  if (ReadRegularFile(path, kPickedFileMaxBytes, &bytes, problem) != FileOpen::Opened) return false;
   QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = decode(bytes);
   if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
@@ -59,8 +59,11 @@ bool PathInsideFolder(const QString& path, const QString& folder) {
   return target.startsWith(root + QLatin1Char('/'));
 }
 
-HelpContent PlanHelp(const QString& helpText, const QString& helpDir, const HelpIdentity& identity) {
+HelpContent PlanHelp(const QString& helpText, const QString& helpDir, const HelpIdentity& identity,
+                     const PairText& texts) {
   HelpContent content;
+  const PairText english = PairTextOf(nullptr, false);
+  const PairText& shown = texts ? texts : english;
   if (!helpText.contains(QLatin1String(";;"))) {
     content.text = helpText;
     return content;
@@ -98,10 +101,11 @@ HelpContent PlanHelp(const QString& helpText, const QString& helpDir, const Help
       continue;
     }
     // A FIFO or device in the folder would hang the window once read.
-    QString refusal;
+    FileProblem refusal;
     if (CheckRegularFile(path, kPickedFileMaxBytes, &refusal) != FileOpen::Opened) {
-      content.problems << QStringLiteral("help file %1 is not read: %2").arg(name, refusal);
-      content.text += QStringLiteral("%1: %2\n").arg(name, refusal);
+      content.problems
+          << QStringLiteral("help file %1 is not read: %2").arg(name, FileRefusalText(refusal, english));
+      content.text += QStringLiteral("%1: %2\n").arg(name, FileRefusalText(refusal, shown));
       continue;
     }
     switch (kind) {
@@ -113,10 +117,11 @@ HelpContent PlanHelp(const QString& helpText, const QString& helpDir, const Help
         break;
       case HelpFileKind::Text: {
         QStringList lines;
-        QString error;
+        FileProblem error;
         if (!readLines(path, &lines, &error)) {
-          content.problems << QStringLiteral("help file %1 cannot be read: %2").arg(name, error);
-          content.text += QStringLiteral("%1: %2\n").arg(name, error);
+          content.problems
+              << QStringLiteral("help file %1 cannot be read: %2").arg(name, FileRefusalText(error, english));
+          content.text += QStringLiteral("%1: %2\n").arg(name, FileRefusalText(error, shown));
           break;
         }
         for (const QString& line : lines) content.text += line + QLatin1Char('\n');

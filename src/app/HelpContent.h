@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <vector>
 
+#include "app/WindowTexts.h"
+
 struct HelpIdentity {
   QString controller;  // replaces "[E]" in page names
   QString hardware;    // "[H]"
@@ -36,8 +38,11 @@ HelpFileKind HelpKindOf(const QString& name);
 // blank, '.', '_', '-', '+', and not "." or "..".
 bool SafeIdentityText(const QString& text);
 
-// Builds the content for a help text against the folder helpDir.
-HelpContent PlanHelp(const QString& helpText, const QString& helpDir, const HelpIdentity& identity);
+// Builds the content for a help text against the folder helpDir. Why a
+// file is not read is said in the label in the words of texts (none: the
+// built-in English ones), and logged in English.
+HelpContent PlanHelp(const QString& helpText, const QString& helpDir, const HelpIdentity& identity,
+                     const PairText& texts = {});
 
 // True when path (existing or not) lies inside folder, after resolving "."
 // and ".." and, for existing files, symbolic links.

@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "app/RegularFile.h"
+#include "app/WindowTexts.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -346,8 +347,9 @@ void IniLookupLog::clear() {
 IniFile::IniFile(const QString& path) : path_(path) {
   QByteArray bytes;
   bool missing = false;
-  if (!ReadWholeRegularFile(path, &bytes, &problem_, &missing, kMaxBytes)) {
+  if (!ReadWholeRegularFile(path, &bytes, &fileProblem_, &missing, kMaxBytes)) {
     source_ = Source::Unreadable;
+    problem_ = FileRefusalText(fileProblem_, PairTextOf(nullptr, false));
     return;
   }
   if (missing) {
@@ -368,7 +370,7 @@ IniFile::IniFile(const QString& path) : path_(path) {
   onDisk_ = true;
 }
 
-bool ReadWholeRegularFile(const QString& path, QByteArray* bytes, QString* problem, bool* missing,
+bool ReadWholeRegularFile(const QString& path, QByteArray* bytes, FileProblem* problem, bool* missing,
                           qint64 limit) {
   bytes->clear();
   if (missing) *missing = false;
@@ -377,6 +379,7 @@ bool ReadWholeRegularFile(const QString& path, QByteArray* bytes, QString* probl
     case FileOpen::Missing:
       if (!missing) return false;
       *missing = true;
+      if (problem) *problem = {};
       return true;
     case FileOpen::Refused:
       return false;
@@ -385,17 +388,25 @@ bool ReadWholeRegularFile(const QString& path, QByteArray* bytes, QString* probl
   }
   *bytes = ReadWhole(file);
   if (file.error() != QFileDevice::NoError) {
-    *problem = file.errorString();
+    if (problem) *problem = {FileRefusal::System, 0, 0, file.errorString()};
     bytes->clear();
     return false;
   }
   // It may have grown after it was opened.
   if (bytes->size() > limit) {
-    *problem = QStringLiteral("it grew past %1 bytes while it was read").arg(limit);
+    if (problem) *problem = {FileRefusal::TooLarge, bytes->size(), limit, QString()};
     bytes->clear();
     return false;
   }
   return true;
+}
+
+bool ReadWholeRegularFile(const QString& path, QByteArray* bytes, QString* problem, bool* missing,
+                          qint64 limit) {
+  FileProblem why;
+  const bool read = ReadWholeRegularFile(path, bytes, &why, missing, limit);
+  if (!read && problem) *problem = FileRefusalText(why, PairTextOf(nullptr, false));
+  return read;
 }
 
 void IniFile::loadFromBytes(const QByteArray& bytes) {

@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+#include "app/RegularFile.h"
+
 // Records which keys were looked up and whether the file had them; lookups
 // may come from two threads. Tests use it to find texts a file lacks.
 class IniLookupLog {
@@ -71,6 +73,8 @@ class IniFile {
   Source source() const { return source_; }
   // Why the file was not used (Unreadable, NotUtf8); empty otherwise.
   const QString& problem() const { return problem_; }
+  // Why an Unreadable file was not read, for words in the user's language.
+  const FileProblem& fileProblem() const { return fileProblem_; }
   // Whether save() may replace the file: false when it was not read whole.
   bool mayWriteBack() const { return source_ != Source::Unreadable && source_ != Source::NotUtf8; }
 
@@ -222,6 +226,7 @@ class IniFile {
   bool onDisk_ = false;
   bool removedAtSave_ = false;
   QString problem_;
+  FileProblem fileProblem_;
   IniLookupLog* log_ = nullptr;
   QByteArray buffer_;
   std::vector<Section> sections_;
@@ -234,6 +239,9 @@ class IniFile {
 // a FIFO or reading a device), with the ini engine's fast whole-file read.
 // A missing file gives true with *missing set and no bytes when the caller
 // passes missing; on false, *problem says why.
+bool ReadWholeRegularFile(const QString& path, QByteArray* bytes, FileProblem* problem,
+                          bool* missing = nullptr, qint64 limit = 0x3FFFFFFF);
+// The same, with the English words of the problem, for the log.
 bool ReadWholeRegularFile(const QString& path, QByteArray* bytes, QString* problem, bool* missing = nullptr,
                           qint64 limit = 0x3FFFFFFF);
 

@@ -6,6 +6,9 @@
 // with its size instead of freezing the window while it is read.
 #include <QByteArray>
 #include <QString>
+#include <stdexcept>
+#include <string>
+#include <utility>
 
 class QFile;
 
@@ -16,18 +19,56 @@ inline constexpr qint64 kPickedFileMaxBytes = 64 * 1024 * 1024;
 enum class FileOpen {
   Opened,   // a regular file within the limit, open for reading
   Missing,  // nothing at that path
-  Refused,  // anything else; the error says why
+  Refused,  // anything else; the problem says why
+};
+
+// Why a file was not read, as a reason rather than words: the window says
+// it in the language the user chose (FileRefusalText, app/WindowTexts).
+enum class FileRefusal {
+  None,
+  Folder,
+  Fifo,
+  Device,
+  Socket,
+  NotRegular,  // any other kind of file that is no regular one
+  TooLarge,    // over the limit, found before or while it was read
+  System,      // the system's own error: no rights, an I/O error, ...
+};
+
+struct FileProblem {
+  FileRefusal reason = FileRefusal::None;
+  qint64 size = 0;   // TooLarge: the bytes the file holds (at least)
+  qint64 limit = 0;  // TooLarge: the most that is read
+  QString system;    // System: the system's words, as it gives them
+};
+
+// Thrown where a file that must be read was not; what() holds English
+// words for the log, the problem lets the window say why in its language.
+class FileRefused : public std::runtime_error {
+ public:
+  FileRefused(const std::string& what, FileProblem problem)
+      : std::runtime_error(what), problem_(std::move(problem)) {}
+  const FileProblem& problem() const { return problem_; }
+
+ private:
+  FileProblem problem_;
 };
 
 // Whether path names a regular file of at most maxBytes (a symbolic link is
 // followed), without opening it.
-FileOpen CheckRegularFile(const QString& path, qint64 maxBytes, QString* error);
+FileOpen CheckRegularFile(const QString& path, qint64 maxBytes, FileProblem* problem);
 
 // Opens path for reading when it is a regular file of at most maxBytes. The
 // file is opened without waiting and checked again once open, so a FIFO put
 // in its place meanwhile is refused as well.
-FileOpen OpenRegularFile(QFile& file, const QString& path, qint64 maxBytes, QString* error);
+FileOpen OpenRegularFile(QFile& file, const QString& path, qint64 maxBytes, FileProblem* problem);
 
 // OpenRegularFile, then the whole file; never more than maxBytes, also when
 // the file grows while it is read.
+FileOpen ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, FileProblem* problem);
+
+// The same, with the English words of the problem, for callers that only
+// log it.
+FileOpen CheckRegularFile(const QString& path, qint64 maxBytes, QString* error);
+FileOpen OpenRegularFile(QFile& file, const QString& path, qint64 maxBytes, QString* error);
 FileOpen ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error);

@@ -24,6 +24,7 @@
 #include "app/Lamp.h"
 #include "app/NavList.h"
 #include "app/Prompts.h"
+#include "app/WindowTexts.h"
 #include "app/WindowWidgets.h"
 #include "device/ChannelPage.h"
 #include "params/ItemControls.h"
@@ -446,7 +447,10 @@ void TfrmInterface::test1Click() {}
 
 RecorderPage* TfrmInterface::Recorder() {
   if (!tabLayout9) {
-    tabLayout9 = new RecorderPage(Panel3, Prompter(), Env.dataDir);
+    tabLayout9 = new RecorderPage(Panel3, Prompter(), Env.dataDir,
+                                  [this](const char* base, const char* chinese, const char* english) {
+                                    return PairTextOf(LangIni.get(), ChineseChosen())(base, chinese, english);
+                                  });
     ApplyControlTexts(tabLayout9);
   }
   return tabLayout9;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/PictureFile.h"
+#include "app/RegularFile.h"
 #include "device/DeviceKind.h"
 #include "device/DeviceSession.h"
 #include "device/HidApi.h"
@@ -176,6 +177,8 @@ class TfrmInterface : public QMainWindow {
     QString backup;        // where the unreadable file is kept, once replaced
     QString restoreError;  // why the shipped one did not take its place
     bool restored = false;
+    // Set when a file was refused: the report says why in its language.
+    FileProblem whyFile, restoreFile;
   } VersionFault;
 
   TfrmInfo* InfoForm = nullptr;

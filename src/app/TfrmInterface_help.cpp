@@ -49,8 +49,9 @@ void TfrmInterface::ShowHelp(int code) {
     text = LangIni->readString(QStringLiteral("common"), LangKey(key), QString());
   }
 
+  const PairText texts = PairTextOf(LangIni.get(), ChineseChosen());
   const HelpContent content = PlanHelp(
-      text, HelpFolder(), {Session.ControllerName, Session.HardwareVersion, Session.FirmwareVersion});
+      text, HelpFolder(), {Session.ControllerName, Session.HardwareVersion, Session.FirmwareVersion}, texts);
   for (const QString& problem : content.problems) {
     // The same focus shows the same help again: say each problem once.
     static QSet<QString> told;
@@ -64,9 +65,12 @@ void TfrmInterface::ShowHelp(int code) {
     layout->setGeometry(14, 3, Panel2->width() - 17, Panel2->height() - 7);
     for (const QString& path : content.pictures) {
       QByteArray bytes;
+      FileProblem refusal;
       QString error;
       QImage image;
-      if (ReadRegularFile(path, kPickedFileMaxBytes, &bytes, &error) == FileOpen::Opened) {
+      if (ReadRegularFile(path, kPickedFileMaxBytes, &bytes, &refusal) != FileOpen::Opened) {
+        error = FileRefusalText(refusal, texts);
+      } else {
         QBuffer buffer(&bytes);
         QImageReader reader(&buffer);
         image = reader.read();

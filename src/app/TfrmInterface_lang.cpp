@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSet>
 
+#include "app/EscApplication.h"
 #include "app/Geometry.h"
 #include "app/IniFile.h"
 #include "app/NamedObjects.h"
@@ -146,6 +147,8 @@ void TfrmInterface::ApplyLanguage() {
   if (!Chinese1->isChecked() && !English1->isChecked())
     (ini.readBool(kCommon, QStringLiteral("lang"), true) ? Chinese1 : English1)->setChecked(true);
   const bool chinese = Chinese1->isChecked();
+  // Qt's own dialogs and buttons speak the same language.
+  EscApplication::UseQtLanguage(chinese);
 
   ApplyControlTexts(this);
 

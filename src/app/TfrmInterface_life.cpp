@@ -18,12 +18,14 @@
 
 #include "app/DataFolder.h"
 #include "app/DialogPrompts.h"
+#include "app/EscApplication.h"
 #include "app/HelpBrowser.h"
 #include "app/IniFile.h"
 #include "app/Lamp.h"
 #include "app/NavList.h"
 #include "app/TfrmInterface.h"
 #include "app/TfrmProgress.h"
+#include "app/WindowTexts.h"
 #include "app/WindowWidgets.h"
 #include "tools/GovernorPage.h"
 #include "tools/UpdateFlow.h"
@@ -104,6 +106,9 @@ void TfrmInterface::ReadLocalVersions() {
     Updates->readInstalled();
     DatabaseVersion = Updates->installed().database;
     return;
+  } catch (const FileRefused& refused) {
+    VersionFault.why = QString::fromUtf8(refused.what());
+    VersionFault.whyFile = refused.problem();
   } catch (...) {
     VersionFault.why = describe(std::current_exception());
   }
@@ -119,13 +124,14 @@ void TfrmInterface::ReadLocalVersions() {
   QByteArray fresh, damaged;
   QString problem;
   bool missing = false;
-  if (!ReadWholeRegularFile(shipped, &fresh, &problem)) {
-    VersionFault.restoreError = QDir::toNativeSeparators(shipped) + QStringLiteral(": ") + problem;
+  if (!ReadWholeRegularFile(shipped, &fresh, &VersionFault.restoreFile)) {
+    VersionFault.restoreError = QDir::toNativeSeparators(shipped) + QStringLiteral(": ") +
+                                FileRefusalText(VersionFault.restoreFile, PairTextOf(nullptr, false));
     return;
   }
-  if (!ReadWholeRegularFile(path, &damaged, &problem, &missing)) {
+  if (!ReadWholeRegularFile(path, &damaged, &VersionFault.restoreFile, &missing)) {
     // What cannot be read cannot be kept either: it stays.
-    VersionFault.restoreError = problem;
+    VersionFault.restoreError = FileRefusalText(VersionFault.restoreFile, PairTextOf(nullptr, false));
     return;
   }
   if (!missing) {
@@ -159,8 +165,18 @@ void TfrmInterface::ReportVersionFileProblem() {
   const QString path = QDir::toNativeSeparators(QDir(Env.dataDir).filePath(kVersionFileName));
   const QString backup = QDir::toNativeSeparators(VersionFault.backup);
   const bool chinese = Chinese1->isChecked();
-  QString text = chinese ? QString::fromUtf8("无法读取版本文件 %1：%2。").arg(path, VersionFault.why)
-                         : QStringLiteral("Cannot read the version file %1: %2.").arg(path, VersionFault.why);
+  // A refused file is said in the window's language: its words take the
+  // place of the English ones the log got.
+  const PairText texts = PairTextOf(LangIni.get(), chinese);
+  const QString why = VersionFault.whyFile.reason != FileRefusal::None
+                          ? FileRefusalText(VersionFault.whyFile, texts)
+                          : VersionFault.why;
+  QString restoreError = VersionFault.restoreError;
+  if (VersionFault.restoreFile.reason != FileRefusal::None)
+    restoreError.replace(FileRefusalText(VersionFault.restoreFile, PairTextOf(nullptr, false)),
+                         FileRefusalText(VersionFault.restoreFile, texts));
+  QString text = chinese ? QString::fromUtf8("无法读取版本文件 %1：%2。").arg(path, why)
+                         : QStringLiteral("Cannot read the version file %1: %2.").arg(path, why);
   if (VersionFault.restored && backup.isEmpty()) {
     text += chinese ? QString::fromUtf8("\n已换上随程序提供的版本文件。")
                     : QStringLiteral("\nThe version file shipped with escdesk has taken its place.");
@@ -171,9 +187,9 @@ void TfrmInterface::ReportVersionFileProblem() {
                           "unreadable one is kept as %1.")
                           .arg(backup);
   } else {
-    text += chinese ? QString::fromUtf8("\n无法换上随程序提供的版本文件：%1。").arg(VersionFault.restoreError)
+    text += chinese ? QString::fromUtf8("\n无法换上随程序提供的版本文件：%1。").arg(restoreError)
                     : QStringLiteral("\nThe version file shipped with escdesk could not take its place: %1.")
-                          .arg(VersionFault.restoreError);
+                          .arg(restoreError);
   }
   qWarning().noquote() << text;
   Prompter().message(this, QCoreApplication::applicationName(), text,
@@ -186,9 +202,12 @@ void TfrmInterface::ReportUnusableLangIni() {
   qWarning().noquote() << "not using" << path << "-" << why;
   // No text of the file can be used, so this one is built in, in both
   // languages.
+  const FileProblem& refused = LangIni->fileProblem();
+  const QString chineseWhy =
+      refused.reason != FileRefusal::None ? FileRefusalText(refused, PairTextOf(nullptr, true)) : why;
   Prompter().message(this, QCoreApplication::applicationName(),
                      QString::fromUtf8("无法使用 %1：%2。\n程序以内置文字运行，该文件保持原样，不会被改写。")
-                             .arg(path, why) +
+                             .arg(path, chineseWhy) +
                          QStringLiteral("\n\nCannot use %1: %2.\nescdesk runs with its built-in texts and "
                                         "leaves the file exactly as it is.")
                              .arg(path, why),
@@ -375,4 +394,7 @@ TfrmInterface::~TfrmInterface() {
   delete ProgressForm;
   ProgressForm = nullptr;
   if (frmInterface == this) frmInterface = nullptr;
+  // The window's language ends with it: what shows after it (a box about a
+  // failed start) speaks Qt's own English.
+  EscApplication::UseQtLanguage(false);
 }

@@ -1,5 +1,11 @@
 #include "app/WindowTexts.h"
 
+#include <QLocale>
+#include <QStringList>
+
+#include "app/IniFile.h"
+#include "app/RegularFile.h"
+
 const std::vector<WindowTextPair>& WindowTextPairs() {
   static const std::vector<WindowTextPair> pairs = {
       {"TabAbout", "tabLabel1", "关于", "About"},
@@ -76,6 +82,7 @@ const std::vector<WindowTextPair>& WindowTextPairs() {
        "Warning! This calculator is ONLY available for LARKSPIRE Calvoren series ESC. The misuse with other "
        "brands "
        "ESCs may cause unpredictable effect."},
+      {"Idle", "lblIDLE", "怠速", "IDLE"},
   };
   return pairs;
 }
@@ -121,4 +128,64 @@ const char* CalcFieldDefault(int n) {
       "2300",  "153",  "16",   "4",    "740",           "12",    "3.3V",     "3.6V", "2.7V", "39.6V", "42.2V",
       "32.4V", "3064", "3343", "2507", "Governor_High", "77.5%", "21993.75", "87975"};
   return n >= 1 && n <= 19 ? kDefaults[n - 1] : "";
+}
+
+namespace {
+// Puts values[n - 1] where "%n" stands. QString::arg would take the lowest
+// marker present for the first value, so a text of lang.ini that leaves one
+// out, or orders them otherwise, would get the wrong numbers.
+QString FillIn(const QString& text, const QStringList& values) {
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == QLatin1Char('%') && i + 1 < text.size()) {
+      const int n = text[i + 1].digitValue();
+      if (n >= 1 && n <= values.size()) {
+        out += values[n - 1];
+        ++i;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+}  // namespace
+
+PairText PairTextOf(const IniFile* ini, bool chinese) {
+  return [ini, chinese](const char* base, const char* chs, const char* eng) {
+    const QString def = QString::fromUtf8(chinese ? chs : eng);
+    if (!ini) return def;
+    return ini->readString(QStringLiteral("common"),
+                           QLatin1String(chinese ? "chs" : "eng") + QLatin1String(base), def);
+  };
+}
+
+QString FileRefusalText(const FileProblem& problem, const PairText& text) {
+  switch (problem.reason) {
+    case FileRefusal::None:
+      return QString();
+    case FileRefusal::Folder:
+      return text("file_is_folder", "这是一个文件夹，不是文件", "it is a folder, not a file");
+    case FileRefusal::Fifo:
+      return text("file_is_fifo", "这是一个命名管道（FIFO），不是文件",
+                  "it is a named pipe (FIFO), not a file");
+    case FileRefusal::Device:
+      return text("file_is_device", "这是一个设备，不是文件", "it is a device, not a file");
+    case FileRefusal::Socket:
+      return text("file_is_socket", "这是一个套接字，不是文件", "it is a socket, not a file");
+    case FileRefusal::NotRegular:
+      return text("file_not_regular", "这不是普通文件", "it is not a regular file");
+    case FileRefusal::TooLarge: {
+      const QLocale c = QLocale::c();
+      return FillIn(text("file_too_large", "文件大小为 %1（%2 字节），超过 %3 的文件不予读取",
+                         "it holds %1 (%2 bytes); files over %3 are not read"),
+                    {c.formattedDataSize(problem.size, 1), QString::number(problem.size),
+                     c.formattedDataSize(problem.limit, 0)});
+    }
+    case FileRefusal::System:
+      return problem.system;
+  }
+  return QString();
 }

@@ -8,6 +8,7 @@
 
 #include "app/IniFile.h"
 #include "app/RegularFile.h"
+#include "app/WindowTexts.h"
 #include "tools/CalcText.h"
 
 namespace {
@@ -44,17 +45,19 @@ RecorderData ReadRecorder(const IniFile& ini) {
 RecorderData LoadRecorderFile(const QString& path) {
   IniFile ini;
   QByteArray bytes;
-  QString error;
-  switch (ReadRegularFile(path, kPickedFileMaxBytes, &bytes, &error)) {
+  FileProblem problem;
+  switch (ReadRegularFile(path, kPickedFileMaxBytes, &bytes, &problem)) {
     case FileOpen::Opened:
       ini.loadFromBytes(bytes);
       break;
     case FileOpen::Missing:
       break;
     case FileOpen::Refused:
-      throw std::runtime_error(QStringLiteral("Cannot read file \"%1\": %2")
-                                   .arg(QDir::toNativeSeparators(path), error)
-                                   .toStdString());
+      throw FileRefused(
+          QStringLiteral("Cannot read file \"%1\": %2")
+              .arg(QDir::toNativeSeparators(path), FileRefusalText(problem, PairTextOf(nullptr, false)))
+              .toStdString(),
+          problem);
   }
   return ReadRecorder(ini);
 }

@@ -27,7 +27,7 @@ inline constexpr int kRecorderMaxRows = 100000;
 RecorderData ReadRecorder(const IniFile& ini);
 // Reads a recorder file. A missing file reads as empty; anything else that
 // is not a regular file of a sane size, or cannot be read, throws
-// std::runtime_error saying why.
+// FileRefused saying why.
 RecorderData LoadRecorderFile(const QString& path);
 // The four cells of sample row r: number, RPM, voltage and current with two decimals.
 QStringList RecorderRowTexts(int row, const RecorderSample& sample);

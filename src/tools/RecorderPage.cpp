@@ -2,15 +2,18 @@
 // the samples the device sends.
 #include "tools/RecorderPage.h"
 
+#include <QDir>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <stdexcept>
 #include <utility>
 
 #include "app/Clock.h"
 #include "app/Prompts.h"
+#include "app/RegularFile.h"
 #include "app/WindowWidgets.h"
 #include "tools/PageWidgets.h"
 #include "tools/Recorder.h"
@@ -47,8 +50,8 @@ class TableGrid : public RecorderGrid {
 };
 }  // namespace
 
-RecorderPage::RecorderPage(QWidget* parent, Prompts& prompts, QString folder)
-    : QWidget(parent), prompts_(prompts), folder_(std::move(folder)) {
+RecorderPage::RecorderPage(QWidget* parent, Prompts& prompts, QString folder, PairText texts)
+    : QWidget(parent), prompts_(prompts), folder_(std::move(folder)), texts_(std::move(texts)) {
   setObjectName(QStringLiteral("tabLayout9"));
   hide();
   Build();
@@ -120,8 +123,17 @@ void RecorderPage::btnLoadClick() {
   const QString path =
       prompts_.openFileName(window(), QString(), folder_, QStringLiteral("INI File (*.txt)"));
   if (path.isEmpty()) return;
-  // Throws before the grids change when the file cannot be read.
-  const RecorderData data = LoadRecorderFile(path);
+  // Throws before the grids change when the file cannot be read; the
+  // application object shows why, in the window's language.
+  RecorderData data;
+  try {
+    data = LoadRecorderFile(path);
+  } catch (const FileRefused& refused) {
+    const QString why = FileRefusalText(refused.problem(), texts_);
+    throw std::runtime_error(texts_("file_cannot_read", "无法读取文件“%1”：%2", "Cannot read file \"%1\": %2")
+                                 .arg(QDir::toNativeSeparators(path), why)
+                                 .toStdString());
+  }
   StringGrid1->setUpdatesEnabled(false);
   StringGrid1->setRowCount(data.rowCount);
   for (int r = 1; r < data.rowCount; ++r) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "app/WindowTexts.h"
 #include "device/BlockTransfer.h"
 
 class Clock;
@@ -19,8 +20,9 @@ class RecorderPage : public QWidget {
   Q_OBJECT
 
  public:
-  // Files are picked through prompts, starting in folder.
-  RecorderPage(QWidget* parent, Prompts& prompts, QString folder);
+  // Files are picked through prompts, starting in folder; texts gives the
+  // words of the language chosen now.
+  RecorderPage(QWidget* parent, Prompts& prompts, QString folder, PairText texts);
 
   void btnLoadClick();
   void btnPrintClick();
@@ -43,4 +45,5 @@ class RecorderPage : public QWidget {
 
   Prompts& prompts_;
   QString folder_;
+  PairText texts_;
 };

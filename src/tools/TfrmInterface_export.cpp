@@ -16,6 +16,7 @@
 #include "app/Prompts.h"
 #include "app/RegularFile.h"
 #include "app/TfrmInterface.h"
+#include "app/WindowTexts.h"
 #include "device/HandlerScope.h"
 #include "device/Identification.h"
 #include "params/BlockMapping.h"
@@ -168,8 +169,9 @@ void TfrmInterface::Import1Click() {
     ReportMessage(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why), 1);
   };
   QByteArray bytes;
-  QString error;
-  if (ReadRegularFile(path, kPickedFileMaxBytes, &bytes, &error) != FileOpen::Opened) return refuse(error);
+  FileProblem problem;
+  if (ReadRegularFile(path, kPickedFileMaxBytes, &bytes, &problem) != FileOpen::Opened)
+    return refuse(FileRefusalText(problem, PairTextOf(LangIni.get(), ChineseChosen())));
   if (const QString problem = SettingsFileProblem(bytes); !problem.isEmpty()) return refuse(problem);
   IniFile file;
   file.loadFromBytes(bytes);

@@ -15,6 +15,7 @@
 #include "app/Prompts.h"
 #include "app/RegularFile.h"
 #include "app/ScopeGuard.h"
+#include "app/WindowTexts.h"
 #include "tools/UpdateHttp.h"
 #include "tools/UpdateRules.h"
 #include "tools/UpdateSignature.h"
@@ -52,10 +53,12 @@ UpdateFlow::~UpdateFlow() = default;
 
 void UpdateFlow::readInstalled() {
   QByteArray bytes;
-  QString error;
+  FileProblem problem;
   if (ReadRegularFile(QDir(env_.dataDir).filePath(QLatin1String(update::kVersionFile)), kPickedFileMaxBytes,
-                      &bytes, &error) != FileOpen::Opened)
-    throw std::runtime_error("Cannot read version_control.xml: " + error.toStdString());
+                      &bytes, &problem) != FileOpen::Opened)
+    throw FileRefused("Cannot read version_control.xml: " +
+                          FileRefusalText(problem, PairTextOf(nullptr, false)).toStdString(),
+                      problem);
   const auto file = update::ParseVersionFile(bytes);
   if (!file) throw std::runtime_error("version_control.xml is not a readable XML document");
   if (!file->software || !file->software->version)

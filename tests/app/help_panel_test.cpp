@@ -352,12 +352,23 @@ TEST_F(HelpWindowTest, UnreadablePictureIsSaidInTheColumn) {
   EXPECT_EQ(prompts.count("message"), 0);
 }
 
-TEST_F(HelpWindowTest, FifoInTheHelpFolderIsSaidNotOpened) {
+TEST_F(HelpWindowTest, FifoInTheHelpFolderIsSaidNotOpenedInTheWindowsLanguage) {
   ASSERT_EQ(::mkfifo(QFile::encodeName(help + "/pipe.png").constData(), 0600), 0);
-  w->English1->setChecked(true);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(help + "/pipe.txt").constData(), 0600), 0);
   w->Session.Profile.items[2].ehelp = "pipe.png;;motor.png;;";
-  w->ShowHelp(2);
-  EXPECT_EQ(shown(), "pictures:1 text:pipe.png: it is a named pipe (FIFO), not a file\n");
+  w->Session.Profile.items[2].chelp = "pipe.txt;;motor.png;;";
+  const struct {
+    QAction* language;
+    const char* text;
+  } rows[] = {
+      {w->English1, "pictures:1 text:pipe.png: it is a named pipe (FIFO), not a file\n"},
+      {w->Chinese1, "pictures:1 text:pipe.txt: 这是一个命名管道（FIFO），不是文件\n"},
+  };
+  for (const auto& r : rows) {
+    r.language->setChecked(true);
+    w->ShowHelp(2);
+    EXPECT_EQ(shown().toStdString(), r.text);
+  }
 }
 
 TEST_F(HelpWindowTest, F1OpensTheHelpDocumentOfTheLanguage) {

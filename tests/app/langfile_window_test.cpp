@@ -35,6 +35,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/CloseForSignal.h"
 #include "app/IniFile.h"
@@ -370,6 +371,53 @@ TEST(VersionFile, AnUnreadableOneIsNamedAndReplacedByTheShippedOne) {
     w = std::make_unique<TfrmInterface>(env);
     EXPECT_EQ(prompts.count("message"), r.restored ? 1 : 2);
     w.reset();
+  }
+}
+
+// A lang.ini or version file that is no file at all is refused without
+// waiting on it, and the user is told why in the window's language (both
+// languages for lang.ini, whose texts cannot be used).
+TEST(RefusedFiles, AreSaidInTheWindowsLanguage) {
+  const char* const folderChinese = "这是一个文件夹，不是文件";
+  const char* const folderEnglish = "it is a folder, not a file";
+  const char* const fifoChinese = "这是一个命名管道（FIFO），不是文件";
+  const char* const fifoEnglish = "it is a named pipe (FIFO), not a file";
+  enum class Refused { LangIni, VersionFile };
+  const struct Row {
+    const char* name;
+    Refused refused;
+    const char* lang;  // lang.ini's choice, when lang.ini is used
+    std::vector<const char*> told;
+    std::vector<const char*> notTold;
+  } rows[] = {
+      {"lang.ini a folder", Refused::LangIni, "", {folderChinese, folderEnglish}, {}},
+      {"version file a FIFO, Chinese", Refused::VersionFile, "1", {fifoChinese}, {fifoEnglish}},
+      {"version file a FIFO, English", Refused::VersionFile, "0", {fifoEnglish}, {fifoChinese}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString lang = dir.filePath("lang.ini");
+    const QString version = dir.filePath("version_control.xml");
+    if (r.refused == Refused::LangIni) {
+      ASSERT_TRUE(QDir(dir.path()).mkdir("lang.ini"));
+      ASSERT_TRUE(QFile::copy(QStringLiteral(ESCDESK_DATA_DIR "/version_control.xml"), version));
+    } else {
+      WriteAll(lang, QByteArray("[common]\r\nautoupdate=0\r\nlang=") + r.lang + "\r\n");
+      ASSERT_EQ(::mkfifo(QFile::encodeName(version).constData(), 0600), 0);
+    }
+    ScriptedPrompts prompts;
+    WindowEnv env;
+    env.dataDir = dir.path();
+    env.prompts = &prompts;
+    auto w = std::make_unique<TfrmInterface>(env);
+    ASSERT_EQ(prompts.count("message"), 1);
+    const QString text = prompts.last("message").text;
+    for (const char* words : r.told)
+      EXPECT_TRUE(text.contains(QString::fromUtf8(words))) << text.toStdString();
+    for (const char* words : r.notTold)
+      EXPECT_FALSE(text.contains(QString::fromUtf8(words))) << text.toStdString();
   }
 }
 

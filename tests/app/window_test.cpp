@@ -10,12 +10,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -24,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -102,6 +106,7 @@ const QByteArray kBilingual =
     "chsConnect=连接\r\nengConnect=Link\r\nchsDisConnect=断开\r\nengDisConnect=Unlink\r\n"
     "chsProcess=请稍候\r\nengProcess=Please wait\r\n"
     "chsInfoTitle=提示\r\nengInfoTitle=Notice\r\nchsbtn_Ok=好\r\nengbtn_Ok=Fine\r\n"
+    "chsIdle=空转\r\nengIdle=Idle\r\n"
     "autoupdate=0\r\n";
 
 }  // namespace
@@ -140,6 +145,7 @@ TEST_F(WindowTest, StartsWithBuiltInDefaultsWithoutLangIni) {
   EXPECT_EQ(text("calcTextBox16Caption"), QString::fromUtf8("查图对应定速范围"));
   EXPECT_EQ(text("VORTELIN2"), "VORTELIN UART->ESC");
   EXPECT_EQ(text("lblTH"), QString::fromUtf8("油门值"));
+  EXPECT_EQ(text("lblIDLE"), QString::fromUtf8("怠速"));
   EXPECT_EQ(text("rbChannel8"), "Channel 8");
   EXPECT_EQ(text("tabLabel11"), "Basic");
   EXPECT_EQ(text("btnConnect"), "DisConnect");
@@ -236,6 +242,7 @@ TEST_F(WindowTest, EnglishWithoutEnglishKeysUsesEachFamilysDefault) {
   EXPECT_EQ(text("tabLabel1"), "About");  // text pair: English default
   w->Governor();
   EXPECT_EQ(text("lblTH"), QString::fromUtf8("油门值"));  // language key: its one default
+  EXPECT_EQ(text("lblIDLE"), "IDLE");
   EXPECT_EQ(text("btnRead"), QString::fromUtf8("读取通道"));
   EXPECT_EQ(text("cbChannel3"), "Channel 3");
   EXPECT_EQ(text("VORTELIN1"), "VORTELIN");
@@ -268,6 +275,8 @@ TEST_F(WindowTest, LanguageSwitchChangesTheTexts) {
   EXPECT_EQ(text("cbChannel1"), QString::fromUtf8("通道一"));
   EXPECT_EQ(text("btnConnect"), QString::fromUtf8("断开"));
   EXPECT_TRUE(w->windowTitle().startsWith(QString::fromUtf8("测试工具 V9.1")));
+  w->Governor();
+  EXPECT_EQ(text("lblIDLE"), QString::fromUtf8("空转"));
 
   w->English1->trigger();
   EXPECT_TRUE(w->English1->isChecked());
@@ -278,6 +287,7 @@ TEST_F(WindowTest, LanguageSwitchChangesTheTexts) {
   EXPECT_EQ(text("rbChannel1"), "Channel One");
   EXPECT_EQ(text("GroupBox1"), "State");
   EXPECT_TRUE(w->windowTitle().startsWith("Test Tool V9.1"));
+  EXPECT_EQ(text("lblIDLE"), "Idle");
   EXPECT_EQ(visiblePage(), 1);
 
   // A click on the checked entry keeps it checked and applies it again.
@@ -290,6 +300,45 @@ TEST_F(WindowTest, LanguageSwitchChangesTheTexts) {
   w->Chinese1->trigger();
   EXPECT_EQ(text("btnConnect"), QString::fromUtf8("连接"));
   EXPECT_EQ(text("tabLabel1"), QString::fromUtf8("关于本程序"));
+}
+
+// Qt's own texts (the buttons of a message box, the file dialog) speak the
+// window's language, follow each switch, and end with the window.
+TEST_F(WindowTest, QtsOwnDialogsSpeakTheWindowsLanguage) {
+  if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_zh_CN.qm"))
+    GTEST_SKIP() << "Qt's Chinese translations are not installed (Debian package qt6-translations-l10n)";
+  writeLang("[common]\r\nlang=1\r\nautoupdate=0\r\n[BOAT_ESC]\r\nname=Boat\r\n");
+  open();
+  auto qtTexts = [] {
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    const auto* lookIn = dialog.findChild<QLabel*>("lookInLabel");
+    return QStringList{QCoreApplication::translate("QPlatformTheme", "Cancel"),
+                       box.button(QMessageBox::Yes)->text(), box.button(QMessageBox::Cancel)->text(),
+                       lookIn ? lookIn->text() : QStringLiteral("<no label>")};
+  };
+  const QStringList english = {"Cancel", "&Yes", "Cancel", "Look in:"};
+  const QStringList chinese = {QString::fromUtf8("取消"), QString::fromUtf8("是(&Y)"),
+                               QString::fromUtf8("取消"), QString::fromUtf8("查找范围：")};
+  const struct {
+    const char* what;
+    std::function<void()> step;
+    const QStringList& expected;
+  } rows[] = {
+      {"Chinese from lang.ini", [] {}, chinese},
+      {"switched to English", [&] { w->English1->trigger(); }, english},
+      {"English again", [&] { w->English1->trigger(); }, english},
+      {"back to Chinese", [&] { w->Chinese1->trigger(); }, chinese},
+      {"a demonstration in Chinese", [&] { w->Version1->actions().last()->trigger(); }, chinese},
+      {"the window gone", [&] { w.reset(); }, english},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    r.step();
+    EXPECT_EQ(qtTexts().join(" | ").toStdString(), r.expected.join(" | ").toStdString());
+  }
 }
 
 TEST_F(WindowTest, LanguageSwitchWithLcdControllerShownRenamesIt) {
@@ -685,6 +734,43 @@ TEST(EscApplication, ExceptionInHandlerIsShownAndTheProgramGoesOn) {
   // Later events are delivered as usual.
   EXPECT_TRUE(deliver(static_cast<QEvent::Type>(QEvent::User + 1)));
   EXPECT_EQ(target.handled, 1);
+}
+
+// Without Qt's translations its texts stay English, and that is logged
+// once; the translations found again bring Chinese back.
+TEST(EscApplication, WithoutQtsTranslationsItsTextsStayEnglish) {
+  QTemporaryDir empty;
+  ASSERT_TRUE(empty.isValid());
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg) warnings << text;
+      });
+  const bool installed = QFile::exists(EscApplication::QtTranslationsFolder() + "/qtbase_zh_CN.qm");
+  auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(); };
+  const struct {
+    const char* what;
+    bool chinese;
+    QString folder;
+    bool used;
+    const char* cancel;
+  } rows[] = {
+      {"installed", true, EscApplication::QtTranslationsFolder(), true, "取消"},
+      {"not there", true, empty.path(), false, "Cancel"},
+      {"not there again", true, empty.path(), false, "Cancel"},
+      {"installed again", true, EscApplication::QtTranslationsFolder(), true, "取消"},
+      {"English", false, EscApplication::QtTranslationsFolder(), true, "Cancel"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    if (r.used && r.chinese && !installed) continue;
+    EXPECT_EQ(EscApplication::UseQtLanguage(r.chinese, r.folder), r.used);
+    EXPECT_EQ(cancel(), r.cancel);
+  }
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(warnings.filter(QDir(empty.path()).filePath("qtbase_zh_CN.qm")).size(), 1)
+      << warnings.join('\n').toStdString();
 }
 
 TEST_F(WindowTest, ExceptionInVersionSwitchStillClearsTheFlag) {

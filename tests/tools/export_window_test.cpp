@@ -260,9 +260,9 @@ TEST_F(ExportWindowTest, ImportRefusesWhatIsNoSettingsFileWithItsReason) {
       {write("binary.txt", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)), "not text"},
       // Neither waits for a writer nor reads without end.
       {fifo, "FIFO"},
-      {QStringLiteral("/dev/zero"), "device"},
-      {dir.filePath("folder.txt"), "folder"},
-      {huge, "67108865 bytes"},
+      {QStringLiteral("/dev/zero"), "这是一个设备，不是文件"},
+      {dir.filePath("folder.txt"), "这是一个文件夹，不是文件"},
+      {huge, "67108865 字节"},
   };
   changeEverything();
   const std::vector<uint8_t> edited = collected();
@@ -272,7 +272,7 @@ TEST_F(ExportWindowTest, ImportRefusesWhatIsNoSettingsFileWithItsReason) {
     importFrom(r.path);
     ASSERT_EQ(prompts.count("dialog"), dialogs + 1);
     const QString said = prompts.last("dialog").text;
-    EXPECT_TRUE(said.contains(r.reason)) << said.toStdString();
+    EXPECT_TRUE(said.contains(QString::fromUtf8(r.reason))) << said.toStdString();
     EXPECT_FALSE(said.contains(w->LangIni->readString("common", w->LangKey("importerror"), "?")));
     EXPECT_EQ(collected(), edited);
   }

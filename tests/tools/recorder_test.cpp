@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QAction>
 #include <QDir>
 #include <QPushButton>
 #include <QTabWidget>
@@ -150,7 +151,7 @@ TEST_F(RecorderPageTest, LoadingASecondFileReplacesTheFirst) {
   EXPECT_EQ(cell(w->Recorder()->StringGrid2, 1, 1), "");
 }
 
-TEST_F(RecorderPageTest, UnreadableFileKeepsTheGridsAndSaysWhy) {
+TEST_F(RecorderPageTest, UnreadableFileKeepsTheGridsAndSaysWhyInTheWindowsLanguage) {
   open();
   load(writeFile("run.txt", "[setup]\ncount=2\nrpm1=900\nrpmavg=900\n"));
   ASSERT_TRUE(QDir(dir.path()).mkdir("folder.txt"));
@@ -163,27 +164,38 @@ TEST_F(RecorderPageTest, UnreadableFileKeepsTheGridsAndSaysWhy) {
   }
   const struct {
     QString path;
-    const char* reason;
+    const char* chinese;
+    const char* english;
   } rows[] = {
-      {dir.filePath("folder.txt"), "folder"},
+      {dir.filePath("folder.txt"), "这是一个文件夹，不是文件", "it is a folder, not a file"},
       // Neither waits for a writer nor reads without end.
-      {dir.filePath("fifo.txt"), "FIFO"},
-      {QStringLiteral("/dev/zero"), "device"},
+      {dir.filePath("fifo.txt"), "这是一个命名管道（FIFO），不是文件",
+       "it is a named pipe (FIFO), not a file"},
+      {QStringLiteral("/dev/zero"), "这是一个设备，不是文件", "it is a device, not a file"},
       // Refused with its size before anything is read.
-      {dir.filePath("huge.txt"), "67108865 bytes"},
+      {dir.filePath("huge.txt"), "文件大小为 64.0 MiB（67108865 字节），超过 64 MiB 的文件不予读取",
+       "it holds 64.0 MiB (67108865 bytes); files over 64 MiB are not read"},
   };
-  for (const auto& r : rows) {
-    SCOPED_TRACE(r.path.toStdString());
-    prompts.files.push_back(r.path);
-    try {
-      w->Recorder()->btnLoadClick();
-      ADD_FAILURE() << "loaded";
-    } catch (const std::runtime_error& e) {
-      EXPECT_TRUE(QString::fromStdString(e.what()).contains(r.reason)) << e.what();
+  for (QAction* language : {w->Chinese1, w->English1}) {
+    language->trigger();
+    const bool chinese = language == w->Chinese1;
+    for (const auto& r : rows) {
+      SCOPED_TRACE(r.path.toStdString() + (chinese ? " in Chinese" : " in English"));
+      prompts.files.push_back(r.path);
+      try {
+        w->Recorder()->btnLoadClick();
+        ADD_FAILURE() << "loaded";
+      } catch (const std::runtime_error& e) {
+        const QString path = QDir::toNativeSeparators(r.path);
+        const QString said =
+            chinese ? QString::fromUtf8("无法读取文件“%1”：%2").arg(path, QString::fromUtf8(r.chinese))
+                    : QStringLiteral("Cannot read file \"%1\": %2").arg(path, r.english);
+        EXPECT_EQ(e.what(), said.toStdString());
+      }
+      EXPECT_EQ(w->Recorder()->StringGrid1->rowCount(), 2);
+      EXPECT_EQ(gridRow(1), QStringList({"1", "900", "0.00", "0.00"}));
+      EXPECT_EQ(cell(w->Recorder()->StringGrid2, 1, 1), "900");
     }
-    EXPECT_EQ(w->Recorder()->StringGrid1->rowCount(), 2);
-    EXPECT_EQ(gridRow(1), QStringList({"1", "900", "0.00", "0.00"}));
-    EXPECT_EQ(cell(w->Recorder()->StringGrid2, 1, 1), "900");
   }
 }
 

@@ -1,0 +1,102 @@
+// Why a file is not read: the reason the file checks find for each kind of
+// file that is no regular one, and its words in Chinese and English, built
+// in or from lang.ini.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstring>
+
+#include "app/IniFile.h"
+#include "app/RegularFile.h"
+#include "app/WindowTexts.h"
+
+namespace {
+
+// A socket file at path; false when the system gives none.
+bool MakeSocketFile(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  sockaddr_un address{};
+  if (name.size() >= static_cast<qsizetype>(sizeof address.sun_path)) return false;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
+
+}  // namespace
+
+TEST(FileRefusal, EachKindOfFileIsRefusedWithItsReasonInBothLanguages) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
+  const bool socket = MakeSocketFile(dir.filePath("socket"));
+  {
+    // Sparse: a size past the limit without the disk space.
+    QFile huge(dir.filePath("huge"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(kPickedFileMaxBytes + 1));
+  }
+  const struct {
+    QString path;
+    FileRefusal reason;
+    const char* chinese;
+    const char* english;
+  } rows[] = {
+      {dir.filePath("folder"), FileRefusal::Folder, "这是一个文件夹，不是文件", "it is a folder, not a file"},
+      {dir.filePath("fifo"), FileRefusal::Fifo, "这是一个命名管道（FIFO），不是文件",
+       "it is a named pipe (FIFO), not a file"},
+      {QStringLiteral("/dev/null"), FileRefusal::Device, "这是一个设备，不是文件",
+       "it is a device, not a file"},
+      {dir.filePath("socket"), FileRefusal::Socket, "这是一个套接字，不是文件", "it is a socket, not a file"},
+      {dir.filePath("huge"), FileRefusal::TooLarge,
+       "文件大小为 64.0 MiB（67108865 字节），超过 64 MiB 的文件不予读取",
+       "it holds 64.0 MiB (67108865 bytes); files over 64 MiB are not read"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.path.toStdString());
+    if (r.reason == FileRefusal::Socket && !socket) continue;
+    FileProblem checked, read;
+    QByteArray bytes;
+    EXPECT_EQ(CheckRegularFile(r.path, kPickedFileMaxBytes, &checked), FileOpen::Refused);
+    EXPECT_EQ(ReadRegularFile(r.path, kPickedFileMaxBytes, &bytes, &read), FileOpen::Refused);
+    EXPECT_EQ(checked.reason, r.reason);
+    EXPECT_EQ(read.reason, r.reason);
+    EXPECT_EQ(FileRefusalText(read, PairTextOf(nullptr, true)).toStdString(), r.chinese);
+    EXPECT_EQ(FileRefusalText(read, PairTextOf(nullptr, false)).toStdString(), r.english);
+    // The log keeps the English words.
+    QString error;
+    ReadRegularFile(r.path, kPickedFileMaxBytes, &bytes, &error);
+    EXPECT_EQ(error.toStdString(), r.english);
+  }
+
+  // lang.ini's words take the place of the built-in ones, the sizes filled
+  // in; a language it has no key for keeps the built-in words.
+  IniFile lang;
+  lang.loadFromBytes("[common]\nchsfile_is_fifo=管道\nengfile_too_large=%2 bytes are more than %3\n");
+  FileProblem fifo, huge;
+  CheckRegularFile(dir.filePath("fifo"), kPickedFileMaxBytes, &fifo);
+  CheckRegularFile(dir.filePath("huge"), kPickedFileMaxBytes, &huge);
+  EXPECT_EQ(FileRefusalText(fifo, PairTextOf(&lang, true)).toStdString(), "管道");
+  EXPECT_EQ(FileRefusalText(fifo, PairTextOf(&lang, false)).toStdString(),
+            "it is a named pipe (FIFO), not a file");
+  EXPECT_EQ(FileRefusalText(huge, PairTextOf(&lang, false)).toStdString(),
+            "67108865 bytes are more than 64 MiB");
+
+  // The system's own error is given in its words in either language.
+  FileProblem system;
+  system.reason = FileRefusal::System;
+  system.system = QStringLiteral("Permission denied");
+  EXPECT_EQ(FileRefusalText(system, PairTextOf(&lang, true)), "Permission denied");
+  EXPECT_EQ(FileRefusalText(system, PairTextOf(nullptr, false)), "Permission denied");
+}
