@@ -239,15 +239,22 @@ qsizetype LineOf(const QByteArray& bytes, qsizetype offset) {
   return bytes.left(offset).count('\n') + 1;
 }
 
-// Why bytes are not UTF-8 text, or empty when they are.
-QString NotUtf8Reason(const QByteArray& bytes) {
+// Why bytes are not UTF-8 text, in English or Chinese, or empty when they
+// are.
+QString NotUtf8Reason(const QByteArray& bytes, bool chinese = false) {
   if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
-    return QStringLiteral("it is UTF-16 text, and only UTF-8 is read");
+    return chinese ? QString::fromUtf8("这是 UTF-16 文本，只能读取 UTF-8 文本")
+                   : QStringLiteral("it is UTF-16 text, and only UTF-8 is read");
   const qsizetype bad = FirstInvalidUtf8(bytes);
-  if (bad >= 0) return QStringLiteral("byte %1 (line %2) is not UTF-8").arg(bad).arg(LineOf(bytes, bad));
+  if (bad >= 0)
+    return (chinese ? QString::fromUtf8("第 %1 字节（第 %2 行）不是 UTF-8")
+                    : QStringLiteral("byte %1 (line %2) is not UTF-8"))
+        .arg(bad)
+        .arg(LineOf(bytes, bad));
   const qsizetype nul = bytes.indexOf('\0');
   if (nul >= 0)
-    return QStringLiteral("byte %1 (line %2) is a NUL byte, which no text file holds")
+    return (chinese ? QString::fromUtf8("第 %1 字节（第 %2 行）是 NUL 字节，文本文件中不应有此字节")
+                    : QStringLiteral("byte %1 (line %2) is a NUL byte, which no text file holds"))
         .arg(nul)
         .arg(LineOf(bytes, nul));
   return QString();
@@ -350,6 +357,7 @@ IniFile::IniFile(const QString& path) : path_(path) {
   if (!ReadWholeRegularFile(path, &bytes, &fileProblem_, &missing, kMaxBytes)) {
     source_ = Source::Unreadable;
     problem_ = FileRefusalText(fileProblem_, PairTextOf(nullptr, false));
+    chineseProblem_ = FileRefusalText(fileProblem_, PairTextOf(nullptr, true));
     return;
   }
   if (missing) {
@@ -357,11 +365,12 @@ IniFile::IniFile(const QString& path) : path_(path) {
     return;
   }
   const qsizetype start = bytes.startsWith(kBom) ? 3 : 0;
-  const QString reason =
-      NotUtf8Reason(QByteArray::fromRawData(bytes.constData() + start, bytes.size() - start));
+  const QByteArray text = QByteArray::fromRawData(bytes.constData() + start, bytes.size() - start);
+  const QString reason = NotUtf8Reason(text);
   if (!reason.isEmpty()) {
     source_ = Source::NotUtf8;
     problem_ = reason;
+    chineseProblem_ = NotUtf8Reason(text, true);
     return;
   }
   buffer_ = bytes;

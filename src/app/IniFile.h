@@ -73,6 +73,9 @@ class IniFile {
   Source source() const { return source_; }
   // Why the file was not used (Unreadable, NotUtf8); empty otherwise.
   const QString& problem() const { return problem_; }
+  // The same in Chinese, for a window that cannot take its texts from the
+  // file it could not use.
+  const QString& chineseProblem() const { return chineseProblem_; }
   // Why an Unreadable file was not read, for words in the user's language.
   const FileProblem& fileProblem() const { return fileProblem_; }
   // Whether save() may replace the file: false when it was not read whole.
@@ -225,7 +228,7 @@ class IniFile {
   // The file was there when opened, or a save has made it since.
   bool onDisk_ = false;
   bool removedAtSave_ = false;
-  QString problem_;
+  QString problem_, chineseProblem_;
   FileProblem fileProblem_;
   IniLookupLog* log_ = nullptr;
   QByteArray buffer_;

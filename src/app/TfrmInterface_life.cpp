@@ -202,9 +202,7 @@ void TfrmInterface::ReportUnusableLangIni() {
   qWarning().noquote() << "not using" << path << "-" << why;
   // No text of the file can be used, so this one is built in, in both
   // languages.
-  const FileProblem& refused = LangIni->fileProblem();
-  const QString chineseWhy =
-      refused.reason != FileRefusal::None ? FileRefusalText(refused, PairTextOf(nullptr, true)) : why;
+  const QString chineseWhy = LangIni->chineseProblem();
   Prompter().message(this, QCoreApplication::applicationName(),
                      QString::fromUtf8("无法使用 %1：%2。\n程序以内置文字运行，该文件保持原样，不会被改写。")
                              .arg(path, chineseWhy) +

@@ -636,13 +636,14 @@ TEST(IniFile, FilesThatAreNotUsedAreNeverSaved) {
     const char* name;
     QByteArray bytes;
     IniFile::Source source;
-    const char* problem;  // part of the reason given
+    const char* problem;         // part of the reason given
+    const char* chineseProblem;  // part of its Chinese words (UTF-8)
   } rows[] = {
-      {"utf8", kBom + "[common]\r\nchsTitle=\xE5\x85\xB3\r\n", IniFile::Source::Read, ""},
-      {"utf16", QByteArray("\xFF\xFE[\0c\0]\0", 8), IniFile::Source::NotUtf8, "UTF-16"},
-      {"utf16be", QByteArray("\xFE\xFF\0[\0c\0]", 8), IniFile::Source::NotUtf8, "UTF-16"},
-      {"gbk", "[common]\r\nchsTitle=\xB9\xD8\xD3\xDA\r\n", IniFile::Source::NotUtf8, "line 2"},
-      {"nul", QByteArray("[common]\nk=a\0b\n", 15), IniFile::Source::NotUtf8, "NUL"},
+      {"utf8", kBom + "[common]\r\nchsTitle=\xE5\x85\xB3\r\n", IniFile::Source::Read, "", ""},
+      {"utf16", QByteArray("\xFF\xFE[\0c\0]\0", 8), IniFile::Source::NotUtf8, "UTF-16", "只能读取 UTF-8"},
+      {"utf16be", QByteArray("\xFE\xFF\0[\0c\0]", 8), IniFile::Source::NotUtf8, "UTF-16", "只能读取 UTF-8"},
+      {"gbk", "[common]\r\nchsTitle=\xB9\xD8\xD3\xDA\r\n", IniFile::Source::NotUtf8, "line 2", "第 2 行"},
+      {"nul", QByteArray("[common]\nk=a\0b\n", 15), IniFile::Source::NotUtf8, "NUL", "NUL 字节"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -651,6 +652,9 @@ TEST(IniFile, FilesThatAreNotUsedAreNeverSaved) {
     IniFile ini(path);
     EXPECT_EQ(ini.source(), r.source);
     EXPECT_TRUE(ini.problem().contains(r.problem)) << ini.problem().toStdString();
+    EXPECT_TRUE(ini.chineseProblem().contains(QString::fromUtf8(r.chineseProblem)))
+        << ini.chineseProblem().toStdString();
+    EXPECT_EQ(ini.chineseProblem().isEmpty(), ini.problem().isEmpty());
     ini.writeString("common", "lang", "0");
     QString error;
     const bool saved = ini.save(&error);
