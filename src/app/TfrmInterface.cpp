@@ -26,6 +26,7 @@
 #include "app/Prompts.h"
 #include "app/WindowWidgets.h"
 #include "device/ChannelPage.h"
+#include "device/OperationGuard.h"
 #include "params/ItemControls.h"
 #include "tools/GovernorPage.h"
 #include "tools/PageWidgets.h"

@@ -4,6 +4,7 @@
 // rotation over Modbus.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -18,7 +19,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <array>
 #include <cstring>
@@ -660,6 +664,77 @@ TEST_F(ChannelUpgradeTest, AnotherModelOnAnEarlierChannelSpoilsNoLaterOne) {
   EXPECT_EQ(w->Session.HardwareVersion, "BT-200");
   EXPECT_FALSE(w->Session.Busy);
   EXPECT_TRUE(w->isEnabled());
+}
+
+// A scan is an operation of its own across the timer's ticks: clicked while
+// another operation waits on the device, it is refused. Started inside the
+// keep-alive poll it would run on with Busy cleared by the poll's end;
+// started inside the multi-channel upgrade it would turn the upgrade's
+// frames to the module and count channels upgraded that were not.
+TEST_F(ChannelUpgradeTest, AScanClickedInsideAnotherOperationIsRefused) {
+  enum class Inside { KeepAlivePoll, MultiChannelUpgrade };
+  struct Row {
+    const char* name;
+    Inside inside;
+  } rows[] = {
+      {"keep-alive poll", Inside::KeepAlivePoll},
+      {"multi-channel upgrade", Inside::MultiChannelUpgrade},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    layStages();
+    for (int k : {2, 4, 6}) stages[k]->newFirmware = "1.6";
+    open(&TfrmInterface::VORTELIN2Click);
+    w->English1->trigger();
+    scan();
+    tick();
+    ASSERT_EQ(w->Session.ControllerName, "BOAT_ESC");
+    w->scbFirmware->setCurrentIndex(w->scbFirmware->findText("1.6"));
+    for (int k : {2, 4, 6}) ASSERT_TRUE(boxes()[k - 1]->isChecked());
+    // The click arrives at the next pump of whatever runs then.
+    bool clicked = false;
+    const auto clickScan = [&] {
+      scoped.clock.after(0, [&] {
+        clicked = true;
+        w->btnScanClick();
+      });
+    };
+    if (row.inside == Inside::KeepAlivePoll) {
+      clickScan();
+      tick();
+      EXPECT_TRUE(w->Session.DeviceIdentified);
+    } else {
+      // While channel 2 takes its first chunk of image 1.
+      dev->onArrival = clickScan;
+      dev->addFault({SimFaultKind::Arrival, CmdFirmwarePart1, 0, 1});
+      w->btnUpgrade2Click();
+      dev->onArrival = nullptr;
+      for (int k : {2, 4, 6}) {
+        ASSERT_EQ(stages[k]->images2.size(), 1u) << k;
+        EXPECT_EQ(stages[k]->images1[0], image1) << k;
+        EXPECT_EQ(stages[k]->images2[0], image2) << k;
+      }
+      EXPECT_EQ(firstLine(w->vgmMessage),
+                "Firmware updated on 3 channels, Firmware update failed on 0 channels");
+    }
+    ASSERT_TRUE(clicked);
+    EXPECT_FALSE(w->Session.ChannelScan);
+    EXPECT_FALSE(w->Session.Busy);
+    EXPECT_EQ(w->btnScan->text(), common("engStartScan"));
+    EXPECT_TRUE(w->gbChannel->isEnabled());
+    EXPECT_TRUE(w->isEnabled());
+
+    // Clicked once the other operation has ended, the scan runs, holding
+    // the device until its stop.
+    w->btnScanClick();
+    EXPECT_TRUE(w->Session.ChannelScan);
+    EXPECT_TRUE(w->Session.Busy);
+    tick();
+    w->btnScanClick();
+    EXPECT_FALSE(w->Session.ChannelScan);
+    EXPECT_FALSE(w->Session.Busy);
+    EXPECT_EQ(module.selected(), 2);
+  }
 }
 
 // ---------------------------------------------------------------- channel page
