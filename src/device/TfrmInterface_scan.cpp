@@ -184,9 +184,13 @@ void TfrmInterface::btnUpgrade2Click() {
   const QString hardware = Session.HardwareVersion;
   bool stopped = false;
   const std::array<QCheckBox*, 8> boxes = ChannelBoxes(*this);
+  // The channels checked as the upgrade begins: a reset on the way unchecks
+  // the boxes, and the summary still names the channels it left unreached.
+  std::array<bool, 8> checked{};
+  for (size_t i = 0; i < boxes.size(); ++i) checked[i] = boxes[i] && boxes[i]->isChecked();
   for (int k = 1; k <= 8; ++k) {
     QCheckBox* box = boxes[static_cast<size_t>(k - 1)];
-    if (!box || !box->isChecked()) continue;
+    if (!checked[static_cast<size_t>(k - 1)]) continue;
     // A reset (the adapter lost, another one arrived) has cleared the device
     // state; going on would mark a device identified that is no longer
     // the one this upgrade began with. Asked after each wait: from there on

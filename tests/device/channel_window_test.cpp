@@ -504,6 +504,61 @@ TEST_F(ChannelWindowTest, UpgradeSkipsAChannelWithAnotherModelAndGoesOn) {
         << k;
 }
 
+// The adapter pulled while the multi-channel upgrade selects channel 4:
+// the reset unchecks the channel boxes, yet the summary names every channel
+// checked when the upgrade began and not reached, and the log shows the
+// whole summary at the window's own size.
+TEST_F(ChannelWindowTest, UpgradeSummaryNamesTheChannelsAPullLeftUnreached) {
+  for (int k : {2, 4, 6}) module.setChannel(k, PersonaKind::Standard);
+  struct Row {
+    bool chinese;
+    const char* counts;  // then the channels not reached
+  } rows[] = {
+      {false, "Firmware updated on 1 channels, Firmware update failed on 0 channels. Skipped: "},
+      {true, "1个通道更新固件完成，0个通道更新固件失败。跳过："},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.chinese ? "Chinese" : "English");
+    if (dev) dev->setPlugged(true);
+    open(&TfrmInterface::VORTELIN2Click);
+    if (!row.chinese) w->English1->trigger();
+    w->show();
+    scan();
+    tick();
+    for (int k : {2, 4, 6}) ASSERT_TRUE(boxes()[k - 1]->isChecked());
+    std::vector<QString> upgraded;
+    w->ChannelUpgradeHook = [&](const QString& label) {
+      upgraded.push_back(label);
+      // The next select is channel 4's.
+      dev->addFault({SimFaultKind::Unplug, CmdChannelSelect, -1, 1});
+      return true;
+    };
+    w->btnUpgrade2Click();
+
+    ASSERT_EQ(w->DevListBox->count(), 0) << "the adapter was pulled";
+    EXPECT_EQ(upgraded, std::vector<QString>{w->cbChannel2->text()});
+    for (int k : {2, 4, 6}) EXPECT_FALSE(boxes()[k - 1]->isChecked()) << k;
+    const QString notReached = common(row.chinese ? "chsChannelNotReached" : "engChannelNotReached");
+    const QString expected = row.chinese
+                                 ? QString::fromUtf8(row.counts) + w->cbChannel4->text() + QChar(0xFF08) +
+                                       notReached + QChar(0xFF09) + QChar(0xFF0C) + w->cbChannel6->text() +
+                                       QChar(0xFF08) + notReached + QChar(0xFF09) + QChar(0x3002)
+                                 : QString::fromUtf8(row.counts) + w->cbChannel4->text() + " (" + notReached +
+                                       "), " + w->cbChannel6->text() + " (" + notReached + ").";
+    EXPECT_EQ(firstLine(w->vgmMessage), expected);
+
+    // Back on the multi-channel page, nothing of it lies beyond the log's
+    // edges.
+    w->ListBoxItemClick(w->ListBoxItem8);
+    ASSERT_TRUE(w->vgmMessage->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->vgmMessage->horizontalScrollBar()->maximum(), 0);
+    const QRectF summary = w->vgmMessage->document()->documentLayout()->blockBoundingRect(
+        w->vgmMessage->document()->firstBlock());
+    EXPECT_LE(summary.height(), w->vgmMessage->viewport()->height());
+  }
+}
+
 namespace {
 
 // The ESCs of channels 2, 4 and 6 behind the firmware stages, a database
