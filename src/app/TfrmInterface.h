@@ -304,6 +304,13 @@ class TfrmInterface : public QMainWindow {
   void OpenLangIni();
   PictureAhead logoAhead_;
 
+  // Frame layer (TfrmInterface_link.cpp): the link over the session and the
+  // block transfer with its progress, made on first use by WindowLink()
+  // and Transfer().
+  std::shared_ptr<Link> link_;
+  std::shared_ptr<BlockTransfer> transfer_;
+  std::shared_ptr<TransferUi> transferUi_;
+
   // Connection poll (TfrmInterface_poll.cpp). What the poll has changed so
   // far, for EndPoll to undo whichever step ended it.
   struct PollRun {
@@ -432,9 +439,6 @@ class TfrmInterface : public QMainWindow {
   // cleared (an enumeration that found none, or a read fault).
   void FullDeviceReset(bool fromReadFault);
   Clock& PollClockForUi() const;
-  std::shared_ptr<Link> link_;
-  std::shared_ptr<BlockTransfer> transfer_;
-  std::shared_ptr<TransferUi> transferUi_;
   void Timer1Timer();
   void RegisterDevice();
   void HidCtlDeviceArrival();
@@ -612,5 +616,5 @@ class TfrmInterface : public QMainWindow {
   QString CalcFieldValue(int n);
 };
 
-// The one main window of the run (read by the profile worker).
+// The one main window of the run while it exists; null before and after.
 extern TfrmInterface* frmInterface;
