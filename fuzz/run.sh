@@ -26,9 +26,9 @@ build ini_parser "$here/ini_parser.cpp" "$repo/src/app/IniFile.cpp" "$repo/src/a
   "$repo/src/app/WindowTexts.cpp"
 build value_list "$here/value_list.cpp" "$repo/src/app/Utils.cpp"
 build receive_block "$here/receive_block_fuzz.cpp" "$repo/src/device/BlockTransfer.cpp" "$repo/src/device/Link.cpp" \
-  "$repo/src/device/Frames.cpp" "$repo/src/device/Crc.cpp" "$repo/tests/sim/VirtualClock.cpp"
+  "$repo/src/device/OperationSpan.cpp" "$repo/src/device/Frames.cpp" "$repo/src/device/Crc.cpp" "$repo/tests/sim/VirtualClock.cpp"
 build send_block "$here/send_block_fuzz.cpp" "$repo/src/device/BlockTransfer.cpp" "$repo/src/device/Link.cpp" \
-  "$repo/src/device/Frames.cpp" "$repo/src/device/Crc.cpp" "$repo/tests/sim/VirtualClock.cpp"
+  "$repo/src/device/OperationSpan.cpp" "$repo/src/device/Frames.cpp" "$repo/src/device/Crc.cpp" "$repo/tests/sim/VirtualClock.cpp"
 
 # Small seed corpora written here; the fuzzer grows them in its own folder.
 mkdir -p "$out/corpus_ini_parser" "$out/corpus_value_list" "$out/corpus_receive_block" "$out/corpus_send_block"

@@ -27,6 +27,7 @@
 #include "app/WindowTexts.h"
 #include "app/WindowWidgets.h"
 #include "device/ChannelPage.h"
+#include "device/OperationGuard.h"
 #include "params/ItemControls.h"
 #include "tools/GovernorPage.h"
 #include "tools/PageWidgets.h"
@@ -319,6 +320,9 @@ QWidget* TfrmInterface::BuildMultiChannelPage() {
   }
   lbLabel3 = page_widgets::label("lbLabel3", page);
   vgmMessage = makeLog("vgmMessage", page);
+  // The multi-channel summary names every skipped channel in one line: it
+  // wraps at the page's width instead of running past the log's edge.
+  vgmMessage->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   grid->addWidget(lbLabel4, 0, 0);
   grid->addWidget(tbController, 0, 1);
   grid->addWidget(lbLabel5, 1, 0);

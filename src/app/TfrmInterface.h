@@ -32,6 +32,7 @@ struct PlannedItem;
 struct PlannedModeSelector;
 struct PlannedPage;
 class HandlerScope;
+class OperationGuard;
 class ChannelPage;
 class IniFile;
 class IniLookupLog;
@@ -309,34 +310,42 @@ class TfrmInterface : public QMainWindow {
   void OpenLangIni();
   PictureAhead logoAhead_;
 
+  // Frame layer (TfrmInterface_link.cpp): the link over the session and the
+  // block transfer with its progress, made on first use by WindowLink()
+  // and Transfer().
+  std::shared_ptr<Link> link_;
+  std::shared_ptr<BlockTransfer> transfer_;
+  std::shared_ptr<TransferUi> transferUi_;
+
   // Connection poll (TfrmInterface_poll.cpp). What the poll has changed so
   // far, for EndPoll to undo whichever step ended it.
   struct PollRun {
-    bool done = false;            // the device was identified and its pages shown
-    bool windowDisabled = false;  // the window was disabled for the identification
-    bool timerStopped = false;    // the poll timer was stopped and not yet restarted
-    bool backToModule = false;    // a silent channel gave way to the channel module
+    bool done = false;          // the device was identified and its pages shown
+    bool timerStopped = false;  // the poll timer was stopped and not yet restarted
+    bool backToModule = false;  // a silent channel gave way to the channel module
   };
   // The keep-alive rounds; true when the device answered. A device that
   // stays silent is dropped (DropSilentDevice).
-  bool HandshakeDevice(const HandlerScope& scope, PollRun& run);
+  bool HandshakeDevice(const OperationGuard& op, PollRun& run);
   void DropSilentDevice(PollRun& run);
   // Identifies a newly answering device and shows its pages; true when it
-  // got that far.
-  bool IdentifyPolledDevice(const HandlerScope& scope, PollRun& run);
+  // got that far. The poll holds the device from here on.
+  bool IdentifyPolledDevice(OperationGuard& op, PollRun& run);
   // The first settings read of a newly identified device, then its pages;
   // true when the pages were shown (or the reads were given up on).
-  bool ReadPolledSettings(const HandlerScope& scope);
-  // What every poll does last, however it ended.
-  void EndPoll(const PollRun& run);
+  bool ReadPolledSettings(const OperationGuard& op);
+  // What every poll does last, however it ended; the poll's operation ends
+  // there.
+  void EndPoll(OperationGuard& op, const PollRun& run);
   // No device answers: its widgets off, its logs emptied, the first page shown.
   void ShowNoDevice();
 
   // Upgrade flows (TfrmInterface_upgrade.cpp). One run of RunUpgradeFlow:
   // the flow's widgets and what its rounds hand on to each other.
   struct UpgradeRun {
-    bool channel = false;  // the flow of the device behind a channel
-    QString label;         // the channel's caption; "0" for the single device
+    OperationGuard* op = nullptr;  // the flow's operation, which holds the device
+    bool channel = false;          // the flow of the device behind a channel
+    QString label;                 // the channel's caption; "0" for the single device
     QComboBox* combo = nullptr;
     QPushButton* button = nullptr;
     bool result = false;  // the chosen (or interim) version was installed
@@ -364,12 +373,12 @@ class TfrmInterface : public QMainWindow {
   // within the retry window.
   bool WaitForLcdBoxBack();
   // Every way out of a run forgets the choice and its retries and, in the
-  // device flow, ends Busy.
+  // device flow, hands the device back.
   void EndUpgradeRun(const UpgradeRun& run);
   void EnableUpgradeButton(const UpgradeRun& run);
   void ReportPendingUpgradeFailure(UpgradeRun& run);
   // A dialog owned by a disabled window takes no click: questions and
-  // results are shown with the window enabled, then it is disabled again.
+  // results are shown with the window lent back (OperationGuard::LendWindow).
   bool AskWithWindowEnabled(const QString& question);
   void ReportWithWindowEnabled(const QString& text, int mode);
 
@@ -443,9 +452,6 @@ class TfrmInterface : public QMainWindow {
   // cleared (an enumeration that found none, or a read fault).
   void FullDeviceReset(bool fromReadFault);
   Clock& PollClockForUi() const;
-  std::shared_ptr<Link> link_;
-  std::shared_ptr<BlockTransfer> transfer_;
-  std::shared_ptr<TransferUi> transferUi_;
   void Timer1Timer();
   void RegisterDevice();
   void HidCtlDeviceArrival();
@@ -460,6 +466,9 @@ class TfrmInterface : public QMainWindow {
   void SelectDatabase();
   // Channel scan and multi-channel upgrade (TfrmInterface_scan.cpp)
   void btnScanClick();
+  // The running scan's operation: it holds the device from the scan's
+  // start to its stop; null while no scan runs.
+  std::unique_ptr<OperationGuard> ScanOperation;
   void EnableScanControls(bool value);
   void ResetChannelChecks();
   void btnUpgrade2Click();
@@ -620,5 +629,5 @@ class TfrmInterface : public QMainWindow {
   QString CalcFieldValue(int n);
 };
 
-// The one main window of the run (read by the profile worker).
+// The one main window of the run while it exists; null before and after.
 extern TfrmInterface* frmInterface;

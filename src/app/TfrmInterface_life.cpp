@@ -27,6 +27,7 @@
 #include "app/TfrmProgress.h"
 #include "app/WindowTexts.h"
 #include "app/WindowWidgets.h"
+#include "device/OperationGuard.h"
 #include "tools/GovernorPage.h"
 #include "tools/UpdateFlow.h"
 #include "tools/UpdateRules.h"
@@ -74,7 +75,6 @@ void TfrmInterface::FormCreate() {
   UpgradeChoice = 0;
   Session.ReadAttempts = 0;
   MessageKey.clear();
-  Session.Busy = false;
   Session.DeviceIdentified = false;
   Session.Connecting = false;
   AutoUpdate = true;
@@ -341,7 +341,7 @@ void TfrmInterface::closeEvent(QCloseEvent* event) {
     // close once it has returned.
     event->ignore();
     ClosePending = true;
-    Session.Busy = false;
+    InterruptDeviceOperation();
     Timer1->stop();
     closeRetry_->start();
     return;

@@ -62,6 +62,8 @@ struct DeviceSession {
   bool SettingsValid = false;
   int ReadAttempts = 0;
   // An operation holds the device; clearing it cancels a running transfer.
+  // Written only by the operation's span (OperationSpan), which takes it,
+  // hands it back and cancels it.
   bool Busy = false;
   // Counts the resets of the device state: a handler that waited compares
   // it with the value it started with.

@@ -114,7 +114,6 @@ LinkState::LinkState() {
   session.OutReportLength = 65;
   session.InReportLength = 49;
   setKind(frames::KindEsc);
-  session.Busy = true;
 }
 
 LinkHooks LinkState::hooks() {

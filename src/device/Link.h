@@ -9,6 +9,7 @@
 #include "device/DeviceSession.h"
 #include "device/Frames.h"
 #include "device/HidApi.h"
+#include "device/OperationSpan.h"
 
 class Clock;
 
@@ -74,10 +75,12 @@ class Link {
 
 // A session and scripted answers for the hooks: for tests, tools and
 // benchmarks that run the link without a window. The session starts on an
-// ESC behind an adapter of 65-byte output and 49-byte input reports, Busy.
+// ESC behind an adapter of 65-byte output and 49-byte input reports, held
+// by one operation for the state's lifetime (so Busy).
 struct LinkState {
   LinkState();
   DeviceSession session;
+  OperationSpan operation{session, OperationKind::Adapter, SessionFacts(session)};
   bool listed = true;
   uint8_t mode = 0xFF;
   uint8_t scan = 0;

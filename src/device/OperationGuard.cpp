@@ -4,38 +4,10 @@
 
 #include "app/TfrmInterface.h"
 
-bool MayEnterOperation(const OperationRule& rule, const OperationFacts& facts) {
-  if (!rule.allowed) return false;
-  if (rule.refusedWhileBusy && facts.busy) return false;
-  if (rule.needsIdentified && !facts.identified) return false;
-  if (rule.refusedInDemo && facts.demo) return false;
-  if (rule.refusedWhileHandlerWaits && facts.handlerWaiting) return false;
-  if (rule.refusedWhileRebuildPending && facts.rebuildPending) return false;
-  return true;
-}
-
-OperationSpan::OperationSpan(bool& busy, const uint64_t& epoch, const OperationRule& rule,
-                             const OperationFacts& facts)
-    : busy_(busy),
-      epoch_(epoch),
-      startEpoch_(epoch),
-      entered_(MayEnterOperation(rule, facts)),
-      endsBusy_(rule.endsBusy) {
-  if (entered_ && rule.marksBusy) busy_ = true;
-}
-
-void OperationSpan::end() {
-  if (!entered_ || ended_) return;
-  ended_ = true;
-  if (endsBusy_ && !interrupted()) busy_ = false;
-}
-
 namespace {
 
 OperationFacts FactsOf(const TfrmInterface& w) {
-  OperationFacts f;
-  f.busy = w.Session.Busy;
-  f.identified = w.Session.DeviceIdentified;
+  OperationFacts f = SessionFacts(w.Session);
   f.demo = w.Demo1 && w.Demo1->isChecked();
   f.handlerWaiting = w.HandlerDepth > 0;
   f.rebuildPending = w.RebuildPending;
@@ -44,22 +16,45 @@ OperationFacts FactsOf(const TfrmInterface& w) {
 
 }  // namespace
 
-bool OperationGuard::mayEnter(const TfrmInterface& w, const OperationRule& rule) {
-  return MayEnterOperation(rule, FactsOf(w));
+bool OperationGuard::mayEnter(const TfrmInterface& w, OperationKind kind) {
+  return MayEnterOperation(kind, FactsOf(w));
 }
 
-OperationGuard::OperationGuard(TfrmInterface& w, const OperationRule& rule)
-    : w_(w), span_(w.Session.Busy, w.Session.DeviceEpoch, rule, FactsOf(w)) {
+OperationGuard::OperationGuard(TfrmInterface& w, OperationKind kind)
+    : w_(w), span_(w.Session, kind, FactsOf(w)) {
   if (!span_.entered()) return;
-  scope_.emplace(w_);
-  if (rule.disablesWindow) {
-    w_.setEnabled(false);
-    windowDisabled_ = true;
-  }
+  // An operation across ticks has no handler on the stack between them.
+  if (span_.rule().hold != OperationHold::AcrossTicks) scope_.emplace(w_);
+  if (span_.rule().window == OperationWindow::Disabled) disableWindow();
 }
 
 OperationGuard::~OperationGuard() {
   finish();
+}
+
+bool OperationGuard::mayGoOn() const {
+  if (!entered() || finished_ || interrupted()) return false;
+  const OperationFacts f = FactsOf(w_);
+  return !span_.rule().needsDevice || (f.identified && !f.demo);
+}
+
+bool OperationGuard::hold() {
+  if (!span_.hold()) return false;
+  if (span_.rule().window == OperationWindow::DisabledWhileHeld) disableWindow();
+  return true;
+}
+
+void OperationGuard::release() {
+  span_.release();
+  if (span_.rule().window == OperationWindow::DisabledWhileHeld) enableWindow();
+}
+
+void OperationGuard::disableWindow() {
+  // Inside another operation that disabled it already, the window is that
+  // one's to enable again.
+  if (windowDisabled_ || !w_.isEnabled()) return;
+  windowDisabled_ = true;
+  w_.setEnabled(false);
 }
 
 void OperationGuard::enableWindow() {
@@ -71,7 +66,18 @@ void OperationGuard::enableWindow() {
 void OperationGuard::finish() {
   if (!entered() || finished_) return;
   finished_ = true;
-  w_.FreeProgress();
+  if (scope_) w_.FreeProgress();
   enableWindow();
   span_.end();
+}
+
+void OperationGuard::LendWindow(TfrmInterface& w, const std::function<void()>& show) {
+  const bool wasEnabled = w.isEnabled();
+  w.setEnabled(true);
+  show();
+  w.setEnabled(wasEnabled);
+}
+
+void OperationGuard::Cancel(TfrmInterface& w) {
+  OperationSpan::Cancel(w.Session);
 }

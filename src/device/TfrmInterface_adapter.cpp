@@ -20,6 +20,7 @@
 #include "device/DeviceWatcher.h"
 #include "device/Frames.h"
 #include "device/Link.h"
+#include "device/OperationGuard.h"
 #include "device/TfrmHid.h"
 
 Q_LOGGING_CATEGORY(lcAdapter, "escdesk.adapter")
@@ -264,8 +265,9 @@ void TfrmInterface::ResetDeviceState() {
 }
 
 void TfrmInterface::InterruptDeviceOperation() {
-  ++Session.DeviceEpoch;
-  Session.Busy = false;  // ends a running transfer at its next check
+  // Busy cleared ends a running transfer at its next check; every waiting
+  // handler sees itself interrupted.
+  OperationGuard::Cancel(*this);
   // The channel registers kept for a write came from the module as it was;
   // after a reset another module, or another ESC, may be behind the link.
   std::memset(ChannelKeep, 0, sizeof ChannelKeep);

@@ -18,15 +18,6 @@ namespace {
 
 const QString kCommon = QStringLiteral("common");
 
-// A channel request is a device operation: it holds Busy, so no poll reads
-// its reply away, and the disabled window takes no second click while it
-// waits. It was never refused: the page's buttons are its only guard.
-OperationRule ChannelRule() {
-  OperationRule rule = OperationRule::Unchecked();
-  rule.disablesWindow = true;
-  return rule;
-}
-
 }  // namespace
 
 bool TfrmInterface::SendChannelRequest(int length, const uint8_t* request) {
@@ -50,14 +41,17 @@ void TfrmInterface::LogChannelMessage(const QString& text) {
   PrependLogLine(Channel->sMessage, Channel->currentCaption() + QStringLiteral(": ") + text);
 }
 
+// A channel request is a device operation on whatever answers at the
+// adapter: it holds the device, so no poll reads its reply away, and the
+// disabled window takes no second click while it waits.
 void TfrmInterface::btnReadClick() {
   QString result = LangIni->readString(kCommon, LangKey(QStringLiteral("parameter_error")),
                                        QStringLiteral("Error to Read Parameter."));
   {
-    OperationGuard operation(*this, ChannelRule());
+    OperationGuard operation(*this, OperationKind::Adapter);
     const channel::Bytes request = channel::ReadRequest();
     uint8_t reply[channel::kReplySize] = {};
-    if (SendChannelRequest(static_cast<int>(request.size()), request.data()) &&
+    if (operation && SendChannelRequest(static_cast<int>(request.size()), request.data()) &&
         ReadChannelReply(reply, channel::kReplyTimeoutMs)) {
       // Only a whole register read is shown and kept: its registers 1 and 2
       // go back to the ESC on the next write.
@@ -91,7 +85,7 @@ void TfrmInterface::btnWriteClick() {
     return;
   }
   {
-    OperationGuard operation(*this, ChannelRule());
+    OperationGuard operation(*this, OperationKind::Adapter);
     const uint8_t colour = Channel->colourByte();
     // A rotation the buttons cannot show goes back as it was read until
     // the user picks a direction.
@@ -100,7 +94,7 @@ void TfrmInterface::btnWriteClick() {
     std::memcpy(keep.data(), ChannelKeep, keep.size());
     const channel::Bytes request = channel::WriteRequest(colour, rotation, keep);
     uint8_t reply[channel::kReplySize] = {};
-    if (SendChannelRequest(static_cast<int>(request.size()), request.data()) &&
+    if (operation && SendChannelRequest(static_cast<int>(request.size()), request.data()) &&
         ReadChannelReply(reply, channel::kReplyTimeoutMs) && channel::WriteReplyOk(reply) &&
         !operation.interrupted())
       result = LangIni->readString(kCommon, LangKey(QStringLiteral("setting_succ")),

@@ -38,15 +38,6 @@ namespace {
 constexpr int kHandshakeRounds = 20;
 constexpr unsigned kHandshakeSpacingMs = 150;
 
-// The poll needs no identified device (it identifies one) and takes Busy
-// only for the identification; the handshake runs under Connecting.
-OperationRule PollRule() {
-  OperationRule rule;
-  rule.needsIdentified = false;
-  rule.marksBusy = false;
-  return rule;
-}
-
 }  // namespace
 
 void TfrmInterface::FreeProgress() {
@@ -69,8 +60,8 @@ void TfrmInterface::Timer1Timer() {
   }
   // A handler waiting on the device (or pages still to be rebuilt after a
   // reset) keeps the poll away, also when a reset has cleared Busy.
-  if (!DevListBox || DevListBox->count() == 0 || Session.Connecting || Session.Upgrading ||
-      !OperationGuard::mayEnter(*this, PollRule()))
+  if (!DevListBox || DevListBox->count() == 0 || (Demo1 && Demo1->isChecked()) || Session.Connecting ||
+      Session.Upgrading || !OperationGuard::mayEnter(*this, OperationKind::Poll))
     return;
   if (Session.KindChanged) {
     Session.KindChanged = false;
@@ -80,23 +71,21 @@ void TfrmInterface::Timer1Timer() {
 }
 
 void TfrmInterface::PollDevice() {
-  OperationGuard op(*this, PollRule());
+  OperationGuard op(*this, OperationKind::Poll);
   if (!op) return;
-  const HandlerScope& scope = op.scope();
   Session.Connecting = true;
   Circle2->setFill(Lamp::darkColor());
   PollRun run;
   // A device already identified only needs the keep-alive.
-  if (HandshakeDevice(scope, run) && !Session.DeviceIdentified && IdentifyPolledDevice(scope, run)) {
+  if (HandshakeDevice(op, run) && !Session.DeviceIdentified && IdentifyPolledDevice(op, run)) {
     if (IsModuleSettingsMode(Session.DeviceMode)) Timer1->stop();
-    setEnabled(true);
-    run.windowDisabled = false;
+    op.enableWindow();
     Session.InitialRead = false;
   }
-  EndPoll(run);
+  EndPoll(op, run);
 }
 
-bool TfrmInterface::HandshakeDevice(const HandlerScope& scope, PollRun& run) {
+bool TfrmInterface::HandshakeDevice(const OperationGuard& op, PollRun& run) {
   Clock& clock = PollClockForUi();
   // Up to twenty rounds, each at least 150 ms after the last.
   uint64_t lastStart = 0;
@@ -114,7 +103,7 @@ bool TfrmInterface::HandshakeDevice(const HandlerScope& scope, PollRun& run) {
     }
     if (!SendCommand(CmdHandshake)) return false;
     const int ack = WaitAck(AckHandshake);
-    if (scope.interrupted()) return false;
+    if (op.interrupted()) return false;
     if (ack == 0) return true;
     if (round == kHandshakeRounds) {
       DropSilentDevice(run);
@@ -141,11 +130,9 @@ void TfrmInterface::DropSilentDevice(PollRun& run) {
   HidCtlDeviceArrival();
 }
 
-bool TfrmInterface::IdentifyPolledDevice(const HandlerScope& scope, PollRun& run) {
+bool TfrmInterface::IdentifyPolledDevice(OperationGuard& op, PollRun& run) {
   qCDebug(lcPoll) << "获取硬件信息";
-  Session.Busy = true;
-  setEnabled(false);
-  run.windowDisabled = true;
+  if (!op.hold()) return false;
   Timer1->stop();
   run.timerStopped = true;
 
@@ -158,7 +145,7 @@ bool TfrmInterface::IdentifyPolledDevice(const HandlerScope& scope, PollRun& run
   }
 
   const bool identifiedOk = ReadDeviceInfo(1).isEmpty();
-  if (scope.interrupted()) return false;
+  if (op.interrupted()) return false;
   Timer1->start();
   run.timerStopped = false;
   if (!identifiedOk) return false;
@@ -176,34 +163,31 @@ bool TfrmInterface::IdentifyPolledDevice(const HandlerScope& scope, PollRun& run
   Circle1->setFill(Lamp::litColor());
   std::memset(Session.SettingsBlock, 0, sizeof Session.SettingsBlock);
   Session.InitialRead = true;
-  run.done = ReadPolledSettings(scope);
+  run.done = ReadPolledSettings(op);
   return run.done;
 }
 
-bool TfrmInterface::ReadPolledSettings(const HandlerScope& scope) {
+bool TfrmInterface::ReadPolledSettings(const OperationGuard& op) {
   if (!ReadsSettingsAtConnection(Session.DeviceMode == KindEntry::ESCSpeedController1, Session.ControllerName,
                                  Session.HardwareVersion)) {
     WaitForProfile();
-    if (scope.interrupted()) return false;
+    if (op.interrupted()) return false;
     BuildParameterPages();
     return true;
   }
   if (++Session.ReadAttempts == 3) {
     // Two reads in a row have failed: show the pages without settings.
-    // Shown with the window enabled: a dialog owned by a disabled window
-    // would take no click.
-    setEnabled(true);
-    ReportMessage(LangIni->readString("common", LangKey("parameter_error"), "Error to Read Parameter."), 1);
-    setEnabled(false);
+    ReportWithWindowEnabled(
+        LangIni->readString("common", LangKey("parameter_error"), "Error to Read Parameter."), 1);
     WaitForProfile();
-    if (scope.interrupted()) return false;
+    if (op.interrupted()) return false;
     BuildParameterPages();
     return true;
   }
   if (Session.ReadAttempts > 3) return true;
   OpenProgress(FirstReadProgressMax(Session.HardwareVersion));
   const bool readOk = ReadSettings().isEmpty();
-  if (!readOk || scope.interrupted()) {
+  if (!readOk || op.interrupted()) {
     Session.DeviceIdentified = false;
     Session.SettingsValid = false;
     SetItemsEnabled(false);
@@ -214,7 +198,7 @@ bool TfrmInterface::ReadPolledSettings(const HandlerScope& scope) {
   Session.SettingsValid = true;
   FillFirmwareList();
   WaitForProfile();
-  if (scope.interrupted()) {
+  if (op.interrupted()) {
     FreeProgress();
     return false;
   }
@@ -224,15 +208,16 @@ bool TfrmInterface::ReadPolledSettings(const HandlerScope& scope) {
   return true;
 }
 
-void TfrmInterface::EndPoll(const PollRun& run) {
+void TfrmInterface::EndPoll(OperationGuard& op, const PollRun& run) {
   if (!run.done && !Session.DeviceIdentified) ShowNoDevice();
   // Whatever ended the poll, the window is usable again; a poll cut short
   // by a cancelling switch (language, link) leaves the next tick to come,
   // unless a reset took the adapters away.
-  if (run.windowDisabled) setEnabled(true);
+  op.enableWindow();
   if (run.timerStopped && DevListBox && DevListBox->count() > 0 && !Timer1->isActive()) Timer1->start();
   Session.InitialRead = false;
   Session.Connecting = false;
+  op.finish();
   // Said after the end step, which empties the logs of a lost device.
   if (run.backToModule) {
     qCInfo(lcPoll) << "the device behind the channel did not answer; addressing the channel module";
@@ -309,7 +294,6 @@ void TfrmInterface::ToggleLink() {
     btnDefault->setEnabled(false);
     Circle1->setFill(Lamp::darkColor());
   } else {
-    Session.Busy = false;
     Session.DeviceIdentified = false;
     Session.Connecting = false;
     btnUpdate->setEnabled(true);

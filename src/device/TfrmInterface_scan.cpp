@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "app/Clock.h"
@@ -81,14 +82,19 @@ void TfrmInterface::ResetChannelChecks() {
 }
 
 void TfrmInterface::btnScanClick() {
-  // Stopping waits on the channel select: a reset meanwhile defers the page
-  // rebuild until the handler returns. The scan is one operation from its
-  // start to its stop, across the ticks between (its Busy is set by the
-  // start and cleared by the stop), so no guard spans it.
-  HandlerScope scope(*this);
   const bool chinese = ChineseChosen();
   const ScanMode mode = ScanModeOf(Session.DeviceMode);
   if (!Session.ChannelScan) {
+    // The scan is one operation from its start to its stop, across the
+    // ticks between. It never starts inside another one: it would turn
+    // that one's frames to the module, and the other's end would leave the
+    // scan running without the device.
+    auto scan = std::make_unique<OperationGuard>(*this, OperationKind::Scan);
+    if (!*scan) {
+      qCInfo(lcScan) << "scan not started: another device operation is running";
+      return;
+    }
+    ScanOperation = std::move(scan);
     Session.ChannelScan = true;
     // The flags describe this scan only: a stop before the first poll reply
     // must not choose a channel an earlier scan saw.
@@ -98,8 +104,6 @@ void TfrmInterface::btnScanClick() {
     btnScan->setText(
         chinese ? LangIni->readString(kCommon, QStringLiteral("chsStopScan"), QString::fromUtf8("停止"))
                 : LangIni->readString(kCommon, QStringLiteral("engStopScan"), QStringLiteral("Stop")));
-    Session.Busy = true;
-    setEnabled(true);
     SetFrameKind(*this, ModuleKindOf(mode));
     return;
   }
@@ -110,7 +114,10 @@ void TfrmInterface::btnScanClick() {
   btnScan->setText(
       chinese ? LangIni->readString(kCommon, QStringLiteral("chsStartScan"), QString::fromUtf8("扫描"))
               : LangIni->readString(kCommon, QStringLiteral("engStartScan"), QStringLiteral("Scan")));
-  Session.Busy = false;
+  ScanOperation.reset();
+  // The stop waits on the channel select: a reset meanwhile defers the
+  // page rebuild until the handler returns.
+  const HandlerScope scope(*this);
 
   if (const int k = FirstPresentChannel(Session.ChannelPresent)) {
     btnUpgrade2->setEnabled(scbFirmware->count() > 0);
@@ -151,13 +158,10 @@ bool TfrmInterface::RunChannelUpgrade(const QString& label) {
 }
 
 void TfrmInterface::btnUpgrade2Click() {
-  // Never refused (the button is the guard). Busy is held per channel
-  // while it is selected and identified, and handed to each channel's
-  // upgrade flow.
-  OperationRule rule = OperationRule::Unchecked();
-  rule.marksBusy = false;
-  rule.disablesWindow = true;
-  OperationGuard op(*this, rule);
+  // The device is held while each channel is selected and identified, and
+  // handed to that channel's upgrade flow.
+  OperationGuard op(*this, OperationKind::Adapter);
+  if (!op) return;
   int succeeded = 0;
   int failed = 0;
   std::vector<SkippedChannel> skipped;
@@ -180,9 +184,13 @@ void TfrmInterface::btnUpgrade2Click() {
   const QString hardware = Session.HardwareVersion;
   bool stopped = false;
   const std::array<QCheckBox*, 8> boxes = ChannelBoxes(*this);
+  // The channels checked as the upgrade begins: a reset on the way unchecks
+  // the boxes, and the summary still names the channels it left unreached.
+  std::array<bool, 8> checked{};
+  for (size_t i = 0; i < boxes.size(); ++i) checked[i] = boxes[i] && boxes[i]->isChecked();
   for (int k = 1; k <= 8; ++k) {
     QCheckBox* box = boxes[static_cast<size_t>(k - 1)];
-    if (!box || !box->isChecked()) continue;
+    if (!checked[static_cast<size_t>(k - 1)]) continue;
     // A reset (the adapter lost, another one arrived) has cleared the device
     // state; going on would mark a device identified that is no longer
     // the one this upgrade began with. Asked after each wait: from there on
@@ -197,7 +205,7 @@ void TfrmInterface::btnUpgrade2Click() {
     // log says which channel is being worked on.
     ReportMessage(box->text() + QStringLiteral(": ") + ChannelWorkingText(chinese, text), 0);
     SetFrameKind(*this, ModuleKindOf(mode));
-    Session.Busy = true;
+    op.hold();
     Session.DeviceIdentified = true;
     handshake();
     handshake();
@@ -223,11 +231,14 @@ void TfrmInterface::btnUpgrade2Click() {
       } else {
         Session.FirmwareVersion = found.firmware;
         ApplyIdentBlocks(found, Session.StatusBlock, Session.IdBlock, Session.DisplayVersion);
-        Session.Busy = false;
+        op.release();
         if (RunChannelUpgrade(box->text()))
           ++succeeded;
         else
           ++failed;
+        // Back from the channel's flow: the closing handshakes hold the
+        // device again, unless a reset ended the upgrade meanwhile.
+        op.hold();
         if (!op.interrupted()) RestoreShownIdentity(*this, shown);
       }
     }

@@ -44,18 +44,10 @@ QString Outcome(const QString& error, const OperationGuard& op) {
   if (op.interrupted() && error.isEmpty()) return QStringLiteral("Error.");
   return error;
 }
-
-// The write and the default: the common rule, the window disabled while
-// they run.
-OperationRule SettingsRule() {
-  OperationRule rule;
-  rule.disablesWindow = true;
-  return rule;
-}
 }  // namespace
 
 void TfrmInterface::btnUpdateClick() {
-  OperationGuard op(*this, SettingsRule());
+  OperationGuard op(*this, OperationKind::Button);
   if (!op) return;
   const QString error = Outcome(WriteSettings(), op);
   op.enableWindow();
@@ -65,7 +57,7 @@ void TfrmInterface::btnUpdateClick() {
 }
 
 void TfrmInterface::btnDefaultClick() {
-  OperationGuard op(*this, SettingsRule());
+  OperationGuard op(*this, OperationKind::Button);
   if (!op) return;
   QString error =
       MakeSettingsOps().FactoryDefault(DefaultReadProgressMax(Session.HardwareVersion), [this, &op] {

@@ -28,18 +28,6 @@ namespace {
 constexpr unsigned kRetryWindowMs = 5000;
 constexpr int kMaxLcdRetries = 3;
 
-// A run repeated on the same choice (UpgradeChoice set) is already Busy.
-// The channel flow runs inside the channel loop's handler, and neither
-// flow has ever waited for pages still to be rebuilt.
-OperationRule UpgradeRule(const TfrmInterface& w, const QPushButton* button) {
-  OperationRule rule;
-  rule.refusedWhileBusy = w.UpgradeChoice < 1;
-  rule.refusedWhileHandlerWaits = false;
-  rule.refusedWhileRebuildPending = false;
-  rule.allowed = button->isEnabledTo(&w);
-  return rule;
-}
-
 }  // namespace
 
 QString TfrmInterface::UpgradeFirmware(const QString& version, const QString& channelLabel) {
@@ -80,10 +68,8 @@ QString TfrmInterface::UpgradeFirmware(const QString& version, const QString& ch
 }
 
 void TfrmInterface::btnUpgradeClick() {
-  setEnabled(false);
   const bool done = UpgradeSelectedFirmware();
   qCDebug(lcFlow) << (done ? "更新固件完成" : "更新固件失败");
-  setEnabled(true);
 }
 
 bool TfrmInterface::UpgradeSelectedFirmware() {
@@ -100,19 +86,13 @@ bool TfrmInterface::RunUpgradeFlow(bool channel, const QString& label) {
   run.label = label;
   run.combo = channel ? scbFirmware : cbFirmware;
   run.button = channel ? btnUpgrade2 : btnUpgrade;
+  if (!run.button->isEnabledTo(this)) return false;
   // The flow waits on the device and on the user: a reset meanwhile may
-  // not rebuild the pages under its questions and reports. It sets Busy
-  // once the run has begun, and the channel flow leaves the end of Busy to
-  // the channel loop that called it.
-  OperationRule rule = UpgradeRule(*this, run.button);
-  rule.marksBusy = false;
-  rule.endsBusy = !channel;
-  const OperationGuard op(*this, rule);
-  if (!op) {
-    // A retry that can no longer run ends here, leaving nothing set.
-    if (UpgradeChoice > 0) EndUpgradeRun(run);
-    return false;
-  }
+  // not rebuild the pages under its questions and reports. The channel
+  // flow is a step of the multi-channel upgrade, which gets the device back.
+  OperationGuard op(*this, channel ? OperationKind::ChannelStep : OperationKind::Button);
+  if (!op) return false;
+  run.op = &op;
   for (;;) {
     const UpgradeStep step = RunUpgradeOnce(run);
     if (step == UpgradeStep::Abandoned) return false;
@@ -135,27 +115,27 @@ TfrmInterface::UpgradeStep TfrmInterface::RunUpgradeOnce(UpgradeRun& run) {
   if (!AcceptReleaseNotes(run, list, section, r)) return UpgradeStep::Abandoned;
   if (!ChooseUpgradeVersion(run, list, section, x, r)) return UpgradeStep::Abandoned;
   if (r.isEmpty()) {
-    // Nothing to install; Busy ends here in both flows.
+    // Nothing to install; the device is handed back in both flows.
     EndUpgradeRun(run);
-    Session.Busy = false;
+    run.op->release();
     return UpgradeStep::Ended;
   }
   return InstallUpgrade(run, r);
 }
 
 bool TfrmInterface::BeginUpgradeRun(UpgradeRun& run) {
-  // A repeated run keeps the earlier choice.
-  if (UpgradeChoice > 0) run.combo->setCurrentIndex(UpgradeChoice - 1);
-  if (!OperationGuard::mayEnter(*this, UpgradeRule(*this, run.button))) {
-    if (UpgradeChoice > 0) {
+  if (UpgradeChoice > 0) {
+    // A repeated run keeps the earlier choice, if it can still run: the
+    // wait before it may have lost the device or disabled the button.
+    run.combo->setCurrentIndex(UpgradeChoice - 1);
+    if (!run.op->mayGoOn() || !run.button->isEnabledTo(this)) {
       // A retry that can no longer run ends here, leaving nothing set.
       EndUpgradeRun(run);
       ReportPendingUpgradeFailure(run);
+      return false;
     }
-    return false;
   }
   run.pendingFailure.clear();
-  Session.Busy = true;
   run.combo->setFocus();
   UpgradeChoice = run.combo->currentIndex() + 1;
   return true;
@@ -166,8 +146,9 @@ bool TfrmInterface::AcceptReleaseNotes(UpgradeRun& run, const IniFile& list, con
   const QString notes = list.readString(section, LangKey(version + QStringLiteral("_readme")), QString());
   if (notes.isEmpty()) return true;
   if (AskWithWindowEnabled(notes)) return true;
+  // The window comes back as the flow's operation ends (inside the
+  // multi-channel upgrade, with that one's summary).
   EnableUpgradeButton(run);
-  setEnabled(true);
   EndUpgradeRun(run);
   return false;
 }
@@ -215,7 +196,7 @@ TfrmInterface::UpgradeStep TfrmInterface::InstallUpgrade(UpgradeRun& run, const 
                         upgradeflow::IsTransferError(error) && UpgradeRetries < kMaxLcdRetries;
   if (!lcdRetry) {
     EndUpgradeRun(run);
-    Session.Busy = false;  // a failure ends Busy in both flows
+    run.op->release();  // a failure hands the device back in both flows
     ReportWithWindowEnabled(failure, run.channel ? 0 : 2);
     return UpgradeStep::Ended;
   }
@@ -244,7 +225,7 @@ bool TfrmInterface::WaitForLcdBoxBack() {
 void TfrmInterface::EndUpgradeRun(const UpgradeRun& run) {
   UpgradeChoice = 0;
   UpgradeRetries = 0;
-  if (!run.channel) Session.Busy = false;
+  if (!run.channel) run.op->release();
 }
 
 void TfrmInterface::EnableUpgradeButton(const UpgradeRun& run) {
@@ -257,16 +238,13 @@ void TfrmInterface::ReportPendingUpgradeFailure(UpgradeRun& run) {
 }
 
 bool TfrmInterface::AskWithWindowEnabled(const QString& question) {
-  const bool wasEnabled = isEnabled();
-  setEnabled(true);
-  const bool yes = Prompter().askYesNo(this, QString::fromLatin1(upgradeflow::kQuestionTitle), question);
-  setEnabled(wasEnabled);
+  bool yes = false;
+  OperationGuard::LendWindow(*this, [&] {
+    yes = Prompter().askYesNo(this, QString::fromLatin1(upgradeflow::kQuestionTitle), question);
+  });
   return yes;
 }
 
 void TfrmInterface::ReportWithWindowEnabled(const QString& text, int mode) {
-  const bool wasEnabled = isEnabled();
-  setEnabled(true);
-  ReportMessage(text, mode);
-  setEnabled(wasEnabled);
+  OperationGuard::LendWindow(*this, [&] { ReportMessage(text, mode); });
 }

@@ -137,12 +137,8 @@ void TfrmInterface::itemChange(QObject* sender) {
 void TfrmInterface::ModeSelectorChange() {
   // The selector whose change runs here is one of the widgets a reset
   // rebuilds: the operation's scope keeps it alive until this returns. A
-  // page build re-reads the mode while its own scope is open, and the
-  // selector works in the demo too.
-  OperationRule rule;
-  rule.refusedInDemo = false;
-  rule.refusedWhileHandlerWaits = false;
-  OperationGuard op(*this, rule);
+  // page build re-reads the mode while its own scope is open.
+  OperationGuard op(*this, OperationKind::ModeRead);
   if (!op) return;
   FlagGuard switching(ModeSwitching);
   // The large car blocks are 736 bytes long, the others 240.

@@ -4,6 +4,7 @@
 // rotation over Modbus.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -18,7 +19,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <array>
 #include <cstring>
@@ -500,6 +504,61 @@ TEST_F(ChannelWindowTest, UpgradeSkipsAChannelWithAnotherModelAndGoesOn) {
         << k;
 }
 
+// The adapter pulled while the multi-channel upgrade selects channel 4:
+// the reset unchecks the channel boxes, yet the summary names every channel
+// checked when the upgrade began and not reached, and the log shows the
+// whole summary at the window's own size.
+TEST_F(ChannelWindowTest, UpgradeSummaryNamesTheChannelsAPullLeftUnreached) {
+  for (int k : {2, 4, 6}) module.setChannel(k, PersonaKind::Standard);
+  struct Row {
+    bool chinese;
+    const char* counts;  // then the channels not reached
+  } rows[] = {
+      {false, "Firmware updated on 1 channels, Firmware update failed on 0 channels. Skipped: "},
+      {true, "1个通道更新固件完成，0个通道更新固件失败。跳过："},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.chinese ? "Chinese" : "English");
+    if (dev) dev->setPlugged(true);
+    open(&TfrmInterface::VORTELIN2Click);
+    if (!row.chinese) w->English1->trigger();
+    w->show();
+    scan();
+    tick();
+    for (int k : {2, 4, 6}) ASSERT_TRUE(boxes()[k - 1]->isChecked());
+    std::vector<QString> upgraded;
+    w->ChannelUpgradeHook = [&](const QString& label) {
+      upgraded.push_back(label);
+      // The next select is channel 4's.
+      dev->addFault({SimFaultKind::Unplug, CmdChannelSelect, -1, 1});
+      return true;
+    };
+    w->btnUpgrade2Click();
+
+    ASSERT_EQ(w->DevListBox->count(), 0) << "the adapter was pulled";
+    EXPECT_EQ(upgraded, std::vector<QString>{w->cbChannel2->text()});
+    for (int k : {2, 4, 6}) EXPECT_FALSE(boxes()[k - 1]->isChecked()) << k;
+    const QString notReached = common(row.chinese ? "chsChannelNotReached" : "engChannelNotReached");
+    const QString expected = row.chinese
+                                 ? QString::fromUtf8(row.counts) + w->cbChannel4->text() + QChar(0xFF08) +
+                                       notReached + QChar(0xFF09) + QChar(0xFF0C) + w->cbChannel6->text() +
+                                       QChar(0xFF08) + notReached + QChar(0xFF09) + QChar(0x3002)
+                                 : QString::fromUtf8(row.counts) + w->cbChannel4->text() + " (" + notReached +
+                                       "), " + w->cbChannel6->text() + " (" + notReached + ").";
+    EXPECT_EQ(firstLine(w->vgmMessage), expected);
+
+    // Back on the multi-channel page, nothing of it lies beyond the log's
+    // edges.
+    w->ListBoxItemClick(w->ListBoxItem8);
+    ASSERT_TRUE(w->vgmMessage->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->vgmMessage->horizontalScrollBar()->maximum(), 0);
+    const QRectF summary = w->vgmMessage->document()->documentLayout()->blockBoundingRect(
+        w->vgmMessage->document()->firstBlock());
+    EXPECT_LE(summary.height(), w->vgmMessage->viewport()->height());
+  }
+}
+
 namespace {
 
 // The ESCs of channels 2, 4 and 6 behind the firmware stages, a database
@@ -660,6 +719,77 @@ TEST_F(ChannelUpgradeTest, AnotherModelOnAnEarlierChannelSpoilsNoLaterOne) {
   EXPECT_EQ(w->Session.HardwareVersion, "BT-200");
   EXPECT_FALSE(w->Session.Busy);
   EXPECT_TRUE(w->isEnabled());
+}
+
+// A scan is an operation of its own across the timer's ticks: clicked while
+// another operation waits on the device, it is refused. Started inside the
+// keep-alive poll it would run on with Busy cleared by the poll's end;
+// started inside the multi-channel upgrade it would turn the upgrade's
+// frames to the module and count channels upgraded that were not.
+TEST_F(ChannelUpgradeTest, AScanClickedInsideAnotherOperationIsRefused) {
+  enum class Inside { KeepAlivePoll, MultiChannelUpgrade };
+  struct Row {
+    const char* name;
+    Inside inside;
+  } rows[] = {
+      {"keep-alive poll", Inside::KeepAlivePoll},
+      {"multi-channel upgrade", Inside::MultiChannelUpgrade},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    layStages();
+    for (int k : {2, 4, 6}) stages[k]->newFirmware = "1.6";
+    open(&TfrmInterface::VORTELIN2Click);
+    w->English1->trigger();
+    scan();
+    tick();
+    ASSERT_EQ(w->Session.ControllerName, "BOAT_ESC");
+    w->scbFirmware->setCurrentIndex(w->scbFirmware->findText("1.6"));
+    for (int k : {2, 4, 6}) ASSERT_TRUE(boxes()[k - 1]->isChecked());
+    // The click arrives at the next pump of whatever runs then.
+    bool clicked = false;
+    const auto clickScan = [&] {
+      scoped.clock.after(0, [&] {
+        clicked = true;
+        w->btnScanClick();
+      });
+    };
+    if (row.inside == Inside::KeepAlivePoll) {
+      clickScan();
+      tick();
+      EXPECT_TRUE(w->Session.DeviceIdentified);
+    } else {
+      // While channel 2 takes its first chunk of image 1.
+      dev->onArrival = clickScan;
+      dev->addFault({SimFaultKind::Arrival, CmdFirmwarePart1, 0, 1});
+      w->btnUpgrade2Click();
+      dev->onArrival = nullptr;
+      for (int k : {2, 4, 6}) {
+        ASSERT_EQ(stages[k]->images2.size(), 1u) << k;
+        EXPECT_EQ(stages[k]->images1[0], image1) << k;
+        EXPECT_EQ(stages[k]->images2[0], image2) << k;
+      }
+      EXPECT_EQ(firstLine(w->vgmMessage),
+                "Firmware updated on 3 channels, Firmware update failed on 0 channels");
+    }
+    ASSERT_TRUE(clicked);
+    EXPECT_FALSE(w->Session.ChannelScan);
+    EXPECT_FALSE(w->Session.Busy);
+    EXPECT_EQ(w->btnScan->text(), common("engStartScan"));
+    EXPECT_TRUE(w->gbChannel->isEnabled());
+    EXPECT_TRUE(w->isEnabled());
+
+    // Clicked once the other operation has ended, the scan runs, holding
+    // the device until its stop.
+    w->btnScanClick();
+    EXPECT_TRUE(w->Session.ChannelScan);
+    EXPECT_TRUE(w->Session.Busy);
+    tick();
+    w->btnScanClick();
+    EXPECT_FALSE(w->Session.ChannelScan);
+    EXPECT_FALSE(w->Session.Busy);
+    EXPECT_EQ(module.selected(), 2);
+  }
 }
 
 // ---------------------------------------------------------------- channel page

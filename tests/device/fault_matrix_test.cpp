@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -99,6 +100,44 @@ const PersonaKind kFamilies[] = {PersonaKind::AirplaneTableA, PersonaKind::CarLa
 // No operation may take longer than this in virtual time; a case that
 // reaches it is a hang, and the clock then cancels it.
 constexpr uint64_t kHangMs = 30 * 60 * 1000;
+
+// The hang bound of one case: it runs onHang when the case reaches
+// kHangMs, and ends with the case, so that a later case on the same clock
+// is never cut short by it (nor writes through its dangling captures).
+class HangBound {
+ public:
+  HangBound(VirtualClock& clock, std::function<void()> onHang)
+      : clock_(clock), token_(clock.schedule(clock.tickMs() + kHangMs, [this, onHang = std::move(onHang)] {
+          hung_ = true;
+          onHang();
+        })) {}
+  ~HangBound() { clock_.cancel(token_); }
+  HangBound(const HangBound&) = delete;
+  HangBound& operator=(const HangBound&) = delete;
+  bool hung() const { return hung_; }
+
+ private:
+  VirtualClock& clock_;
+  VirtualClock::Token token_;
+  bool hung_ = false;
+};
+
+TEST(HangBoundTest, FiresOnlyWithinItsOwnCase) {
+  VirtualClock clock;
+  int cancels = 0;
+  {
+    HangBound first(clock, [&] { ++cancels; });
+    clock.waitMs(1000);
+    EXPECT_FALSE(first.hung());
+  }
+  // A later case that runs long in the same virtual time.
+  HangBound second(clock, [&] { ++cancels; });
+  clock.waitMs(kHangMs - 1);
+  EXPECT_EQ(cancels, 0) << "the first case's bound fired in the second";
+  clock.waitMs(1);
+  EXPECT_TRUE(second.hung());
+  EXPECT_EQ(cancels, 1);
+}
 
 // ---------------------------------------------------------------- operations
 
@@ -195,12 +234,7 @@ void RunCase(PersonaKind family, Op op, const FaultKind& f, int k) {
 
   rig.dev->addFault({f.kind, code, k, f.times});
   if (f.cancel) rig.dev->onArrival = [&] { rig.state.session.Busy = false; };
-  const uint64_t t0 = rig.clock.tickMs();
-  bool hung = false;
-  rig.clock.schedule(t0 + kHangMs, [&] {
-    hung = true;
-    rig.state.session.Busy = false;
-  });
+  const HangBound bound(rig.clock, [&] { rig.state.session.Busy = false; });
 
   QString error;
   switch (op) {
@@ -215,7 +249,7 @@ void RunCase(PersonaKind family, Op op, const FaultKind& f, int k) {
       error = rig.ops->FactoryDefault(240, [&] { return rig.read(); });
       break;
   }
-  ASSERT_FALSE(hung) << "no end in " << kHangMs << " ms of virtual time";
+  ASSERT_FALSE(bound.hung()) << "no end in " << kHangMs << " ms of virtual time";
   EXPECT_EQ(rig.dev->refusedReports(), 0);
 
   const bool transient = EffectOf(f) == Effect::Transient || SucceedsDespiteFault(op, f, k, last);
@@ -330,16 +364,12 @@ TEST_P(WindowFaultMatrixTest, PollSurvivesEveryFault) {
     ASSERT_NE(w->Session.DeviceHandle, nullptr);
     dev->addFault({f.kind, code, k, f.times});
     if (f.cancel) dev->onArrival = [&] { w->HidCtlDeviceArrival(); };
-    bool hung = false;
-    scoped.clock.schedule(scoped.clock.tickMs() + kHangMs, [&] {
-      hung = true;
-      w->Session.Busy = false;
-    });
+    const HangBound bound(scoped.clock, [&] { w->InterruptDeviceOperation(); });
     const int dialogs = prompts.count("dialog");
 
     w->Timer1Timer();
 
-    ASSERT_FALSE(hung) << "no end in " << kHangMs << " ms of virtual time";
+    ASSERT_FALSE(bound.hung()) << "no end in " << kHangMs << " ms of virtual time";
     EXPECT_EQ(dev->refusedReports(), 0);
     EXPECT_TRUE(w->isEnabled());
     EXPECT_FALSE(w->Session.Busy);

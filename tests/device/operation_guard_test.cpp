@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "device/OperationGuard.h"
+#include "device/OperationSpan.h"
 
 namespace {
 
@@ -12,20 +12,11 @@ OperationFacts Idle() {
   return f;
 }
 
-TEST(OperationRuleTest, EntersOnlyWhenEveryCheckedPartHolds) {
-  OperationRule noDevice;
-  noDevice.needsIdentified = false;
-  OperationRule nested;  // the mode selector: runs inside a page build and in the demo
-  nested.refusedWhileHandlerWaits = false;
-  nested.refusedInDemo = false;
-  OperationRule retry;  // a run repeated on its own choice is already Busy
-  retry.refusedWhileBusy = false;
-  OperationRule buttonOff;
-  buttonOff.allowed = false;
-
+TEST(OperationRuleTest, EntersOnlyWhenItsKindsRuleHolds) {
+  using K = OperationKind;
   struct Row {
     const char* what;
-    OperationRule rule;
+    OperationKind kind;
     OperationFacts facts;
     bool enters;
   };
@@ -35,23 +26,34 @@ TEST(OperationRuleTest, EntersOnlyWhenEveryCheckedPartHolds) {
     return f;
   };
   const Row rows[] = {
-      {"identified and idle", {}, Idle(), true},
-      {"busy", {}, with([](auto& f) { f.busy = true; }), false},
-      {"not identified", {}, with([](auto& f) { f.identified = false; }), false},
-      {"not identified, none needed", noDevice, with([](auto& f) { f.identified = false; }), true},
-      {"demo", {}, with([](auto& f) { f.demo = true; }), false},
-      {"another handler waiting", {}, with([](auto& f) { f.handlerWaiting = true; }), false},
-      {"rebuild pending", {}, with([](auto& f) { f.rebuildPending = true; }), false},
-      {"nested in a page build", nested, with([](auto& f) { f.handlerWaiting = true; }), true},
-      {"nested, rebuild pending", nested, with([](auto& f) { f.rebuildPending = true; }), false},
-      {"nested, busy", nested, with([](auto& f) { f.busy = true; }), false},
-      {"retry while busy", retry, with([](auto& f) { f.busy = true; }), true},
-      {"retry, device lost", retry, with([](auto& f) { f.busy = true, f.identified = false; }), false},
-      {"handler's own condition off", buttonOff, Idle(), false},
-      {"unchecked, everything against it", OperationRule::Unchecked(),
-       OperationFacts{true, false, true, true, true}, true},
+      {"identified and idle", K::Button, Idle(), true},
+      {"busy", K::Button, with([](auto& f) { f.busy = true; }), false},
+      {"not identified", K::Button, with([](auto& f) { f.identified = false; }), false},
+      {"demo", K::Button, with([](auto& f) { f.demo = true; }), false},
+      {"another handler waiting", K::Button, with([](auto& f) { f.handlerWaiting = true; }), false},
+      {"rebuild pending", K::Button, with([](auto& f) { f.rebuildPending = true; }), false},
+      {"poll, not identified", K::Poll, with([](auto& f) { f.identified = false; }), true},
+      {"poll, busy", K::Poll, with([](auto& f) { f.busy = true; }), false},
+      {"poll, another handler waiting", K::Poll, with([](auto& f) { f.handlerWaiting = true; }), false},
+      {"mode read nested in a page build", K::ModeRead, with([](auto& f) { f.handlerWaiting = true; }), true},
+      {"mode read, rebuild pending", K::ModeRead, with([](auto& f) { f.rebuildPending = true; }), false},
+      {"mode read, busy", K::ModeRead, with([](auto& f) { f.busy = true; }), false},
+      {"mode read, not identified", K::ModeRead, with([](auto& f) { f.identified = false; }), false},
+      {"channel step inside the multi-channel upgrade", K::ChannelStep,
+       with([](auto& f) { f.handlerWaiting = true; }), true},
+      {"channel step, busy", K::ChannelStep, with([](auto& f) { f.busy = true; }), false},
+      {"channel step, device lost", K::ChannelStep, with([](auto& f) { f.identified = false; }), false},
+      {"adapter work, everything but Busy against it", K::Adapter,
+       OperationFacts{false, false, true, true, true}, true},
+      {"adapter work, busy", K::Adapter, with([](auto& f) { f.busy = true; }), false},
+      {"scan, nothing identified", K::Scan, with([](auto& f) { f.identified = false; }), true},
+      {"scan in the demo", K::Scan, with([](auto& f) { f.demo = true; }), true},
+      {"scan inside a waiting handler (a keep-alive poll)", K::Scan,
+       with([](auto& f) { f.handlerWaiting = true; }), false},
+      {"scan inside an operation that holds the device", K::Scan, with([](auto& f) { f.busy = true; }),
+       false},
   };
-  for (const Row& r : rows) EXPECT_EQ(MayEnterOperation(r.rule, r.facts), r.enters) << r.what;
+  for (const Row& r : rows) EXPECT_EQ(MayEnterOperation(r.kind, r.facts), r.enters) << r.what;
 }
 
 TEST(OperationSpanTest, HoldsBusyAndEndsItUnlessAResetTookOver) {
@@ -59,25 +61,32 @@ TEST(OperationSpanTest, HoldsBusyAndEndsItUnlessAResetTookOver) {
   struct State {
     bool busy = false;
     uint64_t epoch = 7;
-    void reset() {
-      ++epoch;
-      busy = false;
-    }
+    void reset() { OperationSpan::Cancel(busy, epoch); }
   };
 
+  {  // a reset: Busy cleared and counted
+    State s;
+    s.busy = true;
+    s.reset();
+    EXPECT_FALSE(s.busy);
+    EXPECT_EQ(s.epoch, 8u);
+  }
   {  // refused: nothing is touched, also at the end
     State s;
     s.busy = true;  // another operation's
     {
-      OperationSpan op(s.busy, s.epoch, {}, OperationFacts{true, true, false, false, false});
+      OperationSpan op(s.busy, s.epoch, OperationKind::Button,
+                       OperationFacts{true, true, false, false, false});
       EXPECT_FALSE(op.entered());
+      EXPECT_FALSE(op.hold());
+      op.release();
     }
     EXPECT_TRUE(s.busy);
   }
   {  // entered: Busy held while running, cleared at the end
     State s;
     {
-      OperationSpan op(s.busy, s.epoch, {}, Idle());
+      OperationSpan op(s.busy, s.epoch, OperationKind::Button, Idle());
       ASSERT_TRUE(op.entered());
       EXPECT_TRUE(s.busy);
       EXPECT_FALSE(op.interrupted());
@@ -87,7 +96,7 @@ TEST(OperationSpanTest, HoldsBusyAndEndsItUnlessAResetTookOver) {
   {  // a reset during a wait, then a new operation: the old end leaves its Busy
     State s;
     {
-      OperationSpan op(s.busy, s.epoch, {}, Idle());
+      OperationSpan op(s.busy, s.epoch, OperationKind::Button, Idle());
       s.reset();
       EXPECT_TRUE(op.interrupted());
       s.busy = true;  // the operation begun after the reset
@@ -97,23 +106,80 @@ TEST(OperationSpanTest, HoldsBusyAndEndsItUnlessAResetTookOver) {
   {  // ended early (before its report): a later operation's Busy outlives it
     State s;
     {
-      OperationSpan op(s.busy, s.epoch, {}, Idle());
+      OperationSpan op(s.busy, s.epoch, OperationKind::Button, Idle());
       op.end();
       EXPECT_FALSE(s.busy);
       s.busy = true;
     }
     EXPECT_TRUE(s.busy);
   }
-  {  // an operation that leaves Busy to its caller, or takes it at its own step
+}
+
+TEST(OperationSpanTest, HoldsOnlyWhatItTook) {
+  struct State {
+    bool busy = false;
+    uint64_t epoch = 7;
+  };
+  {  // the keep-alive poll takes nothing and ends nothing it did not take
     State s;
-    OperationRule inner;
-    inner.marksBusy = false;
-    inner.endsBusy = false;
     {
-      OperationSpan op(s.busy, s.epoch, inner, Idle());
-      ASSERT_TRUE(op.entered());
+      OperationSpan poll(s.busy, s.epoch, OperationKind::Poll, Idle());
+      ASSERT_TRUE(poll.entered());
       EXPECT_FALSE(s.busy);
-      s.busy = true;
+      s.busy = true;  // whatever took the device meanwhile
+    }
+    EXPECT_TRUE(s.busy);
+  }
+  {  // the poll's identification holds the device to the poll's end
+    State s;
+    {
+      OperationSpan poll(s.busy, s.epoch, OperationKind::Poll, Idle());
+      ASSERT_TRUE(poll.hold());
+      EXPECT_TRUE(s.busy);
+    }
+    EXPECT_FALSE(s.busy);
+  }
+  {  // the multi-channel upgrade hands the device to a channel's step and
+     // takes it back; the step leaves it with its caller
+    State s;
+    OperationFacts facts = Idle();
+    facts.identified = false;
+    {
+      OperationSpan upgrade(s.busy, s.epoch, OperationKind::Adapter, facts);
+      ASSERT_TRUE(upgrade.entered());
+      EXPECT_TRUE(s.busy);
+      upgrade.release();
+      EXPECT_FALSE(s.busy);
+      {
+        facts.identified = true;
+        facts.handlerWaiting = true;
+        OperationSpan step(s.busy, s.epoch, OperationKind::ChannelStep, facts);
+        ASSERT_TRUE(step.entered());
+        EXPECT_TRUE(s.busy);
+      }
+      EXPECT_TRUE(s.busy) << "the step leaves the device with its caller";
+      EXPECT_TRUE(upgrade.hold());
+    }
+    EXPECT_FALSE(s.busy);
+  }
+  {  // a step that failed hands the device back itself
+    State s;
+    {
+      OperationSpan step(s.busy, s.epoch, OperationKind::ChannelStep, Idle());
+      step.release();
+      EXPECT_FALSE(s.busy);
+    }
+    EXPECT_FALSE(s.busy);
+  }
+  {  // what a reset ended stays ended: no hold after it, no Busy taken
+    State s;
+    {
+      OperationSpan upgrade(s.busy, s.epoch, OperationKind::Adapter, Idle());
+      upgrade.release();
+      OperationSpan::Cancel(s.busy, s.epoch);
+      EXPECT_FALSE(upgrade.hold());
+      EXPECT_FALSE(s.busy);
+      s.busy = true;  // the operation begun after the reset
     }
     EXPECT_TRUE(s.busy);
   }

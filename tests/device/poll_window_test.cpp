@@ -34,6 +34,21 @@ using namespace frames;
 
 namespace {
 
+// The window's link and block transfer are made on first use and reached
+// only through WindowLink() and Transfer(): nothing outside the window
+// holds or replaces them.
+template <typename W>
+concept ExposesLinkObjects = requires(W& w) {
+  w.link_;
+}
+|| requires(W& w) {
+  w.transfer_;
+}
+|| requires(W& w) {
+  w.transferUi_;
+};
+static_assert(!ExposesLinkObjects<TfrmInterface>);
+
 class PollWindowTest : public PersonaWindowTest<> {
  protected:
   // A window with the shipped lang.ini and one adapter with the persona

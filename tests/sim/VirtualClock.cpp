@@ -25,8 +25,18 @@ void VirtualClock::advanceTo(uint64_t t) {
   pump();
 }
 
-void VirtualClock::schedule(uint64_t at, std::function<void()> fn) {
-  events_.emplace(std::make_pair(at, seq_++), std::move(fn));
+VirtualClock::Token VirtualClock::schedule(uint64_t at, std::function<void()> fn) {
+  const Token token = seq_++;
+  events_.emplace(std::make_pair(at, token), std::move(fn));
+  return token;
+}
+
+void VirtualClock::cancel(Token token) {
+  for (auto it = events_.begin(); it != events_.end(); ++it)
+    if (it->first.second == token) {
+      events_.erase(it);
+      return;
+    }
 }
 
 uint64_t VirtualClock::nextEventAt() const {

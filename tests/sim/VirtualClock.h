@@ -15,9 +15,13 @@ class VirtualClock : public Clock {
 
   // Moves time to t (never backwards), running every event due on the way.
   void advanceTo(uint64_t t);
+  // Names a scheduled event, so that whoever scheduled it can take it back.
+  using Token = uint64_t;
   // Runs fn once time reaches at (or at the next pump when at has passed).
-  void schedule(uint64_t at, std::function<void()> fn);
-  void after(unsigned ms, std::function<void()> fn) { schedule(now_ + ms, std::move(fn)); }
+  Token schedule(uint64_t at, std::function<void()> fn);
+  Token after(unsigned ms, std::function<void()> fn) { return schedule(now_ + ms, std::move(fn)); }
+  // The event never runs; nothing happens when it has run already.
+  void cancel(Token token);
   // Time of the earliest scheduled event; UINT64_MAX when none.
   uint64_t nextEventAt() const;
   // Also serve Qt's event queue on every pump (off by default, so a test
