@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <map>
@@ -121,14 +120,13 @@ void TfrmInterface::Export1Click() {
   // The file dialog waits: a device reset meanwhile leaves nothing to export.
   HandlerScope scope(*this);
   if (Session.TabCount < 1) return;
-  QString path =
-      Prompter().saveFileName(this, QString(), QString(), QStringLiteral("TXT Config File (*.txt)"));
+  const QString path = Prompter().saveFileName(
+      this, QString(), QString(), QStringLiteral("TXT Config File (*.txt)"), QStringLiteral("txt"));
   if (path.isEmpty()) return;
   if (scope.interrupted() || Session.TabCount < 1) {
     qInfo("export: the device changed while the file was chosen; nothing saved");
     return;
   }
-  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".txt");
 
   int colWidth = LangIni->readInteger(kCommon, QStringLiteral("colwidth"), kDefaultColWidth);
   int colNumber = LangIni->readInteger(kCommon, QStringLiteral("colnumber"), kDefaultColNumber);

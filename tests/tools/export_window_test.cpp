@@ -49,6 +49,7 @@ class ExportWindowTest : public PersonaWindowTest<RestoringPersona> {
   void open(PersonaKind kind) {
     w.reset();
     plugPersona(kind);
+    prompts.defaultReplace = true;  // the tests export over their own earlier files
     ASSERT_NO_FATAL_FAILURE(openWindow());
     identify();
   }
