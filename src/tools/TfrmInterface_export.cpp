@@ -183,9 +183,19 @@ void TfrmInterface::Import1Click() {
   // A value the file holds as the export writes it now is left alone, mark
   // and all: an unchanged kept value keeps the device's bytes. Any other
   // value is the user's choice and takes the mark away.
+  QStringList refused;
   if (Session.SiteEnabled)
-    if (QLineEdit* box = PageItems.nameBox())
-      if (std::optional<QString> name = PlanNameImport(file, section, box->text())) {
+    if (QLineEdit* box = PageItems.nameBox()) {
+      const ImportedName in = PlanNameImport(file, bytes, section, box->text());
+      if (in.refused) {
+        qWarning().noquote() << "import:" << path << "the name is not UTF-8 text; the device's name stays";
+        // As the file's readable part heads the name.
+        refused << QLatin1Char('[') +
+                       LangIni->readString(kCommon, LangKey(QStringLiteral("lName")),
+                                           QStringLiteral("Name: ")) +
+                       QLatin1Char(']');
+      }
+      if (std::optional<QString> name = in.name) {
         const DeviceFamily family = FamilyOf(Session.ControllerName, Session.HardwareVersion);
         const bool trim = family != DeviceFamily::FamilyStandard;
         const auto stored = EncodeModeName(*name, trim);
@@ -205,7 +215,7 @@ void TfrmInterface::Import1Click() {
         box->setText(*name);
         ClearKept(box);
       }
-  QStringList refused;
+    }
   const DeviceValues device = DeviceValuesOf(*this);
   const PagePlan pages = PlanPages(Session.CurrentProfile(), ChineseChosen());
   for (const PlannedPage& page : pages.pages)
