@@ -1,11 +1,13 @@
-// Feeds arbitrary bytes to the lang.ini parser, then exercises lookups,
-// writes and the save format. A reload of the saved bytes must give the
-// same bytes again.
+// Feeds arbitrary bytes to the lang.ini parser, then exercises lookups and
+// writes. A reload of the object's text must give the same text again, and
+// keys merged into the bytes as a save merges them must read back as the
+// object holds them.
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include "app/IniFile.h"
 
@@ -39,6 +41,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   IniFile again;
   again.loadFromBytes(saved);
   if (again.serialize() != saved) std::abort();
+
+  // The save's merge, on what a save would take (UTF-8 text): the keys read
+  // back from the merged bytes as the object they were written to holds
+  // them, and merging them again changes nothing.
+  if (FirstInvalidUtf8(bytes) < 0) {
+    const std::vector<IniEntry> entries = {
+        {QStringLiteral("common"), QStringLiteral("cacl19"), text.mid(16, 8)},
+        {QStringLiteral("common"), QStringLiteral("probe"), text.mid(24, 32)},
+        {QStringLiteral("common"), QStringLiteral("lang"), QStringLiteral("0")},
+    };
+    IniFile object;
+    object.loadFromBytes(bytes);
+    for (const IniEntry& e : entries) object.writeString(e.section, e.key, e.value);
+    const QByteArray merged = IniFile::withEntries(bytes, entries);
+    IniFile reread;
+    reread.loadFromBytes(merged);
+    for (const IniEntry& e : entries)
+      if (reread.readString(e.section, e.key, QStringLiteral("<none>")) !=
+          object.readString(e.section, e.key, QStringLiteral("<none>")))
+        std::abort();
+    if (IniFile::withEntries(merged, entries) != merged) std::abort();
+  }
 
   // Keys are the program's own names, so only values and section names come
   // from the input here; a key such as "[x" could not survive any ini format.

@@ -34,6 +34,7 @@ mkdir -p "$out/corpus_ini_parser" "$out/corpus_value_list" "$out/corpus_receive_
 printf '\xEF\xBB\xBF[common]\r\nlang=1\r\n; c\r\nhex=0x10\r\n[Dev V1]\nitem1_cvalue=0-10/0.5\nfree\n' \
   >"$out/corpus_ini_parser/seed1"
 [ -f "$repo/data/lang.ini" ] && head -c 4096 "$repo/data/lang.ini" >"$out/corpus_ini_parser/seed2"
+printf '\xEF\xBB\xBF\xEF\xBB\xBF[common]\r\n[common]\r\ncacl19=' >"$out/corpus_ini_parser/seed3"
 printf 'Off|1-3/1|On' >"$out/corpus_value_list/seed1"
 printf '0-1/0.1' >"$out/corpus_value_list/seed2"
 printf 'a-b|c' >"$out/corpus_value_list/seed3"

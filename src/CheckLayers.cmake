@@ -1,8 +1,9 @@
 # Fails when a file includes a file of a higher layer (see Layers.cmake).
 #   cmake -DFILES_LIST=<file with one path a line> -P CheckLayers.cmake
 #   cmake -DROOT=<folder with app/ device/ params/ tools/ ...> -P CheckLayers.cmake
-# Only #include "..." lines count: the program's own files are included so.
-# An include without a folder is of the including file's folder.
+# Both include forms count. An include "..." without a folder is of the
+# including file's folder; an include <...> without a folder is never one of
+# the program's files (the include path holds only the folders' parents).
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 
@@ -26,11 +27,17 @@ foreach(file IN LISTS files)
   list(JOIN below ", " allowed)
   get_filename_component(dir "${file}" DIRECTORY)
   get_filename_component(folder "${dir}" NAME)
-  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
   foreach(line IN LISTS lines)
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" included "${line}")
-    if(NOT included MATCHES "/")
-      set(included "${folder}/${included}")
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\"")
+      set(included "${CMAKE_MATCH_1}")
+      if(NOT included MATCHES "/")
+        set(included "${folder}/${included}")
+      endif()
+    elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]*/[^>]*)>")
+      set(included "${CMAKE_MATCH_1}")
+    else()
+      continue()
     endif()
     escdesk_layer_of("${included}" target_layer)
     if(NOT target_layer)

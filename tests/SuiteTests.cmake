@@ -5,9 +5,11 @@
 # entry runs much longer than the rest. The list is taken again only when the
 # binary is newer than it.
 #
-# Set by the caller: _exe, _tests_file, _shard_size, _properties (the
-# set_tests_properties arguments every entry gets, as CMake text) and
-# _include (the caller's own file: when it changes, the list is made again).
+# Set by the caller: _exe, _tests_file, _shard_size, _suite_shard_sizes
+# ("Suite=size" items for suites sharded finer than _shard_size),
+# _properties (the set_tests_properties arguments every entry gets, as
+# CMake text) and _include (the caller's own file: when it changes, the
+# list is made again).
 
 if(NOT EXISTS "${_exe}")
   # As gtest_discover_tests does: an entry that fails, naming the binary.
@@ -47,7 +49,13 @@ if(NOT EXISTS "${_tests_file}" OR "${_exe}" IS_NEWER_THAN "${_tests_file}"
   foreach(suite IN LISTS suites)
     list(LENGTH "tests_${suite}" count)
     math(EXPR total "${total} + ${count}")
-    math(EXPR shards "(${count} + ${_shard_size} - 1) / ${_shard_size}")
+    set(size ${_shard_size})
+    foreach(item IN LISTS _suite_shard_sizes)
+      if(item MATCHES "^${suite}=([0-9]+)$")
+        set(size ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+    math(EXPR shards "(${count} + ${size} - 1) / ${size}")
     if(shards LESS_EQUAL 1)
       set(shards 1)
       set(names "${suite}.*")
@@ -73,8 +81,14 @@ if(NOT EXISTS "${_tests_file}" OR "${_exe}" IS_NEWER_THAN "${_tests_file}"
         list(APPEND filters "${filter}")
       endforeach()
     endif()
-    # Larger entries first while CTest has no timings of its own yet.
-    math(EXPR cost "${count} / ${shards}")
+    # Larger entries first while CTest has no timings of its own yet; the
+    # shards of a suite sharded finer hold long tests, so each counts as
+    # the whole suite.
+    if(size LESS _shard_size)
+      set(cost ${count})
+    else()
+      math(EXPR cost "${count} / ${shards}")
+    endif()
     foreach(name filter IN ZIP_LISTS names filters)
       string(APPEND script "add_test([==[${name}]==] [==[${_exe}]==] [==[--gtest_filter=${filter}]==])\n"
                            "set_tests_properties([==[${name}]==] PROPERTIES COST ${cost} ${_properties})\n")

@@ -29,6 +29,10 @@ const QString kLangIni = QStringLiteral("lang.ini");
 
 // How many numbered backups of a file are kept.
 constexpr int kBackupsKept = 5;
+// The highest backup number the program gives. One backup is made per
+// shipped update, so a larger one was named by someone else: it neither
+// sets the next number nor is removed, and the numbering cannot overflow.
+constexpr int kLastBackupNumber = 999999;
 // A file modified this recently may still change within the same tick of
 // the file system's clock without its size or time changing: its size and
 // time are not trusted until it is older.
@@ -210,10 +214,16 @@ QString KeepNumberedBackup(const QString& path, const QByteArray& bytes, QString
   for (const QString& name : dir.entryList({prefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System)) {
     bool ok = false;
     const int n = name.mid(prefix.size()).toInt(&ok);
-    if (ok && n > 0) numbers.push_back(n);
+    if (ok && n > 0 && n <= kLastBackupNumber) numbers.push_back(n);
   }
   std::sort(numbers.begin(), numbers.end());
   const int next = numbers.empty() ? 1 : numbers.back() + 1;
+  if (next > kLastBackupNumber) {
+    if (error)
+      *error = QStringLiteral("no backup number is left after %1; older backups may be removed")
+                   .arg(Native(dir.filePath(prefix + QString::number(numbers.back()))));
+    return QString();
+  }
   const QString backup = dir.filePath(prefix + QString::number(next));
   if (QFileInfo::exists(backup) || !SaveFileAtomically(backup, bytes, error)) {
     if (error && error->isEmpty()) *error = Native(backup) + QStringLiteral(" is in the way");
@@ -248,139 +258,200 @@ QStringList RemoveStaleTemporaries(const QString& folder) {
   return removed;
 }
 
-DataFolderResult PrepareDataFolder(const QString& shippedDir, const QString& userDir) {
-  DataFolderResult result;
+namespace {
+
+// Settles the folder the window runs on: true when it is the user folder,
+// to be seeded from the shipped one.
+bool ChooseDataFolder(const QString& shippedDir, const QString& userDir, DataFolderResult& result) {
   result.dataDir = shippedDir;
   if (userDir.isEmpty()) {
     result.problems << QStringLiteral("no per-user data folder is known; using %1").arg(Native(shippedDir));
-    return result;
+    return false;
   }
   const QString shippedCanonical = QFileInfo(shippedDir).canonicalFilePath();
   if (!shippedCanonical.isEmpty() && shippedCanonical == QFileInfo(userDir).canonicalFilePath()) {
     result.dataDir = userDir;
-    return result;
+    return false;
   }
   if (!QDir().mkpath(userDir)) {
     result.problems << QStringLiteral("cannot create the data folder %1; using %2")
                            .arg(Native(userDir), Native(shippedDir));
-    return result;
+    return false;
   }
   result.dataDir = userDir;
+  return true;
+}
+
+// One pass of seeding: the record as it was at the start and as it will be
+// written, and where the user's copies go.
+struct Seeding {
+  QDir shipped, user;
+  QString langCopyPath;
+  QHash<QString, Seeded> before, after;
+  qint64 now = 0;
+  DataFolderResult* result = nullptr;
+};
+
+// A shipped file that this pass has read.
+struct ShippedFile {
+  QString path, rel, target;
+  bool isLang = false;
+  const Seeded* recorded = nullptr;  // what the record said of it, if anything
+  QByteArray bytes;
+  Seeded seeded;  // what the record will say
+};
+
+void KeepShippedLangCopy(const Seeding& run, const ShippedFile& file) {
+  QString error;
+  if (file.isLang && !SaveFileAtomically(run.langCopyPath, file.bytes, &error))
+    qWarning().noquote() << "cannot keep the shipped lang.ini:" << error;
+}
+
+void CopyToUserFolder(Seeding& run, const ShippedFile& file) {
+  QString error;
+  if (!QDir().mkpath(QFileInfo(file.target).absolutePath()) ||
+      !SaveFileAtomically(file.target, file.bytes, &error)) {
+    run.result->problems << QStringLiteral("cannot copy %1: %2").arg(Native(file.rel), error);
+    return;
+  }
+  KeepShippedLangCopy(run, file);
+  run.after.insert(file.rel, file.seeded);
+}
+
+// The shipped lang.ini the user's copy came from, when it is known to be
+// that one; null otherwise.
+std::unique_ptr<IniFile> OldShippedLangIni(const Seeding& run, const ShippedFile& file) {
+  QByteArray bytes;
+  QString problem;
+  if (!ReadWholeRegularFile(run.langCopyPath, &bytes, &problem) || bytes.isEmpty()) return nullptr;
+  if (file.recorded && Sha256(bytes) != file.recorded->hash) return nullptr;
+  auto ini = std::make_unique<IniFile>();
+  ini->loadFromBytes(bytes);
+  return ini;
+}
+
+// Puts the merged lang.ini in place of the user's copy, which is kept as a
+// numbered backup; says in the log what was carried over.
+bool InstallMergedLangIni(Seeding& run, const ShippedFile& file, const QByteArray& current,
+                          const LangIniMerge& merge) {
+  QString error;
+  const QString backup = KeepNumberedBackup(file.target, current, &error);
+  if (backup.isEmpty() || !SaveFileAtomically(file.target, merge.bytes, &error)) {
+    run.result->problems << QStringLiteral("cannot update %1: %2").arg(Native(file.rel), error);
+    return false;
+  }
+  QStringList& log = run.result->log;
+  log << QStringLiteral("installed the newer shipped lang.ini; the previous one is kept as %1")
+             .arg(Native(backup));
+  if (!merge.carried.isEmpty())
+    log << QStringLiteral("carried over from the previous lang.ini: %1").arg(merge.carried.join(u", "));
+  if (!merge.dropped.isEmpty())
+    log << QStringLiteral("only in %1 (the newer lang.ini lacks their sections): %2")
+               .arg(Native(backup), merge.dropped.join(u", "));
+  return true;
+}
+
+// A newer shipped lang.ini over the user's copy: merged, the user's keys
+// and sections carried into it.
+void UpdateLangIni(Seeding& run, const ShippedFile& file, const QByteArray& current) {
+  const IniFile userIni(file.target);
+  if (!userIni.mayWriteBack()) {
+    qWarning().noquote() << "not updating" << file.target << "-" << userIni.problem();
+    return;
+  }
+  IniFile shippedIni;
+  shippedIni.loadFromBytes(file.bytes);
+  const std::unique_ptr<IniFile> oldShipped = OldShippedLangIni(run, file);
+  const LangIniMerge merge = MergeShippedLangIni(file.bytes, shippedIni, oldShipped.get(), userIni);
+  if (merge.bytes != current && !InstallMergedLangIni(run, file, current, merge)) return;
+  KeepShippedLangCopy(run, file);
+  run.after.insert(file.rel, file.seeded);
+}
+
+// A newer shipped database or version file: it replaces the user's copy
+// unless the program replaced that copy (an online update), which is newer
+// than what it was seeded from.
+void UpdateDataFile(Seeding& run, const ShippedFile& file, const QByteArray& current) {
+  QString error;
+  if (file.recorded && Sha256(current) == file.recorded->hash &&
+      !SaveFileAtomically(file.target, file.bytes, &error)) {
+    run.result->problems << QStringLiteral("cannot update %1: %2").arg(Native(file.rel), error);
+    return;
+  }
+  run.after.insert(file.rel, file.seeded);
+}
+
+void SeedFile(Seeding& run, const QFileInfo& info) {
+  // Executables and hidden files are not data.
+  if (info.isExecutable() || info.fileName().startsWith(u'.')) return;
+  ShippedFile file;
+  file.path = info.filePath();
+  file.rel = run.shipped.relativeFilePath(file.path);
+  file.target = run.user.filePath(file.rel);
+  file.isLang = file.rel == kLangIni;
+  const auto recorded = run.before.constFind(file.rel);
+  if (recorded != run.before.cend()) file.recorded = &recorded.value();
+  const bool targetThere = QFileInfo::exists(file.target);
+  FileStamp stamp = StampOf(file.path);
+  // Unchanged since the last start: not read at all.
+  if (targetThere && file.recorded && file.recorded->stamp.size >= 0 && file.recorded->stamp == stamp &&
+      (!file.isLang || QFileInfo::exists(run.langCopyPath)))
+    return;
+
+  QString error;
+  if (!ReadWholeRegularFile(file.path, &file.bytes, &error)) {
+    run.result->problems << QStringLiteral("cannot read %1: %2").arg(Native(file.path), error);
+    return;
+  }
+  // Stamped only once it has settled: until then it is hashed each start.
+  if (stamp.size != file.bytes.size() || run.now - stamp.mtimeNs < kSettleNs) stamp = {};
+  file.seeded = {Sha256(file.bytes), stamp};
+  if (!targetThere) {
+    CopyToUserFolder(run, file);
+    return;
+  }
+  if (file.recorded && file.recorded->hash == file.seeded.hash) {
+    // The same file (copied again by a rebuild, or not stamped yet).
+    if (file.isLang && !QFileInfo::exists(run.langCopyPath)) KeepShippedLangCopy(run, file);
+    run.after.insert(file.rel, file.seeded);
+    return;
+  }
+  QByteArray current;
+  if (!ReadWholeRegularFile(file.target, &current, &error)) {
+    // Left alone: it is the user's, and the window reports what it cannot
+    // read.
+    qWarning().noquote() << "not updating" << file.target << "-" << error;
+    return;
+  }
+  if (file.isLang)
+    UpdateLangIni(run, file, current);
+  else
+    UpdateDataFile(run, file, current);
+}
+
+}  // namespace
+
+DataFolderResult PrepareDataFolder(const QString& shippedDir, const QString& userDir) {
+  DataFolderResult result;
+  if (!ChooseDataFolder(shippedDir, userDir, result)) return result;
   for (const QString& t : RemoveStaleTemporaries(userDir))
     result.log << QStringLiteral("removed %1, left by a save that did not finish").arg(Native(t));
 
-  const QDir shipped(shippedDir);
-  const QDir user(userDir);
-  const QString recordPath = user.filePath(QLatin1String(kSeedRecordName));
-  const QString langCopyPath = user.filePath(QLatin1String(kShippedLangCopyName));
-  const QHash<QString, Seeded> before = ReadSeedRecord(recordPath);
-  QHash<QString, Seeded> after = before;
-  const qint64 now = NowNs();
-
+  Seeding run;
+  run.shipped = QDir(shippedDir);
+  run.user = QDir(userDir);
+  run.langCopyPath = run.user.filePath(QLatin1String(kShippedLangCopyName));
+  const QString recordPath = run.user.filePath(QLatin1String(kSeedRecordName));
+  run.before = ReadSeedRecord(recordPath);
+  run.after = run.before;
+  run.now = NowNs();
+  run.result = &result;
   QDirIterator it(shippedDir, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QFileInfo info(it.next());
-    if (info.isExecutable() || info.fileName().startsWith(u'.')) continue;
-    const QString rel = shipped.relativeFilePath(info.filePath());
-    const QString target = user.filePath(rel);
-    const bool isLang = rel == kLangIni;
-    const bool targetThere = QFileInfo::exists(target);
-    FileStamp stamp = StampOf(info.filePath());
-    const auto recorded = before.constFind(rel);
-    // Unchanged since the last start: not read at all.
-    if (targetThere && recorded != before.cend() && recorded->stamp.size >= 0 && recorded->stamp == stamp &&
-        (!isLang || QFileInfo::exists(langCopyPath)))
-      continue;
+  while (it.hasNext()) SeedFile(run, QFileInfo(it.next()));
 
-    QByteArray bytes;
+  if (run.after != run.before) {
     QString error;
-    if (!ReadWholeRegularFile(info.filePath(), &bytes, &error)) {
-      result.problems << QStringLiteral("cannot read %1: %2").arg(Native(info.filePath()), error);
-      continue;
-    }
-    // Stamped only once it has settled: until then it is hashed each start.
-    if (stamp.size != bytes.size() || now - stamp.mtimeNs < kSettleNs) stamp = {};
-    const Seeded seeded{Sha256(bytes), stamp};
-    auto keepLangCopy = [&] {
-      QString copyError;
-      if (isLang && !SaveFileAtomically(langCopyPath, bytes, &copyError))
-        qWarning().noquote() << "cannot keep the shipped lang.ini:" << copyError;
-    };
-
-    if (!targetThere) {
-      if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !SaveFileAtomically(target, bytes, &error)) {
-        result.problems << QStringLiteral("cannot copy %1: %2").arg(Native(rel), error);
-        continue;
-      }
-      keepLangCopy();
-      after.insert(rel, seeded);
-      continue;
-    }
-    if (recorded != before.cend() && recorded->hash == seeded.hash) {
-      // The same file (copied again by a rebuild, or not stamped yet).
-      if (isLang && !QFileInfo::exists(langCopyPath)) keepLangCopy();
-      after.insert(rel, seeded);
-      continue;
-    }
-
-    QByteArray current;
-    if (!ReadWholeRegularFile(target, &current, &error)) {
-      // Left alone: it is the user's, and the window reports what it
-      // cannot read.
-      qWarning().noquote() << "not updating" << target << "-" << error;
-      continue;
-    }
-    if (isLang) {
-      const IniFile userIni(target);
-      if (!userIni.mayWriteBack()) {
-        qWarning().noquote() << "not updating" << target << "-" << userIni.problem();
-        continue;
-      }
-      IniFile shippedIni;
-      shippedIni.loadFromBytes(bytes);
-      // The shipped file the user's copy came from, when it is known to be
-      // that one.
-      std::unique_ptr<IniFile> oldShipped;
-      QByteArray oldBytes;
-      QString oldProblem;
-      if (ReadWholeRegularFile(langCopyPath, &oldBytes, &oldProblem) && !oldBytes.isEmpty() &&
-          (recorded == before.cend() || Sha256(oldBytes) == recorded->hash)) {
-        oldShipped = std::make_unique<IniFile>();
-        oldShipped->loadFromBytes(oldBytes);
-      }
-      const LangIniMerge merge = MergeShippedLangIni(bytes, shippedIni, oldShipped.get(), userIni);
-      if (merge.bytes != current) {
-        const QString backup = KeepNumberedBackup(target, current, &error);
-        if (backup.isEmpty() || !SaveFileAtomically(target, merge.bytes, &error)) {
-          result.problems << QStringLiteral("cannot update %1: %2").arg(Native(rel), error);
-          continue;
-        }
-        result.log << QStringLiteral("installed the newer shipped lang.ini; the previous one is kept as %1")
-                          .arg(Native(backup));
-        if (!merge.carried.isEmpty())
-          result.log
-              << QStringLiteral("carried over from the previous lang.ini: %1").arg(merge.carried.join(u", "));
-        if (!merge.dropped.isEmpty())
-          result.log << QStringLiteral("only in %1 (the newer lang.ini lacks their sections): %2")
-                            .arg(Native(backup), merge.dropped.join(u", "));
-      }
-      keepLangCopy();
-      after.insert(rel, seeded);
-      continue;
-    }
-    // A database or version file the program replaced (an online update)
-    // is newer than what it was seeded from: keep it.
-    if (recorded != before.cend() && Sha256(current) == recorded->hash &&
-        !SaveFileAtomically(target, bytes, &error)) {
-      result.problems << QStringLiteral("cannot update %1: %2").arg(Native(rel), error);
-      continue;
-    }
-    after.insert(rel, seeded);
-  }
-
-  if (after != before) {
-    QString error;
-    if (!SaveFileAtomically(recordPath, SeedRecordBytes(after), &error))
+    if (!SaveFileAtomically(recordPath, SeedRecordBytes(run.after), &error))
       result.problems << QStringLiteral("cannot record the shipped files: %1").arg(error);
   }
   return result;

@@ -51,7 +51,8 @@ LangIniMerge MergeShippedLangIni(const QByteArray& shippedBytes, const IniFile& 
 
 // Writes bytes as path + ".bak.N", N one more than the highest there, and
 // removes the oldest numbered backups beyond a few; an older backup is never
-// overwritten. Returns the backup's path, or empty with *error set.
+// overwritten. Numbers above 999999 are not the program's and are left
+// alone. Returns the backup's path, or empty with *error set.
 QString KeepNumberedBackup(const QString& path, const QByteArray& bytes, QString* error);
 
 // Removes the temporary files of saves that did not finish (a killed or

@@ -365,6 +365,7 @@ IniFile::IniFile(const QString& path) : path_(path) {
   buffer_ = bytes;
   parse(start);
   source_ = Source::Read;
+  onDisk_ = true;
 }
 
 bool ReadWholeRegularFile(const QString& path, QByteArray* bytes, QString* problem, bool* missing,
@@ -856,6 +857,7 @@ QByteArray IniFile::serialize() const {
 }
 
 bool IniFile::save(QString* error) {
+  removedAtSave_ = false;
   if (path_.isEmpty()) {
     SetError(error, QStringLiteral("the ini file has no path"));
     return false;
@@ -890,10 +892,20 @@ bool IniFile::save(QString* error) {
                         QStringLiteral("), so it is left as it was"));
     return false;
   }
+  if (missing && onDisk_) {
+    // Made anew it would hold only these keys, and the next start would take
+    // it for the user's whole file: no texts, no profiles. Left missing, the
+    // next start puts the shipped one in its place.
+    removedAtSave_ = true;
+    SetError(error,
+             shown + QStringLiteral(" was removed, so it is not made anew with only the changed keys"));
+    return false;
+  }
   const QByteArray merged = withEntries(disk, entries);
   if (merged != disk || missing) {
     if (!SaveFileAtomically(path_, merged, error)) return false;
   }
+  onDisk_ = true;
   for (Written& w : written_) {
     w.before = readString(w.section, w.key, QString());
     w.had = true;
@@ -904,6 +916,10 @@ bool IniFile::save(QString* error) {
 QByteArray IniFile::withEntries(const QByteArray& text, const std::vector<IniEntry>& entries) {
   IniFile file;
   const qsizetype start = text.startsWith(kBom) ? 3 : 0;
+  // A mark right after the first is a character of the first line: were the
+  // first dropped, the second would be read as the file's mark next time,
+  // and the first line would change. Then both stay.
+  const qsizetype kept = text.mid(start, 3) == kBom ? 0 : start;
   file.buffer_ = text;
   file.parse(start);
   const char* d = text.constData();
@@ -916,6 +932,10 @@ QByteArray IniFile::withEntries(const QByteArray& text, const std::vector<IniEnt
   struct Edit {
     qsizetype at = 0, length = 0;
     QByteArray bytes;
+    // Lines added rather than a value replaced. An empty value at the end
+    // of a file without a line end is replaced where the lines after it are
+    // added: the value goes first, and the lines are not joined to it.
+    bool lines = false;
   };
   std::vector<Edit> edits;
   std::vector<std::pair<QString, QByteArray>> added;  // new sections and their lines
@@ -941,7 +961,7 @@ QByteArray IniFile::withEntries(const QByteArray& text, const std::vector<IniEnt
     const Index& index = file.indexOf(sec);
     const Hit hit = file.findIn(index, key);
     if (hit.found) {
-      edits.push_back({hit.off, hit.len, value});
+      edits.push_back({hit.off, hit.len, value, false});
       continue;
     }
     // After the section's last line, before the blank lines and comments
@@ -955,17 +975,19 @@ QByteArray IniFile::withEntries(const QByteArray& text, const std::vector<IniEnt
       if (at < n && d[at] == '\n' && d[at - 1] != '\n') ++at;
     }
     auto same =
-        std::find_if(edits.begin(), edits.end(), [&](const Edit& e) { return e.at == at && e.length == 0; });
+        std::find_if(edits.begin(), edits.end(), [&](const Edit& e) { return e.lines && e.at == at; });
     if (same != edits.end()) {
       same->bytes += line;
     } else {
-      edits.push_back({at, 0, endsLine(at) ? line : eol + line});
+      edits.push_back({at, 0, endsLine(at) ? line : eol + line, true});
     }
   }
-  std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at < b.at; });
+  std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+    return a.at != b.at ? a.at < b.at : !a.lines && b.lines;
+  });
   QByteArray out;
   out.reserve(n + 256);
-  qsizetype pos = start;
+  qsizetype pos = kept;
   for (const Edit& e : edits) {
     out.append(d + pos, e.at - pos);
     out += e.bytes;
@@ -999,20 +1021,6 @@ QByteArray IniFile::sectionSource(const QString& section) const {
   if (sec.to > sec.from) out.append(buffer_.constData() + sec.from, sec.to - sec.from);
   if (!out.endsWith('\n') && !out.endsWith('\r')) out += "\r\n";
   return out;
-}
-
-bool IniFile::saveAs(const QString& path, QString* error) const {
-  // Only the keys written since would be left of a file not read whole.
-  if (!mayWriteBack()) {
-    SetError(error, QDir::toNativeSeparators(path_) + QStringLiteral(" was not read whole (") + problem_ +
-                        QStringLiteral("), so it is left as it was"));
-    return false;
-  }
-  // The file on disk never keeps the byte-order mark, so it is left out here
-  // rather than written and stripped in a second, non-atomic pass.
-  const QByteArray bytes = serialize();
-  return SaveFileAtomically(
-      path, QByteArray::fromRawData(bytes.constData() + kBom.size(), bytes.size() - kBom.size()), error);
 }
 
 bool StripUtf8Bom(const QString& path) {

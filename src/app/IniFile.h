@@ -92,8 +92,11 @@ class IniFile {
   void writeInteger(const QString& section, const QString& key, int value);
   void writeBool(const QString& section, const QString& key, bool value);
 
-  // The save format: every section with its lines and an empty line, CR LF,
-  // UTF-8 with a byte-order mark.
+  // The whole object as one ini text: every section with its lines and an
+  // empty line, CR LF, UTF-8 with a byte-order mark; comments and lines
+  // before the first section are not in it. No file is written this way (a
+  // save merges keys into the file on disk, see save()): the parser's tests
+  // and fuzz target compare objects through it.
   QByteArray serialize() const;
   // Puts the keys this object changed since it was opened (or last saved)
   // into the file as it is on disk now: the file is read again, and only
@@ -101,17 +104,21 @@ class IniFile {
   // meanwhile stays, byte for byte. The result, without a BOM, goes through
   // a temporary file renamed into place. Returns false with *error set, and
   // leaves the file as it is, when the object was not read whole or the file
-  // on disk no longer reads (not a regular file, unreadable, not UTF-8).
+  // on disk no longer reads (not a regular file, unreadable, not UTF-8). A
+  // file that was missing when opened is made by the first save; one that
+  // was there and has been removed since is not made again, as a file of the
+  // changed keys alone would pass for the whole file at the next start.
   bool save(QString* error = nullptr);
-  // Writes the whole object to path in the save format without a BOM.
-  bool saveAs(const QString& path, QString* error = nullptr) const;
+  // Whether the last save() wrote nothing because the file had been removed.
+  bool lastSaveFoundItRemoved() const { return removedAtSave_; }
   const QString& path() const { return path_; }
 
   // text (a file's bytes, UTF-8) with each entry written as the ini rules
   // write it: the value of the first entry with that key in the first
   // section of that name is replaced where it stands; a missing key is
-  // added after the section's last line, a missing section at the end.
-  // Every other byte stays, except a leading BOM, which is dropped.
+  // added on a line of its own after the section's last line, a missing
+  // section at the end. Every other byte stays, except a leading BOM, which
+  // is dropped unless a second one follows it.
   static QByteArray withEntries(const QByteArray& text, const std::vector<IniEntry>& entries);
   // The value that a lookup of key finds in text (a file's bytes, as
   // loadFromBytes takes them), undecoded: what the file holds where it is
@@ -217,6 +224,9 @@ class IniFile {
 
   QString path_;
   Source source_ = Source::Bytes;
+  // The file was there when opened, or a save has made it since.
+  bool onDisk_ = false;
+  bool removedAtSave_ = false;
   QString problem_;
   IniLookupLog* log_ = nullptr;
   QByteArray buffer_;

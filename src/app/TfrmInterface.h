@@ -164,6 +164,9 @@ class TfrmInterface : public QMainWindow {
   void ReportUnusableLangIni();
   // Writes the user's choices into lang.ini and saves it; a failure is told.
   void SaveLangIni();
+  // Tells the user that lang.ini was removed while the program ran and the
+  // settings were not saved.
+  void ReportLangIniRemoved();
   // Reads the installed versions at start-up; a version file that does not
   // read is replaced by the shipped one and told once the language is known.
   void ReadLocalVersions();
@@ -413,6 +416,13 @@ class TfrmInterface : public QMainWindow {
   int AdapterInLengths[kAdapterSlots] = {};
   int AdapterOutLengths[kAdapterSlots] = {};
   TfrmHid* HidForm = nullptr;
+  // Set while the chooser asks: arrivals and removals then change its lines
+  // instead of starting another pass over the adapters.
+  bool ChooserOpen = false;
+  // Enumerates into the slots and DevListBox; the number listed.
+  int ListAdapters();
+  // Asks which listed adapter to take; its path, empty when it has gone.
+  std::string ChooseAdapter();
   // Frame layer and block transfer (TfrmInterface_link.cpp): thin forwards
   // to the link over the session.
   Link& WindowLink();

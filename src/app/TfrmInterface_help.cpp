@@ -34,9 +34,9 @@ void TfrmInterface::ShowHelp(int code) {
   const bool chinese = Chinese1->isChecked();
   QString text;
   if (code <= 39 && code < kMaxItems) {
-    text = chinese ? Session.ItemDefs[code].chelp : Session.ItemDefs[code].ehelp;
+    text = chinese ? Session.Profile.items[code].chelp : Session.Profile.items[code].ehelp;
   } else if (code == 99) {
-    text = chinese ? Session.SiteCHelp : Session.SiteEHelp;
+    text = chinese ? Session.Profile.siteCHelp : Session.Profile.siteEHelp;
   } else if (code >= 100 && code <= 105) {
     static const char* const kKeys[] = {"upgrade_controller_help",
                                         "upgrade_hardware_help",

@@ -208,12 +208,37 @@ void TfrmInterface::SaveLangIni() {
   // The save writes the file without a byte-order mark.
   if (LangIni->save(&error)) return;
   qWarning().noquote() << "saving lang.ini failed:" << error;
+  if (LangIni->lastSaveFoundItRemoved()) {
+    ReportLangIniRemoved();
+    return;
+  }
   const QString text = Chinese1->isChecked()
                            ? QString::fromUtf8("无法保存语言和计算器设置：%1。原文件保持不变。").arg(error)
                            : QStringLiteral(
                                  "The language and calculator settings could not be saved: %1. "
                                  "The old file is unchanged.")
                                  .arg(error);
+  Prompter().message(nullptr, QCoreApplication::applicationName(), text, Prompts::Icon::Warning);
+}
+
+void TfrmInterface::ReportLangIniRemoved() {
+  // The texts read at start-up are still in memory.
+  const QString common = QStringLiteral("common");
+  QString text =
+      LangIni->readString(common, LangKey(QStringLiteral("langini_removed")),
+                          QStringLiteral("The language file was removed while escdesk was running, "
+                                         "so the language and speed-calculator settings were not "
+                                         "saved:")) +
+      u'\n' + QDir::toNativeSeparators(LangIni->path());
+  // Where the data folder is seeded from a shipped copy, the next start
+  // puts that copy in its place.
+  const QString shippedLang =
+      Env.shippedDir.isEmpty() ? QString() : QDir(Env.shippedDir).filePath(QStringLiteral("lang.ini"));
+  if (!shippedLang.isEmpty() && QFileInfo(shippedLang).isFile() &&
+      QFileInfo(Env.shippedDir).canonicalFilePath() != QFileInfo(Env.dataDir).canonicalFilePath())
+    text += u'\n' + LangIni->readString(common, LangKey(QStringLiteral("langini_restored")),
+                                        QStringLiteral("At the next start escdesk puts the lang.ini it "
+                                                       "ships with in its place."));
   Prompter().message(nullptr, QCoreApplication::applicationName(), text, Prompts::Icon::Warning);
 }
 
@@ -226,6 +251,9 @@ void TfrmInterface::FormActivate() {
     // program; nothing more may start then.
     if (!isVisible() || ClosePending) return;
     DBUpdateClick(this);
+    // A termination signal during the database check closes the window:
+    // no adapter is searched for then.
+    if (!isVisible() || ClosePending) return;
   }
   if (!DeviceList) {
     DeviceList = std::make_unique<std::vector<HidDeviceInfo>>();

@@ -72,16 +72,7 @@ struct DeviceSession {
   BlockLayout Layout;
 
   // Device profile. The profile worker sets ProfileLoaded (release) once
-  // every profile field is written; the main thread reads it with acquire.
+  // the profile is written; the main thread reads it with acquire.
   std::atomic<bool> ProfileLoaded{false};
-  int TabCount = 0;
-  int ItemCount = 0;
-  int AddonIndex = 0;
-  int AddonMode = 0;
-  bool SiteEnabled = false;
-  QString SiteCValue, SiteEValue, SiteCHelp, SiteEHelp, SiteLink;
-  TAB TabDefs[kMaxTabs];
-  ITEM ItemDefs[kMaxItems];
-  Profile CurrentProfile() const;
-  void StoreProfile(const Profile& profile);
+  ::Profile Profile;
 };

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TfrmHid::TfrmHid(QListWidget* source, QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("frmHid"));
@@ -21,7 +22,8 @@ TfrmHid::TfrmHid(QListWidget* source, QWidget* owner) : QDialog(owner) {
   HidList->setObjectName(QStringLiteral("HidList"));
   layout->addWidget(HidList);
   if (source)
-    for (int i = 0; i < source->count(); ++i) HidList->addItem(ChooserLine(source->item(i)->text()));
+    for (int i = 0; i < source->count(); ++i)
+      AddLine(source->item(i)->text(), source->item(i)->data(Qt::UserRole).toString());
   connect(HidList, &QListWidget::itemDoubleClicked, this, [this] { HidListDblClick(); });
   if (owner) move(owner->geometry().center() - rect().center());
 }
@@ -29,6 +31,40 @@ TfrmHid::TfrmHid(QListWidget* source, QWidget* owner) : QDialog(owner) {
 QString TfrmHid::ChooserLine(const QString& adapterLine) {
   return adapterLine + (adapterLine.contains(QLatin1String("FS")) ? QStringLiteral("    VORTELIN")
                                                                   : QStringLiteral("    LCD Program Box"));
+}
+
+void TfrmHid::AddLine(const QString& adapterLine, const QString& path) {
+  auto* item = new QListWidgetItem(ChooserLine(adapterLine), HidList);
+  item->setData(Qt::UserRole, path);
+}
+
+void TfrmHid::AddAdapter(const QString& adapterLine, const QString& path) {
+  for (int i = 0; i < HidList->count(); ++i)
+    if (HidList->item(i)->data(Qt::UserRole).toString() == path) return;
+  AddLine(adapterLine, path);
+  linesChanged_ = true;
+}
+
+void TfrmHid::DropAdapter(const QString& path) {
+  bool dropped = false;
+  for (int i = HidList->count() - 1; i >= 0; --i) {
+    if (HidList->item(i)->data(Qt::UserRole).toString() != path) continue;
+    delete HidList->takeItem(i);
+    dropped = true;
+  }
+  if (!dropped) return;
+  linesChanged_ = true;
+  if (HidList->count() < 2) done(0);
+}
+
+QString TfrmHid::PickedAdapter(int result) const {
+  const int count = HidList->count();
+  if (count == 0) return QString();
+  int line = result - 1;
+  // Whatever an unchanged chooser answered, a listed line is taken; after a
+  // change a line beyond the list is one that has gone.
+  if (!linesChanged_) line = std::clamp(line, 0, count - 1);
+  return line >= 0 && line < count ? HidList->item(line)->data(Qt::UserRole).toString() : QString();
 }
 
 void TfrmHid::HidListDblClick() {

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
 
 #include "app/Clock.h"
@@ -59,21 +60,33 @@ void TfrmInterface::DeviceArrived(const QString& path) {
   // device state (and so cancel a running transfer).
   if (!path.isEmpty()) {
     if (!Env.hid) return;
-    bool accepted = false;
-    for (const HidDeviceInfo& info : Env.hid->enumerate())
-      if (QString::fromStdString(info.path) == path) accepted = IsAcceptedAdapter(info);
-    if (!accepted) return;
+    const std::vector<HidDeviceInfo> found = Env.hid->enumerate();
+    const auto it = std::find_if(found.begin(), found.end(), [&](const HidDeviceInfo& info) {
+      return QString::fromStdString(info.path) == path;
+    });
+    if (it == found.end() || !IsAcceptedAdapter(*it)) return;
+    if (ChooserOpen) {
+      if (HidForm && HidForm->HidList->count() < kAdapterSlots) HidForm->AddAdapter(AdapterLine(*it), path);
+      return;
+    }
   }
   HidCtlDeviceArrival();
 }
 
 void TfrmInterface::DeviceRemoved(const QString& path) {
+  if (ChooserOpen) {
+    if (HidForm) HidForm->DropAdapter(path);
+    return;
+  }
   // Only losing the chosen adapter concerns the link.
   if (!path.isEmpty() && path != QString::fromStdString(Session.AdapterPath)) return;
   HidCtlDeviceRemove();
 }
 
 void TfrmInterface::HidCtlDeviceArrival() {
+  // The pass that shows the chooser lists the adapters again once it is
+  // answered; another pass inside it would ask on top of it.
+  if (ChooserOpen) return;
   qCDebug(lcAdapter) << "USB设备插入";
   if (!DeviceList)
     DeviceList = std::make_unique<std::vector<HidDeviceInfo>>();
@@ -86,6 +99,7 @@ void TfrmInterface::HidCtlDeviceArrival() {
 }
 
 void TfrmInterface::HidCtlDeviceRemove() {
+  if (ChooserOpen) return;  // as for an arrival
   qCDebug(lcAdapter) << "USB设备移除";
   if (!DeviceList) return;
   if (DevListBox) DevListBox->clear();
@@ -116,7 +130,9 @@ void TfrmInterface::CloseAdapter() {
   }
 }
 
-void TfrmInterface::HidConnect() {
+int TfrmInterface::ListAdapters() {
+  if (DevListBox) DevListBox->clear();
+  if (DeviceList) DeviceList->clear();
   const std::vector<HidDeviceInfo> found = Env.hid ? Env.hid->enumerate() : std::vector<HidDeviceInfo>{};
   int listed = 0;
   for (const HidDeviceInfo& info : found) {
@@ -128,19 +144,45 @@ void TfrmInterface::HidConnect() {
     AdapterProducts[listed] = info.product;
     AdapterInLengths[listed] = info.inputReportLength;
     AdapterOutLengths[listed] = info.outputReportLength;
-    if (DevListBox) DevListBox->addItem(AdapterLine(info));
+    if (DevListBox) {
+      auto* line = new QListWidgetItem(AdapterLine(info), DevListBox);
+      line->setData(Qt::UserRole, QString::fromStdString(info.path));
+    }
     if (DeviceList) DeviceList->push_back(info);
     ++listed;
   }
-  if (listed > 0) {
-    int index = 0;
-    if (listed > 1) {
-      if (HidForm) HidForm->deleteLater();
-      HidForm = new TfrmHid(DevListBox, this);
-      index = Prompter().execDialog(HidForm) - 1;
-      // Whatever the chooser answered, a listed slot is taken.
-      index = std::clamp(index, 0, listed - 1);
+  return listed;
+}
+
+std::string TfrmInterface::ChooseAdapter() {
+  if (HidForm) HidForm->deleteLater();
+  HidForm = new TfrmHid(DevListBox, this);
+  ChooserOpen = true;
+  const int result = Prompter().execDialog(HidForm);
+  ChooserOpen = false;
+  return HidForm->PickedAdapter(result).toStdString();
+}
+
+void TfrmInterface::HidConnect() {
+  // Adapters come and go while the chooser asks, so its answer is looked up
+  // in a fresh listing. An answer naming one that has gone opens nothing:
+  // the adapters left are taken as on an arrival, one at once, several
+  // offered again. Each new question needs an adapter gone meanwhile; after
+  // as many as there are slots the first line is taken.
+  std::string picked;
+  for (int round = 0;; ++round) {
+    const int listed = ListAdapters();
+    if (listed == 0) {
+      FullDeviceReset(false);
+      return;
     }
+    const auto slot = std::find(AdapterPaths, AdapterPaths + listed, picked);
+    int index = picked.empty() || slot == AdapterPaths + listed ? -1 : static_cast<int>(slot - AdapterPaths);
+    if (index < 0 && listed > 1 && round < kAdapterSlots) {
+      picked = ChooseAdapter();
+      continue;
+    }
+    index = std::max(index, 0);
     Session.AdapterPath = AdapterPaths[index];
     Session.AdapterProduct = AdapterProducts[index];
     Session.InReportLength = AdapterInLengths[index];
@@ -148,7 +190,6 @@ void TfrmInterface::HidConnect() {
     if (Timer1) Timer1->start();
     return;
   }
-  FullDeviceReset(false);
 }
 
 void TfrmInterface::FullDeviceReset(bool fromReadFault) {

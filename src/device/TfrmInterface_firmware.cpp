@@ -30,7 +30,7 @@ void TfrmInterface::ShowFirmwareText(const QString& prepared) {
 }
 
 void TfrmInterface::ShowFirmwarePage(NavItem* item) {
-  ListBox1->setItemIndex(Session.TabCount + 1);
+  ListBox1->setItemIndex(Session.Profile.tabCount + 1);
   ListBoxItemClick(item);
 }
 
@@ -82,7 +82,7 @@ void TfrmInterface::FillFirmwareList() {
     ASuffixVersions = result.aSuffixVersions;
     combo->addItems(result.entries);
 
-    // The profile worker writes TabCount (read for the page row and the
+    // The profile worker writes the page count (read for the page row and the
     // device buttons below): read it only once the load that the
     // identification started has handed over.
     WaitForProfile();
@@ -111,7 +111,7 @@ void TfrmInterface::FillFirmwareList() {
 
     Circle1->setFill(result.any ? Lamp::litColor() : Lamp::darkColor());
     Circle2->setFill(result.any && Session.SettingsValid ? Lamp::litColor() : Lamp::darkColor());
-    const bool deviceButtons = result.any && Session.SettingsValid && Session.TabCount > 0;
+    const bool deviceButtons = result.any && Session.SettingsValid && Session.Profile.tabCount > 0;
     combo->setCurrentIndex(0);
     if (multi) {
       for (QWidget* box : std::initializer_list<QWidget*>{tbController, tbHardware, tbFirmware, scbFirmware})

@@ -1,7 +1,5 @@
 #include "params/LinkRules.h"
 
-#include <algorithm>
-
 #include "app/Utils.h"
 #include "params/Profile.h"
 
@@ -66,21 +64,28 @@ bool HasCustomValueBox(int mode) {
 
 void LinkRuleEngine::comboChanged(int item) {
   if (depth_ == 0) {
-    stack_.clear();
+    handled_.clear();
     pending_ = nullptr;
     struct Reset {
       LinkRuleEngine& e;
       ~Reset() {
-        e.stack_.clear();
+        e.handled_.clear();
         e.pending_ = nullptr;
       }
     } reset{*this};
     enter(item);
     return;
   }
-  // Called back by the board while a rule selects an entry: the error waits
-  // for that rule, which rethrows it (nothing is thrown through the board).
+  // Called back by the board while a rule works: the error waits for that
+  // rule, which rethrows it (nothing is thrown through the board).
   try {
+    // The target of a selection rule runs in that rule's cascade, but its
+    // rules are read here, where its change event reads them: a text that
+    // cannot be read ends the chain at the rule that selected it.
+    if (item == selecting_) {
+      checkReadable(item);
+      return;
+    }
     enter(item);
   } catch (...) {
     if (!pending_) pending_ = std::current_exception();
@@ -88,17 +93,21 @@ void LinkRuleEngine::comboChanged(int item) {
 }
 
 void LinkRuleEngine::enter(int item) {
-  // Only an item whose rules are running already is left out: that is a
-  // cycle. A target handled before, by its change event, runs again in the
-  // cascade, so the last rule applied is the one the rule order says.
-  if (std::find(stack_.begin(), stack_.end(), item) != stack_.end()) return;
-  stack_.push_back(item);
-  struct Pop {
-    std::vector<int>& s;
-    ~Pop() { s.pop_back(); }
-  } pop{stack_};
+  // Run twice for the same entry, an item would apply the same rules again
+  // and run its targets again: along a chain of targets that doubles at
+  // every item. A later rule that gives the item another entry runs it anew.
+  if (!handled_.insert({item, board_.selectedIndex(item)}).second) return;
   DepthGuard depth(depth_);
+  ++runs_;
   run(item);
+}
+
+void LinkRuleEngine::checkReadable(int item) const {
+  if (EffectiveMode(board_.mode(item)) == kModeRpmBars) return;
+  for (const LinkEntry& e : ParseLinkText(board_.link(item))) {
+    if (e.state == LinkEntry::State::Short) return;
+    if (e.state == LinkEntry::State::Bad) throw LinkRuleError(e.error.toStdString());
+  }
 }
 
 void LinkRuleEngine::rethrowPending() {
@@ -118,8 +127,32 @@ void LinkRuleEngine::run(int item) {
   // Items of the wave-table mode apply no link rules.
   if (m != kModeRpmBars) {
     const std::vector<LinkEntry> entries = ParseLinkText(board_.link(item));
-    for (const LinkEntry& e : entries) {
-      if (e.state == LinkEntry::State::Short) return;
+    std::vector<bool> selected(entries.size(), false);
+    // Targets a rule selected run as their change events would have run
+    // them, also when a short entry ends this item's rules; the others only
+    // in the cascade proper.
+    auto cascade = [&](bool proper) {
+      for (size_t i = 0; i < entries.size(); ++i) {
+        const LinkEntry& e = entries[i];
+        if (e.state != LinkEntry::State::Ok) return;
+        if (!board_.hasCombo(e.target)) continue;
+        if (selected[i]) {
+          enter(e.target);
+          // The target's own rules ran after the selection rule: its value
+          // box ends as the selection rule leaves it.
+          updateValueBoxEnabled(e.target);
+        } else if (proper && board_.comboEnabled(e.target) && !board_.link(e.target).isEmpty()) {
+          // The targets apply their own rules in their new state.
+          enter(e.target);
+        }
+      }
+    };
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const LinkEntry& e = entries[i];
+      if (e.state == LinkEntry::State::Short) {
+        cascade(false);
+        return;
+      }
       if (e.state == LinkEntry::State::Bad) throw LinkRuleError(e.error.toStdString());
       if (!board_.hasCombo(e.target)) continue;
       const int idx = board_.selectedIndex(item);
@@ -136,6 +169,12 @@ void LinkRuleEngine::run(int item) {
           break;
         case static_cast<int>(LinkKind::Selection):
           if (idx == e.trigger && !board_.selectionStandsIn(item)) {
+            selected[i] = true;
+            selecting_ = e.target;
+            struct Selected {
+              int& s;
+              ~Selected() { s = -1; }
+            } selectedNow{selecting_};
             board_.selectEntry(e.target, e.value);
             rethrowPending();
           }
@@ -145,12 +184,7 @@ void LinkRuleEngine::run(int item) {
           break;
       }
     }
-    // Cascade: the targets apply their own rules in their new state.
-    for (const LinkEntry& e : entries) {
-      if (e.state != LinkEntry::State::Ok) return;
-      if (board_.hasCombo(e.target) && board_.comboEnabled(e.target) && !board_.link(e.target).isEmpty())
-        enter(e.target);
-    }
+    cascade(true);
   }
 
   if (HasCustomValueBox(m) || IsCurveMode(m)) {

@@ -75,25 +75,32 @@ class LinkRuleEngine {
   explicit LinkRuleEngine(ItemBoard& board) : board_(board) {}
 
   // A new selection in the option combo of `item`. Within the chain that
-  // one change starts (depth 0), an item whose rules are still running is
-  // not handled again, so rules that lead back to it end instead of
-  // recursing; any other item is handled each time a rule or the cascade
-  // reaches it, as often as the rules say. Errors of the rules leave the outermost call as
-  // LinkRuleError; a call made by the board while a rule selects an entry
-  // keeps its error until the rule that caused it resumes, so the whole
-  // chain ends as one.
+  // one change starts (depth 0), an item's rules run once for each entry
+  // it shows: rules that lead back to an item end, and a chain of items
+  // that select one another costs one run per item. The change event that
+  // a selection rule raises does not run the target at once; the rule's
+  // cascade runs it after all rules of the selecting item, so the target's
+  // own rules are the last applied. Errors of the rules leave the outermost
+  // call as LinkRuleError; an error raised in a call the board makes while
+  // a rule works waits until that rule resumes, so the whole chain ends as
+  // one.
   void comboChanged(int item);
 
   bool running() const { return depth_ > 0; }
+  // How often an item's rules have run, all changes together.
+  long ruleRuns() const { return runs_; }
 
  private:
   void enter(int item);
   void run(int item);
+  void checkReadable(int item) const;
   void rethrowPending();
   void updateValueBoxEnabled(int target);
 
   ItemBoard& board_;
   int depth_ = 0;
-  std::vector<int> stack_;  // items whose rules are running, outermost first
+  std::set<std::pair<int, int>> handled_;  // item, entry it showed when its rules ran
+  int selecting_ = -1;                     // target a selection rule is setting
+  long runs_ = 0;
   std::exception_ptr pending_;
 };

@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -112,7 +113,13 @@ void TfrmAdjust::BuildTrackBars() {
     bar->setObjectName(QStringLiteral("Trackbar%1").arg(i));
     bar->setRange(static_cast<int>(Table.minimum()), static_cast<int>(Table.maximum()));
     bar->setTracking(true);
-    bar->setFocusPolicy(Qt::NoFocus);
+    // The arrow keys move the slider the user clicked or tabbed to; wheel
+    // notches and keys step by the slider's frequency, a smaller step would
+    // snap back to where it was.
+    bar->setFocusPolicy(Qt::StrongFocus);
+    const int step = std::max(1, static_cast<int>(Table.frequency(i)));
+    bar->setSingleStep(step);
+    bar->setPageStep(10 * step);
     bar->setProperty("Tag", i);
     auto* number = new QLabel(QString::number(i + 1), column);
     number->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);

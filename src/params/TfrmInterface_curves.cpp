@@ -37,7 +37,7 @@ void TfrmInterface::OpenCurveEditor(QObject* sender) {
   bool ok = false;
   const int tag = box->property("Tag").toInt(&ok);
   if (!ok || tag < 0 || tag >= kMaxItems) return;
-  ITEM& item = Session.ItemDefs[tag];
+  ITEM& item = Session.Profile.items[tag];
   const int mode = EffectiveMode(item.mode);
   if (!IsCurveMode(mode)) return;
   // The editor and its messages are modal waits: a reset meanwhile must not

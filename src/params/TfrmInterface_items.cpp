@@ -56,8 +56,8 @@ class WidgetBoard : public ItemBoard {
       w_.itemChange(cb);
     }
   }
-  int mode(int n) const override { return InRange(n) ? w_.Session.ItemDefs[n].mode : 0; }
-  QString link(int n) const override { return InRange(n) ? w_.Session.ItemDefs[n].link : QString(); }
+  int mode(int n) const override { return InRange(n) ? w_.Session.Profile.items[n].mode : 0; }
+  QString link(int n) const override { return InRange(n) ? w_.Session.Profile.items[n].link : QString(); }
   void setValueBoxVisible(int n, bool visible) override {
     if (QWidget* box = valueBox(n)) box->setVisible(visible);
   }

@@ -65,7 +65,7 @@ void TfrmInterface::ShowDeviceSettings() {
   SoftwareTooOld = false;
   const DeviceFamily family = FamilyOf(Session.ControllerName, Session.HardwareVersion);
   const ShowPlan plan = PlanShowSettings(Session.SettingsBlock, sizeof(Session.SettingsBlock), family,
-                                         Session.Layout, Session.ControllerName, Session.CurrentProfile());
+                                         Session.Layout, Session.ControllerName, Session.Profile);
 
   if (plan.mode) {
     if (QComboBox* mode = PageItems.modeCombo()) {
@@ -153,7 +153,7 @@ void TfrmInterface::ShowDeviceSettings() {
 
 void TfrmInterface::CollectDeviceSettings() {
   std::array<ItemWidgets, kMaxItems> items{};
-  for (int i = 0; i < Session.ItemCount; ++i) {
+  for (int i = 0; i < Session.Profile.itemCount; ++i) {
     ItemWidgets& w = items[static_cast<size_t>(i)];
     QComboBox* combo = PageItems.combo(i);
     if (combo) {
@@ -171,7 +171,8 @@ void TfrmInterface::CollectDeviceSettings() {
       w.hasTrack = true;
       w.trackValue = bar->doubleValue();
       w.keepValue = IsKept(bar) || IsNotStored(bar);
-    } else if (auto* hex = qobject_cast<QLineEdit*>(value); hex && IsCurveMode(Session.ItemDefs[i].mode)) {
+    } else if (auto* hex = qobject_cast<QLineEdit*>(value);
+               hex && IsCurveMode(Session.Profile.items[i].mode)) {
       w.hasCurveBox = true;
       w.curveHex = hex->text();
       w.keepCurve = IsNotStored(hex);
@@ -188,8 +189,8 @@ void TfrmInterface::CollectDeviceSettings() {
     mode.keepName = IsKept(eName);
   }
   CollectSettings(Session.SettingsBlock, sizeof(Session.SettingsBlock),
-                  FamilyOf(Session.ControllerName, Session.HardwareVersion), Session.Layout,
-                  Session.CurrentProfile(), items, mode);
+                  FamilyOf(Session.ControllerName, Session.HardwareVersion), Session.Layout, Session.Profile,
+                  items, mode);
 }
 
 void TfrmInterface::SetItemsEnabled(bool enabled) {

@@ -110,7 +110,7 @@ void TfrmInterface::BuildParameterPages() {
   }
 
   const bool chinese = ChineseChosen();
-  const PagePlan plan = PlanPages(Session.CurrentProfile(), chinese);
+  const PagePlan plan = PlanPages(Session.Profile, chinese);
   PendingHandlers handlersPending;
   for (const QString& reason : plan.reasons) WarnProfileOnce(reason);
 
@@ -291,7 +291,7 @@ void TfrmInterface::MarkUnstorableItems() {
   if (tip.isEmpty())
     tip = QStringLiteral("This device's settings have no place for this value; it is not written.");
   for (const StorageProblem& p :
-       FindStorageProblems(family, Session.Layout, Session.ControllerName, Session.CurrentProfile())) {
+       FindStorageProblems(family, Session.Layout, Session.ControllerName, Session.Profile)) {
     QWidget* combo = PageItems.combo(p.item);
     QWidget* value = PageItems.value(p.item);
     // Items not on any page have nothing to disable and nothing to say.
@@ -307,7 +307,7 @@ void TfrmInterface::ApplyLinkRules() {
   // rebuild the pages under the walk.
   const std::vector<ItemWidgetRegistry::BuiltItem> built = PageItems.builtItems();
   for (const ItemWidgetRegistry::BuiltItem& it : built) {
-    if (Session.ItemDefs[it.index].link.isEmpty()) continue;
+    if (Session.Profile.items[it.index].link.isEmpty()) continue;
     QComboBox* cb = PageItems.combo(it.index);
     // The window may be disabled around a device operation: only the
     // combo's own state counts.
@@ -321,7 +321,7 @@ void TfrmInterface::ShowOfferedPages() {
   s.demo = Demo1 && Demo1->isChecked();
   s.identified = Session.DeviceIdentified;
   s.controller = Session.ControllerName;
-  s.tabCount = Session.TabCount;
+  s.tabCount = Session.Profile.tabCount;
   const OfferedPages o = ChooseOfferedPages(s);
 
   auto place = [this](NavItem* item, bool offered) {
@@ -337,7 +337,7 @@ void TfrmInterface::ShowOfferedPages() {
   place(ListBoxItem11, o.channel);
   // The stated order, whatever order the items came in: the about page,
   // the offered parameter pages, the firmware or channel page, then the
-  // recorder or calculator. (Moving them one by one to TabCount + 1 and
+  // recorder or calculator. (Moving them one by one to the page count + 1 and
   // + 2 scatters them when pages were added in front of a kept item.)
   std::vector<NavItem*> order;
   for (NavItem* item : {ListBoxItem1, ListBoxItem2, ListBoxItem3, ListBoxItem4, ListBoxItem5, ListBoxItem6,
@@ -349,16 +349,16 @@ void TfrmInterface::ShowOfferedPages() {
 }
 
 void TfrmInterface::FillAddonReadouts() {
-  if (Session.AddonMode != 1) return;
+  if (Session.Profile.addonMode != 1) return;
   const bool chinese = ChineseChosen();
   std::array<ReadoutUnits, 4> units;
   std::array<QLineEdit*, 4> boxes{};
   for (int k = 0; k < 4; ++k) {
-    boxes[static_cast<size_t>(k)] = qobject_cast<QLineEdit*>(PageItems.value(Session.AddonIndex + k));
+    boxes[static_cast<size_t>(k)] = qobject_cast<QLineEdit*>(PageItems.value(Session.Profile.addonIndex + k));
     if (!boxes[static_cast<size_t>(k)]) continue;
     const int tag = boxes[static_cast<size_t>(k)]->property("Tag").toInt();
     if (tag < 0 || tag >= kMaxItems) continue;
-    const ITEM& it = Session.ItemDefs[tag];
+    const ITEM& it = Session.Profile.items[tag];
     units[static_cast<size_t>(k)] =
         chinese ? ReadoutUnits{it.cunit, it.cunit1, it.cunit2} : ReadoutUnits{it.eunit, it.eunit1, it.eunit2};
   }

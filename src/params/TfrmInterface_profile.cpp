@@ -27,7 +27,9 @@ void TfrmInterface::LoadProfileFor(const QString& section, const QString& contro
   static const IniFile kEmpty;
   const IniFile& ini = LangIni ? *LangIni : kEmpty;
   const ProfileSections sections = ChooseProfileSections(ini, section, controller, hardware, firmware);
-  Profile p = Session.CurrentProfile();
+  // Read into a copy (slots past the counts keep what they held), so the
+  // session's profile changes in one step.
+  Profile p = Session.Profile;
   ReadProfile(ini, sections, p);
 
   // The page icons are widgets: they are set on the main thread only.
@@ -37,7 +39,7 @@ void TfrmInterface::LoadProfileFor(const QString& section, const QString& contro
     LoadImageFile(tabImage9, p.dataIcon);
     LoadImageFile(tabImage10, p.calcIcon);
   });
-  Session.StoreProfile(p);
+  Session.Profile = std::move(p);
 }
 
 void TfrmInterface::ThreadLoadProfile(const QString& controller, const QString& hardware,

@@ -21,7 +21,7 @@ QString WaveTableModel::valueText(double v) {
 void WaveTableModel::checkBoxClick(bool checked) {
   checked_ = checked;
   LastBar = kNoBar;
-  dragAnchor_ = kNoBar;
+  endAdjustment();
 }
 
 double WaveTableModel::snapped(int i, double x) const {
@@ -58,7 +58,11 @@ void WaveTableModel::changed(int t) {
     x = b.value;
   }
   if (checked_) {
-    if (dragging_) LastBar = dragAnchor_;
+    if (t != adjusting_) {
+      adjusting_ = t;
+      anchor_ = LastBar;
+    }
+    LastBar = anchor_;
     if (LastBar < kNoBar && LastBar != t && LastBar < BarCount) {
       const int a = std::min(LastBar, t), b = std::max(LastBar, t);
       const double va = value(a), vb = value(b);

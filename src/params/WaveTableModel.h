@@ -33,14 +33,13 @@ class WaveTableModel {
   // A click on the check box, on or off: the last slider is forgotten.
   void checkBoxClick(bool checked);
 
-  // The mouse takes a slider and lets it go: every step of that drag is an
-  // adjustment, and the straight fill runs from the slider adjusted before
-  // the drag to where the drag is now, so it ends where the drag ends.
-  void beginDrag() {
-    dragAnchor_ = LastBar;
-    dragging_ = true;
-  }
-  void endDrag() { dragging_ = false; }
+  // One adjustment is a drag of a slider, or a run of changes of one slider
+  // without a press (wheel notches, arrow keys): every step of it is filled
+  // from the slider adjusted before it began, so the fill ends where the
+  // adjustment ends. A press or a release of the mouse on a slider ends
+  // the adjustment that runs.
+  void beginDrag() { endAdjustment(); }
+  void endDrag() { endAdjustment(); }
 
   // Sets slider i as the user or the loader does: snapped and limited; when
   // the value changes, the change rules run. Returns whether it changed.
@@ -58,12 +57,13 @@ class WaveTableModel {
   // Sets slider i without running the change rules (its event detached).
   void setQuietly(int i, double x);
   void changed(int t);
+  void endAdjustment() { adjusting_ = kNoBar; }
 
   double min_ = 0, max_ = 0;
   std::vector<Bar> bars_;
   std::vector<QString> labels_;
   QString last_;
   bool checked_ = false;
-  bool dragging_ = false;
-  int dragAnchor_ = kNoBar;
+  int adjusting_ = kNoBar;  // slider of the adjustment that runs
+  int anchor_ = kNoBar;     // slider adjusted before it
 };

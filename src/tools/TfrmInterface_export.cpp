@@ -36,10 +36,9 @@ struct DeviceValues {
 
 DeviceValues DeviceValuesOf(const TfrmInterface& w) {
   DeviceValues d;
-  const ShowPlan plan =
-      PlanShowSettings(w.Session.SettingsBlock, sizeof(w.Session.SettingsBlock),
-                       FamilyOf(w.Session.ControllerName, w.Session.HardwareVersion), w.Session.Layout,
-                       w.Session.ControllerName, w.Session.CurrentProfile());
+  const ShowPlan plan = PlanShowSettings(w.Session.SettingsBlock, sizeof(w.Session.SettingsBlock),
+                                         FamilyOf(w.Session.ControllerName, w.Session.HardwareVersion),
+                                         w.Session.Layout, w.Session.ControllerName, w.Session.Profile);
   for (const ItemShow& s : plan.items) {
     if (s.combo) d.entries[s.index] = s.combo->current;
     if (s.spin) d.numbers[s.index] = s.spin->value;
@@ -103,13 +102,13 @@ ExportSnapshot TfrmInterface::SnapshotItems() const {
   s.controller = Session.ControllerName;
   s.hardware = Session.HardwareVersion;
   s.firmware = Session.FirmwareVersion;
-  s.siteEnabled = Session.SiteEnabled;
-  if (Session.SiteEnabled) {
+  s.siteEnabled = Session.Profile.siteEnabled;
+  if (Session.Profile.siteEnabled) {
     if (const QComboBox* mode = PageItems.modeCombo()) s.modeText = mode->currentText();
     if (const QLineEdit* name = PageItems.nameBox()) s.name = name->text();
   }
   const DeviceValues device = DeviceValuesOf(*this);
-  const PagePlan plan = PlanPages(Session.CurrentProfile(), ChineseChosen());
+  const PagePlan plan = PlanPages(Session.Profile, ChineseChosen());
   for (const PlannedPage& page : plan.pages)
     for (const PlannedItem& planned : page.items)
       if (auto it = SnapshotItem(*this, planned, device)) s.items.push_back(std::move(*it));
@@ -119,11 +118,11 @@ ExportSnapshot TfrmInterface::SnapshotItems() const {
 void TfrmInterface::Export1Click() {
   // The file dialog waits: a device reset meanwhile leaves nothing to export.
   HandlerScope scope(*this);
-  if (Session.TabCount < 1) return;
+  if (Session.Profile.tabCount < 1) return;
   const QString path = Prompter().saveFileName(
       this, QString(), QString(), QStringLiteral("TXT Config File (*.txt)"), QStringLiteral("txt"));
   if (path.isEmpty()) return;
-  if (scope.interrupted() || Session.TabCount < 1) {
+  if (scope.interrupted() || Session.Profile.tabCount < 1) {
     qInfo("export: the device changed while the file was chosen; nothing saved");
     return;
   }
@@ -184,7 +183,7 @@ void TfrmInterface::Import1Click() {
   // and all: an unchanged kept value keeps the device's bytes. Any other
   // value is the user's choice and takes the mark away.
   QStringList refused;
-  if (Session.SiteEnabled)
+  if (Session.Profile.siteEnabled)
     if (QLineEdit* box = PageItems.nameBox()) {
       const ImportedName in = PlanNameImport(file, bytes, section, box->text());
       if (in.refused) {
@@ -217,7 +216,7 @@ void TfrmInterface::Import1Click() {
       }
     }
   const DeviceValues device = DeviceValuesOf(*this);
-  const PagePlan pages = PlanPages(Session.CurrentProfile(), ChineseChosen());
+  const PagePlan pages = PlanPages(Session.Profile, ChineseChosen());
   for (const PlannedPage& page : pages.pages)
     for (const PlannedItem& planned : page.items) {
       // Each item as it stands now: the rule of an earlier item may have

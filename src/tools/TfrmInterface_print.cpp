@@ -143,7 +143,7 @@ void TfrmInterface::Print1Click() {
   // leaves nothing to print, and its page rebuild waits for the print.
   HandlerScope scope(*this);
   auto changed = [&](const char* during) {
-    if (!scope.interrupted() && Session.TabCount >= 1) return false;
+    if (!scope.interrupted() && Session.Profile.tabCount >= 1) return false;
     qInfo("print: the device changed during the %s; nothing printed", during);
     return true;
   };
@@ -152,7 +152,7 @@ void TfrmInterface::Print1Click() {
     if (ListBox1) ListBox1->setItemIndex(0);
     ListBoxItemClick(ListBoxItem1);
   });
-  if (Session.TabCount < 1) return;
+  if (Session.Profile.tabCount < 1) return;
   const QString path = Prompter().saveFileName(
       this, QString(), QString(), QStringLiteral("PDF Config File (*.pdf)"), QStringLiteral("pdf"));
   if (path.isEmpty()) return;
@@ -195,10 +195,10 @@ void TfrmInterface::Print1Click() {
 
   // Pages and their curve items, in the walk over the group lists.
   QMap<int, QImage> curvePictures;
-  const PagePlan plan = PlanPages(Session.CurrentProfile(), chinese);
+  const PagePlan plan = PlanPages(Session.Profile, chinese);
   for (size_t p = 0; p < plan.pages.size() && p < 6; ++p) {
     PrintPage page;
-    page.caption = chinese ? Session.TabDefs[p].cname : Session.TabDefs[p].ename;
+    page.caption = chinese ? Session.Profile.tabs[p].cname : Session.Profile.tabs[p].ename;
     for (const PlannedItem& it : plan.pages[p].items) {
       if (it.mode != kModeCurve256 && it.mode != kModeRpmCurve && it.mode != kModeCurve64) continue;
       ListBox1->setItemIndex(static_cast<int>(p) + 1);
@@ -209,7 +209,7 @@ void TfrmInterface::Print1Click() {
       PrintCurve c;
       c.index = it.index;
       c.mode = it.mode;
-      c.caption = chinese ? Session.ItemDefs[it.index].cname : Session.ItemDefs[it.index].ename;
+      c.caption = chinese ? Session.Profile.items[it.index].cname : Session.Profile.items[it.index].ename;
       c.editorWidth = picture.width();
       c.editorHeight = picture.height();
       page.curves.push_back(c);
@@ -227,7 +227,8 @@ void TfrmInterface::Print1Click() {
   for (int p = 1; p <= static_cast<int>(in.pages.size()); ++p)
     pagePictures[p] = grabPage(findChild<NavItem*>(QStringLiteral("ListBoxItem%1").arg(p + 1)), p);
   QImage calculator;
-  if (PrintWithCalculator(Session.ControllerName)) calculator = grabPage(ListBoxItem10, Session.TabCount + 2);
+  if (PrintWithCalculator(Session.ControllerName))
+    calculator = grabPage(ListBoxItem10, Session.Profile.tabCount + 2);
 
   const std::vector<PrintOp> ops = PlanPrint(in);
   QByteArray pdf;

@@ -1,6 +1,7 @@
 // The update checks of the program and of the parameter databases (run by
 // the window's UpdateFlow) and the revision history.
 #include <QAction>
+#include <QDebug>
 #include <QDir>
 #include <QUrl>
 #include <memory>
@@ -83,5 +84,12 @@ void TfrmInterface::History1Click() {
                                       .filePath(chinese ? QStringLiteral("history/index_cn.html")
                                                         : QStringLiteral("history/index_en.html")));
   }
-  Prompter().openExternal(address);
+  if (Prompter().openDocument(address)) return;
+  // Nothing on the desktop opens it: say so rather than do nothing.
+  const QString shown =
+      address.isLocalFile() ? QDir::toNativeSeparators(address.toLocalFile()) : address.toString();
+  qWarning().noquote() << "no browser opened the revision history" << shown;
+  const QString text = LangIni->readString(kCommon, LangKey(QStringLiteral("history_no_browser")),
+                                           QStringLiteral("No web browser could open the revision history:"));
+  ReportMessage(text + QLatin1Char(' ') + shown, 1);
 }

@@ -81,7 +81,9 @@ TfrmUpdate::TfrmUpdate(UpdateFlow& flow, QWidget* owner)
 
   const UpdateFlow::View& view = flow.view();
   setWindowTitle(view.title);
-  Label1->setText(view.label);
+  // Why an offer cannot be downloaded stands under the offer itself.
+  Label1->setText(view.unavailable.isEmpty() ? view.label
+                                             : view.label + QLatin1Char('\n') + view.unavailable);
   btnInstall->setText(view.installText);
   btnCancel->setText(view.cancelText);
   JvMemo1->setPlainText(view.notes);

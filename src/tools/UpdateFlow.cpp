@@ -80,7 +80,16 @@ void UpdateFlow::run(Check check, bool silent) {
   }
   FlagGuard running(running_, true);
   const QString server = env_.common(QStringLiteral("update_server"), QString());
-  if (server.trimmed().isEmpty()) return;  // no server set: no check at all
+  if (server.trimmed().isEmpty()) {
+    // No check at all; a menu click is told why rather than left without
+    // an answer.
+    const QString why =
+        text("update_noserver",
+             "No update server is set (update_server in lang.ini), so there is nothing to check.");
+    qInfo("update: %s", qUtf8Printable(why));
+    if (!silent) emit report(why, 1);
+    return;
+  }
   const QByteArray key = update::UpdatePublicKey();
   if (key.isEmpty()) {
     const QString why = text("update_nokey", "This build carries no update signing key; updates are off.");
@@ -222,12 +231,29 @@ void UpdateFlow::prepareOffer(update::UpdateHttp& http, Check check) {
   startView(check, true);
   view_.notes = notesText;
   view_.failText = text("Upgrade_fail", "升级失败,请重新升级!");
+  view_.downloads = latest.downloads;
+  offeredVersion_ = database ? latest.version : QString();
+  // Each offer fetches with a client of its own.
+  downloadHttp_ = std::make_unique<update::UpdateHttp>();
+  progress_ = 0;
+  const QStringList addresses = update::SplitAddresses(latest.downloads);
+  sizes_ = QList<qint64>(addresses.size(), -1);
+  // Without a digest per address nothing of the offer can be installed: it
+  // is shown with its download off and the reason, and nothing is fetched.
+  const auto offered = update::OfferDigests(latest.sha256, latest.downloads);
+  digests_ = offered.value_or(QStringList());
+  if (!offered) {
+    qWarning("update: the offer names no SHA-256 for each download; it cannot be installed");
+    view_.installEnabled = false;
+    view_.unavailable = text("update_nodigest",
+                             "This update does not name a checksum for each of its files, so it cannot be "
+                             "downloaded.");
+    return;
+  }
   // The bar's maximum is the size of all addresses together; a size that
   // cannot be read keeps the download button off. Each size also caps
   // its own download.
   qint64 total = 0;
-  const QStringList addresses = update::SplitAddresses(latest.downloads);
-  sizes_ = QList<qint64>(addresses.size(), -1);
   for (qsizetype i = 0; i < addresses.size(); ++i) {
     const update::HttpResult size = http.head(QUrl(addresses[i]));
     if (!size.ok || !size.contentLength) {
@@ -240,15 +266,6 @@ void UpdateFlow::prepareOffer(update::UpdateHttp& http, Check check) {
     total += *size.contentLength;
   }
   view_.maximum = int(std::clamp<qint64>(total, 1, INT_MAX));
-  view_.downloads = latest.downloads;
-  // Without them the download is refused; said once here.
-  const auto offered = update::OfferDigests(latest.sha256, latest.downloads);
-  if (!offered) qWarning("update: the offer names no SHA-256 for each download; it cannot be installed");
-  digests_ = offered.value_or(QStringList());
-  offeredVersion_ = database ? latest.version : QString();
-  // Each offer fetches with a client of its own.
-  downloadHttp_ = std::make_unique<update::UpdateHttp>();
-  progress_ = 0;
 }
 
 // A database was installed: reported, the device identified anew (by the

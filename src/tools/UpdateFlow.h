@@ -63,8 +63,9 @@ class UpdateFlow : public QObject {
     QString picture;    // lang.ini's picture name for the notice; "" keeps the built-in one
     QString downloads;  // the offered addresses, "|" between them
     bool installEnabled = true;
-    int maximum = 100;  // of the progress bar: the sizes of all downloads
-    QString failText;   // the label after a failed download
+    QString unavailable;  // why the offer cannot be downloaded ("" when it can)
+    int maximum = 100;    // of the progress bar: the sizes of all downloads
+    QString failText;     // the label after a failed download
   };
 
   // What became of the last offer.

@@ -51,8 +51,14 @@ int UpdateHttp::SmallDeadlineMs() {
 }
 
 qint64 UpdateHttp::DownloadDeadlineMs(qint64 maxBytes) {
-  const qint64 floor = g_downloadFloorMs > 0 ? g_downloadFloorMs : kDownloadFloorMs;
-  return floor + std::max<qint64>(maxBytes, 0) / kSlowestBytesPerSecond * 1000;
+  return DownloadDeadlineMs(maxBytes, g_downloadFloorMs > 0 ? g_downloadFloorMs : kDownloadFloorMs);
+}
+
+qint64 UpdateHttp::DownloadDeadlineMs(qint64 maxBytes, qint64 floorMs) {
+  const qint64 bytes = std::max<qint64>(maxBytes, 0);
+  // Whole seconds first, so no size overflows the product.
+  const qint64 rate = kSlowestBytesPerSecond;
+  return floorMs + bytes / rate * 1000 + ((bytes % rate) * 1000 + rate - 1) / rate;
 }
 
 void UpdateHttp::abort() {

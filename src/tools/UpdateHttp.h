@@ -36,9 +36,11 @@ class UpdateHttp : public QObject {
   // Deadline of a small transfer (HEAD, version file, signature, notes).
   static constexpr int kSmallDeadlineMs = 8000;
   // A download's deadline: the floor plus its size at the slowest rate
-  // still taken for a working line.
+  // still taken for a working line. The rate is low (about 32 kbit/s), so
+  // a slow but steady line finishes; a dead one is ended by the silence
+  // time-out long before.
   static constexpr int kDownloadFloorMs = 30000;
-  static constexpr qint64 kSlowestBytesPerSecond = 32 * 1024;
+  static constexpr qint64 kSlowestBytesPerSecond = 4 * 1024;
 
   explicit UpdateHttp(QObject* parent = nullptr);
   ~UpdateHttp() override;
@@ -52,6 +54,9 @@ class UpdateHttp : public QObject {
   static void SetDeadlinesForTests(int smallMs, int downloadFloorMs);
   static int SmallDeadlineMs();
   static qint64 DownloadDeadlineMs(qint64 maxBytes);
+  // The deadline of a download of maxBytes over floorMs, the size's time
+  // rounded up to the millisecond.
+  static qint64 DownloadDeadlineMs(qint64 maxBytes, qint64 floorMs);
 
   HttpResult get(const QUrl& url, qint64 maxBytes = kMaxInMemory);
   HttpResult head(const QUrl& url);

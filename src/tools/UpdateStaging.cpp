@@ -260,15 +260,6 @@ QString Staging::downloadPath(const QString& name) const {
   return path;
 }
 
-QString Staging::stageFile(const QString& path, const QString& name) {
-  if (!AllowedPackageName(name)) return QStringLiteral("%1 is not a file an update may install").arg(name);
-  if (staged_.contains(name)) return QStringLiteral("%1 is in the update twice").arg(name);
-  QString why;
-  if (!RenamePath(path, QDir(newDir()).filePath(name), &why)) return why;
-  staged_ << name;
-  return QString();
-}
-
 QString Staging::unpack(const QString& zipPath, const ZipLimits& limits) {
   if (!isValid()) return QStringLiteral("no staging folder");
   int err = 0;
@@ -299,8 +290,7 @@ QString Staging::unpack(const QString& zipPath, const ZipLimits& limits) {
       qInfo("update: package entry \"%s\" is not a file an update installs; skipped", qUtf8Printable(name));
       continue;
     }
-    if (taken.contains(name) || staged_.contains(name))
-      return QStringLiteral("entry \"%1\" is in the update twice").arg(name);
+    if (taken.contains(name)) return QStringLiteral("entry \"%1\" is in the package twice").arg(name);
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(za.get(), i, 0, &st) != 0)
@@ -309,7 +299,12 @@ QString Staging::unpack(const QString& zipPath, const ZipLimits& limits) {
       return QStringLiteral("the package unpacks to too many bytes");
     std::unique_ptr<zip_file_t, ZipFileCloser> zf(zip_fopen_index(za.get(), i, 0));
     if (!zf) return QStringLiteral("entry \"%1\" cannot be opened").arg(name);
-    QFile out(QDir(newDir()).filePath(name));
+    // A file an earlier package of the offer staged (a base under its
+    // patch) is replaced: the later package's file is the one installed.
+    const QString target = QDir(newDir()).filePath(name);
+    if (staged_.contains(name) && !QFile::remove(target))
+      return QStringLiteral("cannot replace %1 in the staging folder").arg(name);
+    QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
       return QStringLiteral("cannot write %1 in the staging folder").arg(name);
     taken << name;
@@ -329,7 +324,8 @@ QString Staging::unpack(const QString& zipPath, const ZipLimits& limits) {
       return QStringLiteral("cannot write %1 in the staging folder").arg(name);
   }
   if (taken.isEmpty()) return QStringLiteral("the package holds no file an update installs");
-  staged_ << taken;
+  for (const QString& name : taken)
+    if (!staged_.contains(name)) staged_ << name;
   return QString();
 }
 

@@ -49,14 +49,13 @@ class Staging {
   // A fresh path for a download (inside the staging folder).
   QString downloadPath(const QString& name) const;
 
-  // Unpacks the allowed entries of a package into the staging folder. An
-  // unsafe entry (absolute name, "..", backslash, symbolic link or other
-  // special kind), a duplicate, a damaged entry or going past the limits
-  // refuses the whole package, and so does one that holds no file an
-  // update installs. Returns "" or the reason.
+  // Unpacks the allowed entries of a package into the staging folder; a
+  // file an earlier package staged is replaced by this one's. An unsafe
+  // entry (absolute name, "..", backslash, symbolic link or other special
+  // kind), a name twice in the package, a damaged entry or going past the
+  // limits refuses the whole package, and so does one that holds no file
+  // an update installs. Returns "" or the reason.
   QString unpack(const QString& zipPath, const ZipLimits& limits = ZipLimits());
-  // Stages one file as it is under name (an allowed name is expected).
-  QString stageFile(const QString& path, const QString& name);
   // Checks every staged database and the staged version file, which must
   // be there, carry both versions the program reads, and name
   // offeredDatabaseVersion as the database version (when not empty).

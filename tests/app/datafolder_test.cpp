@@ -321,6 +321,37 @@ TEST_F(DataFolderTest, OnlyAFewNumberedBackupsAreKept) {
   EXPECT_EQ(ReadAll(path + ".bak"), QByteArray("unnumbered, from an earlier version"));
 }
 
+// Backups named by someone else with numbers the program would never reach
+// are not its own: they neither set the next number nor are removed.
+TEST_F(DataFolderTest, BackupNumbersOutOfRangeAreNotCounted) {
+  const struct {
+    const char* name;
+    QStringList there;  // backups before, each holding its name
+    const char* made;   // "": no backup made
+  } rows[] = {
+      {"the largest int", {"lang.ini.bak.2147483647"}, "lang.ini.bak.1"},
+      {"beside our own", {"lang.ini.bak.4", "lang.ini.bak.2147483647"}, "lang.ini.bak.5"},
+      {"past any int", {"lang.ini.bak.3", "lang.ini.bak.99999999999"}, "lang.ini.bak.4"},
+      {"the last number of our own", {"lang.ini.bak.999999"}, ""},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    QDir(user()).removeRecursively();
+    QDir().mkpath(user());
+    for (const QString& name : r.there) WriteAll(QDir(user()).filePath(name), name.toUtf8());
+    QString error;
+    const QString made = KeepNumberedBackup(inUser("lang.ini"), "new", &error);
+    EXPECT_EQ(made, *r.made ? inUser(r.made) : QString()) << error.toStdString();
+    if (made.isEmpty()) {
+      EXPECT_FALSE(error.isEmpty());
+    } else {
+      EXPECT_EQ(ReadAll(made), QByteArray("new"));
+    }
+    for (const QString& name : r.there)
+      EXPECT_EQ(ReadAll(QDir(user()).filePath(name)), name.toUtf8()) << name.toStdString();
+  }
+}
+
 // A shipped file whose size and time are those recorded is not read: seen
 // by changing its bytes and putting its time back, which goes unnoticed.
 TEST_F(DataFolderTest, ShippedFilesAreReadWhenTheirSizeOrTimeChanged) {

@@ -245,12 +245,12 @@ class HelpWindowTest : public HelpFolderTest {
     env.dataDir = dir.path();
     env.prompts = &prompts;
     w = std::make_unique<TfrmInterface>(env);
-    w->Session.ItemDefs[0].chelp = QString::fromUtf8("电池");
-    w->Session.ItemDefs[0].ehelp = "Battery";
-    w->Session.ItemDefs[1].chelp = "notes.txt;;";
-    w->Session.ItemDefs[1].ehelp = "a.png;;b.png";
-    w->Session.SiteCHelp = QString::fromUtf8("模式");
-    w->Session.SiteEHelp = "one.html;;";
+    w->Session.Profile.items[0].chelp = QString::fromUtf8("电池");
+    w->Session.Profile.items[0].ehelp = "Battery";
+    w->Session.Profile.items[1].chelp = "notes.txt;;";
+    w->Session.Profile.items[1].ehelp = "a.png;;b.png";
+    w->Session.Profile.siteCHelp = QString::fromUtf8("模式");
+    w->Session.Profile.siteEHelp = "one.html;;";
     w->Session.ControllerName = "BOAT_ESC";
   }
   QWidget* layout() const { return w->Panel2->findChild<QWidget*>("helpLayout"); }
@@ -346,7 +346,7 @@ TEST_F(HelpWindowTest, DeviceIdentityNeverReachesOutsideTheHelpFolder) {
 
 TEST_F(HelpWindowTest, UnreadablePictureIsSaidInTheColumn) {
   w->English1->setChecked(true);
-  w->Session.ItemDefs[2].ehelp = "bad.png;;motor.png;;";
+  w->Session.Profile.items[2].ehelp = "bad.png;;motor.png;;";
   w->ShowHelp(2);
   EXPECT_TRUE(shown().startsWith("pictures:1 text:bad.png: ")) << shown().toStdString();
   EXPECT_EQ(prompts.count("message"), 0);
@@ -355,7 +355,7 @@ TEST_F(HelpWindowTest, UnreadablePictureIsSaidInTheColumn) {
 TEST_F(HelpWindowTest, FifoInTheHelpFolderIsSaidNotOpened) {
   ASSERT_EQ(::mkfifo(QFile::encodeName(help + "/pipe.png").constData(), 0600), 0);
   w->English1->setChecked(true);
-  w->Session.ItemDefs[2].ehelp = "pipe.png;;motor.png;;";
+  w->Session.Profile.items[2].ehelp = "pipe.png;;motor.png;;";
   w->ShowHelp(2);
   EXPECT_EQ(shown(), "pictures:1 text:pipe.png: it is a named pipe (FIFO), not a file\n");
 }

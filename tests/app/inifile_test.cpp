@@ -305,6 +305,13 @@ TEST(IniFile, MissingFileReadsEmptyAndFirstSaveCreatesIt) {
   ini.writeString("common", "cacl1", "2300");
   ASSERT_TRUE(ini.save());
   EXPECT_EQ(ReadAll(path), QByteArray("[common]\r\nlang=1\r\ncacl1=2300\r\n\r\n"));
+  // Once made, it is the file like any other: removed before a later save,
+  // it is not made again.
+  QFile::remove(path);
+  ini.writeString("common", "cacl1", "2400");
+  EXPECT_FALSE(ini.save());
+  EXPECT_TRUE(ini.lastSaveFoundItRemoved());
+  EXPECT_FALSE(QFileInfo::exists(path));
 
   IniFile pathless;
   QString error;
@@ -355,11 +362,28 @@ TEST(IniFileSave, WritesOnlyTheChangedKeysIntoTheFileAsItIsNow) {
        "[common]\r\nlang=0\r\n"},
       {"a header without a line end", "", {{"lang", "0"}}, "[common]", "[common]\r\nlang=0\r\n"},
       {"an empty section", "", {{"lang", "0"}}, "[common]\r\n[x]\r\n", "[common]\r\nlang=0\r\n[x]\r\n"},
-      {"removed meanwhile: made anew with the changed keys",
+      {"removed meanwhile: not made anew as a file of the changed keys alone",
        "[common]\r\nlang=1\r\n",
        {{"lang", "0"}, {"cacl1", "2300"}},
        "<none>",
-       "[common]\r\nlang=0\r\ncacl1=2300\r\n\r\n"},
+       "<none>"},
+      {"a new key after a last line that is an empty value without a line end",
+       "[common]\r\ncacl19=1\r\n",
+       {{"cacl19", "87975"}, {"cacl18", "21993.75"}},
+       "[common]\r\ncacl19=",
+       "[common]\r\ncacl19=87975\r\ncacl18=21993.75\r\n"},
+      {"the same, the new key written first",
+       "[common]\r\ncacl19=1\r\n",
+       {{"cacl18", "21993.75"}, {"cacl19", "87975"}},
+       "[common]\r\ncacl19=",
+       "[common]\r\ncacl19=87975\r\ncacl18=21993.75\r\n"},
+      // The second mark is a character of the first line, which so is no
+      // header: taking the first away would make the second the file's mark.
+      {"two byte-order marks stay",
+       "",
+       {{"lang", "0"}},
+       kBom + kBom + "[common]\r\nlang=1\r\n",
+       kBom + kBom + "[common]\r\nlang=1\r\n\r\n[common]\r\nlang=0\r\n\r\n"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -374,7 +398,16 @@ TEST(IniFileSave, WritesOnlyTheChangedKeysIntoTheFileAsItIsNow) {
     else
       WriteAll(path, r.atSave);
     QString error;
+    if (r.saved == "<none>") {
+      // Nothing is written, and the caller can tell the user why.
+      EXPECT_FALSE(ini.save(&error));
+      EXPECT_TRUE(ini.lastSaveFoundItRemoved());
+      EXPECT_TRUE(error.contains(QDir::toNativeSeparators(path))) << error.toStdString();
+      EXPECT_EQ(Leftovers(dir.path(), {}), QStringList());
+      continue;
+    }
     ASSERT_TRUE(ini.save(&error)) << error.toStdString();
+    EXPECT_FALSE(ini.lastSaveFoundItRemoved());
     EXPECT_EQ(ReadAll(path), r.saved);
     EXPECT_EQ(Leftovers(dir.path(), {"lang.ini"}), QStringList());
   }
@@ -489,10 +522,8 @@ TEST(SaveFileAtomically, RenameBlockedByADirectoryFailsCleanly) {
   ASSERT_TRUE(dir.isValid());
   ASSERT_TRUE(QDir(dir.path()).mkdir("lang.ini"));
   WriteAll(dir.filePath("lang.ini/keep.txt"), "inside");
-  IniFile ini;
-  ini.writeString("common", "lang", "1");
   QString error;
-  EXPECT_FALSE(ini.saveAs(dir.filePath("lang.ini"), &error));
+  EXPECT_FALSE(SaveFileAtomically(dir.filePath("lang.ini"), "[common]\r\nlang=1\r\n", &error));
   EXPECT_TRUE(error.contains("lang.ini")) << error.toStdString();
   EXPECT_TRUE(QFileInfo(dir.filePath("lang.ini")).isDir());
   EXPECT_EQ(ReadAll(dir.filePath("lang.ini/keep.txt")), QByteArray("inside"));
@@ -548,11 +579,11 @@ TEST(IniFile, TrimsOnlyAsciiControlAndSpace) {
   ASSERT_TRUE(dir.isValid());
   for (const auto& r : rows) {
     SCOPED_TRACE(r.line);
-    IniFile ini;
-    ini.loadFromBytes(QByteArray("[s]\n") + r.line);
+    WriteAll(dir.filePath("t.ini"), QByteArray("[s]\n") + r.line);
+    IniFile ini(dir.filePath("t.ini"));
     EXPECT_EQ(ini.readString("s", QString::fromUtf8(r.key), "<none>"), QString::fromUtf8(r.value));
     ini.writeString("s", "other", "x");
-    ASSERT_TRUE(ini.saveAs(dir.filePath("t.ini")));
+    ASSERT_TRUE(ini.save());
     IniFile back(dir.filePath("t.ini"));
     EXPECT_EQ(back.readString("s", QString::fromUtf8(r.key), "<none>"), QString::fromUtf8(r.value));
   }

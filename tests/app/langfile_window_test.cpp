@@ -219,6 +219,69 @@ TEST(LangIniFiles, AnEditWhileTheWindowIsOpenSurvivesTheClose) {
   }
 }
 
+// lang.ini removed while the window is open: the close writes no file of
+// the program's keys alone (the next start would take it for the user's and
+// run without texts and profiles); the user is told, in the language chosen,
+// that the settings were not saved and, where a shipped copy is at hand,
+// that the next start puts it in place.
+TEST(LangIniFiles, ARemovedFileIsNotMadeAnewAndTheUserIsTold) {
+  const QString shippedLang = QStringLiteral(ESCDESK_DATA_DIR "/lang.ini");
+  const IniFile texts(shippedLang);
+  auto text = [&](const char* key) { return texts.readString("common", key, "<missing>"); };
+  const struct {
+    const char* name;
+    std::function<void(TfrmInterface&)> change;  // null: nothing changed
+    bool chinese;                                // the language at the close
+    bool shippedCopy;                            // a shipped lang.ini is at hand
+  } rows[] = {
+      {"English chosen", [](TfrmInterface& w) { w.English1->trigger(); }, false, true},
+      {"a calculator field edited", [](TfrmInterface& w) { w.SpeedCalc()->SetCalcBoxText(1, "4321"); }, true,
+       true},
+      {"no shipped copy", [](TfrmInterface& w) { w.English1->trigger(); }, false, false},
+      {"nothing changed", nullptr, true, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    QTemporaryDir dir, shipped;
+    ASSERT_TRUE(dir.isValid() && shipped.isValid());
+    const QString lang = dir.filePath("lang.ini");
+    ASSERT_TRUE(QFile::copy(shippedLang, lang));
+    ASSERT_TRUE(QFile::setPermissions(lang, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ESCDESK_DATA_DIR "/version_control.xml"),
+                            dir.filePath("version_control.xml")));
+    if (r.shippedCopy) {
+      ASSERT_TRUE(QFile::copy(shippedLang, shipped.filePath("lang.ini")));
+    }
+    ScriptedPrompts prompts;
+    WindowEnv env;
+    env.dataDir = dir.path();
+    env.shippedDir = shipped.path();
+    env.prompts = &prompts;
+    auto w = std::make_unique<TfrmInterface>(env);
+    ASSERT_TRUE(w->Chinese1->isChecked());
+    if (r.change) r.change(*w);
+    ASSERT_TRUE(QFile::remove(lang));
+    w.reset();
+
+    EXPECT_FALSE(QFileInfo::exists(lang));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{"version_control.xml"});
+    if (!r.change) {
+      EXPECT_EQ(prompts.count("message"), 0);
+      continue;
+    }
+    ASSERT_EQ(prompts.count("message"), 1);
+    const QString told = prompts.last("message").text;
+    const char* prefix = r.chinese ? "chs" : "eng";
+    const char* other = r.chinese ? "eng" : "chs";
+    EXPECT_TRUE(told.contains(QDir::toNativeSeparators(lang))) << told.toStdString();
+    EXPECT_TRUE(told.contains(text((prefix + std::string("langini_removed")).c_str()))) << told.toStdString();
+    EXPECT_FALSE(told.contains(text((other + std::string("langini_removed")).c_str()))) << told.toStdString();
+    EXPECT_EQ(told.contains(text((prefix + std::string("langini_restored")).c_str())), r.shippedCopy)
+        << told.toStdString();
+  }
+}
+
 // ulimit -f below the size of lang.ini: the save at exit fails with an
 // error the user is told, the file stays and no temporary file is left.
 TEST(LangIniFiles, ASaveOverAFileSizeLimitIsToldAndLeavesNothing) {

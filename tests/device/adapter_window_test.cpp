@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <map>
 #include <memory>
 
 #include "app/Lamp.h"
@@ -314,4 +315,121 @@ TEST_F(AdapterWindowTest, ReadFaultEndsTheTransferAndReopens) {
   EXPECT_TRUE(w->Session.ControllerName.isEmpty());
   EXPECT_EQ(api->opens, opensBefore + 1) << "the arrival pass opens the adapter again";
   EXPECT_NE(w->Session.DeviceHandle, nullptr);
+}
+
+TEST_F(AdapterWindowTest, AdaptersComingAndGoingWhileTheChooserShows) {
+  // The chooser shows on a new arrival pass while the first adapter is open;
+  // an adapter is pulled, or plugged, before it is answered.
+  struct Row {
+    const char* what;
+    int adapters;         // plugged from the start
+    std::string pulled;   // pulled while the chooser shows
+    std::string plugged;  // plugged while the chooser shows
+    int answer;           // its result then: a line + 1, or 0 to close it by the system
+    int linesAfter;       // lines the chooser shows once the notice came
+    std::string opened;   // the adapter open in the end
+    int choosers;         // choosers shown on that arrival pass
+  };
+  const Row rows[] = {
+      {"the second is pulled and its line picked", 2, "/dev/hidraw2", "", 2, 1, "/dev/hidraw1", 1},
+      {"the open one is pulled and its line picked", 2, "/dev/hidraw1", "", 1, 1, "/dev/hidraw2", 1},
+      {"the second is pulled and the chooser closed", 2, "/dev/hidraw2", "", 0, 1, "/dev/hidraw1", 1},
+      {"the open one is pulled and the chooser closed", 2, "/dev/hidraw1", "", 0, 1, "/dev/hidraw2", 1},
+      // Two are left: they are offered again, once, and the pick stands.
+      {"the third of three is pulled and its line picked", 3, "/dev/hidraw3", "", 3, 2, "/dev/hidraw2", 2},
+      {"the open one of three is pulled", 3, "/dev/hidraw1", "", 2, 2, "/dev/hidraw3", 1},
+      {"a third is plugged and picked", 2, "", "/dev/hidraw3", 3, 3, "/dev/hidraw3", 1},
+  };
+  const PersonaKind kinds[] = {PersonaKind::Standard, PersonaKind::V4, PersonaKind::CarLarge};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    w.reset();
+    api = std::make_unique<SimHidApi>(scoped.clock);
+    std::vector<std::unique_ptr<Persona>> personas;
+    std::map<std::string, QString> controllerAt;
+    for (int i = 0; i < 3; ++i) {
+      const std::string path = "/dev/hidraw" + std::to_string(i + 1);
+      personas.push_back(std::make_unique<Persona>(kinds[i]));
+      personas.back()->attach(api->addAdapter(path));
+      controllerAt[path] = personas.back()->controller();
+      if (i >= r.adapters) api->unplug(path);  // not yet: no watcher is attached
+    }
+    prompts.dialogs.push_back([](QDialog*) { return 1; });  // the first adapter
+    open();
+    w->Timer1Timer();
+    ASSERT_TRUE(w->Session.DeviceIdentified);
+    ASSERT_EQ(w->Session.AdapterPath, "/dev/hidraw1");
+    const int dialogsBefore = prompts.count("dialog");
+
+    int linesAfter = -1;
+    prompts.dialogs.push_back([&](QDialog* d) {
+      auto* hid = static_cast<TfrmHid*>(d);
+      // The notice comes while the chooser shows.
+      if (!r.pulled.empty()) api->unplug(r.pulled);
+      if (!r.plugged.empty()) api->plug(r.plugged);
+      linesAfter = hid->HidList->count();
+      for (int i = 0; i < hid->HidList->count(); ++i)
+        EXPECT_EQ(hid->HidList->item(i)->text().contains(QString::fromStdString(r.pulled)), r.pulled.empty());
+      if (r.answer == 0) {
+        d->reject();
+        return d->result();
+      }
+      return r.answer;  // the click landed on the line as it was
+    });
+    // Should the adapters left be offered again, the second is taken.
+    prompts.dialogs.push_back([](QDialog*) { return 2; });
+    w->HidCtlDeviceArrival();
+
+    EXPECT_EQ(linesAfter, r.linesAfter);
+    EXPECT_EQ(prompts.count("dialog") - dialogsBefore, r.choosers);
+    EXPECT_EQ(w->DevListBox->count(), r.adapters + (r.plugged.empty() ? 0 : 1) - (r.pulled.empty() ? 0 : 1));
+    EXPECT_EQ(w->Session.AdapterPath, r.opened);
+    EXPECT_NE(w->Session.DeviceHandle, nullptr);
+    EXPECT_TRUE(w->Timer1->isActive());
+    // The next tick finds the device behind the adapter taken.
+    w->Timer1Timer();
+    EXPECT_TRUE(w->Session.DeviceIdentified);
+    EXPECT_EQ(w->Session.ControllerName, controllerAt[r.opened]);
+    EXPECT_TRUE(w->isEnabled());
+    prompts.dialogs.clear();
+    w.reset();  // before the personas go
+  }
+}
+
+TEST(AdapterChooser, LinesFollowTheAdaptersAndCloseWhenNoChoiceIsLeft) {
+  QListWidget source;
+  for (const char* p : {"/dev/hidraw1", "/dev/hidraw2", "/dev/hidraw3"}) {
+    auto* line = new QListWidgetItem(QString(p) + "    FS-link", &source);
+    line->setData(Qt::UserRole, QString(p));
+  }
+  TfrmHid chooser(&source, nullptr);
+  chooser.show();
+  auto lines = [&] {
+    QStringList out;
+    for (int i = 0; i < chooser.HidList->count(); ++i) out << chooser.HidList->item(i)->text();
+    return out;
+  };
+  // Unchanged, any answer names a listed line.
+  EXPECT_EQ(chooser.PickedAdapter(0), "/dev/hidraw1");
+  EXPECT_EQ(chooser.PickedAdapter(9), "/dev/hidraw3");
+
+  chooser.DropAdapter("/dev/hidraw9");  // not listed
+  chooser.DropAdapter("/dev/hidraw2");
+  chooser.AddAdapter("/dev/hidraw4    Box", "/dev/hidraw4");
+  chooser.AddAdapter("/dev/hidraw4    Box", "/dev/hidraw4");  // told twice
+  EXPECT_EQ(lines(),
+            (QStringList{"/dev/hidraw1    FS-link    VORTELIN", "/dev/hidraw3    FS-link    VORTELIN",
+                         "/dev/hidraw4    Box    LCD Program Box"}));
+  EXPECT_TRUE(chooser.isVisible());
+  // A result is a line as the chooser shows it; one beyond names a line gone.
+  EXPECT_EQ(chooser.PickedAdapter(2), "/dev/hidraw3");
+  EXPECT_EQ(chooser.PickedAdapter(4), "");
+  EXPECT_EQ(chooser.PickedAdapter(0), "");
+
+  chooser.DropAdapter("/dev/hidraw1");
+  EXPECT_TRUE(chooser.isVisible());
+  chooser.DropAdapter("/dev/hidraw4");
+  // One line is no choice: the chooser closes with nothing picked.
+  EXPECT_FALSE(chooser.isVisible());
+  EXPECT_EQ(chooser.result(), 0);
 }

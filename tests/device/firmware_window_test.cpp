@@ -287,7 +287,7 @@ TEST_F(FirmwareWindowTest, ListLampsAndButtonsFromTheDatabase) {
     w->DatabaseFile = db;
     setIdentity("ESC_Y", "H1", "V1.0A");
     w->Session.SettingsValid = r.settingsValid;
-    w->Session.TabCount = r.tabs;
+    w->Session.Profile.tabCount = r.tabs;
     w->FillFirmwareList();
     EXPECT_EQ(Entries(w->cbFirmware), (QStringList{"V2.0BetaA (Beta)", "V1.2"}));
     EXPECT_EQ(w->cbFirmware->currentIndex(), 0);

@@ -142,7 +142,7 @@ TEST_F(PollWindowTest, EveryPersonaIsIdentifiedWithItsLayoutAndFirstRead) {
     // and the persona's settings fit it.
     const bool sampleProfile =
         row.kind != PersonaKind::LcdProgramBox && row.kind != PersonaKind::ChannelModule;
-    EXPECT_EQ(w->Session.TabCount > 0, sampleProfile);
+    EXPECT_EQ(w->Session.Profile.tabCount > 0, sampleProfile);
     EXPECT_EQ(w->findChild<QWidget*>("cbItem0") != nullptr, sampleProfile);
     EXPECT_FALSE(w->SoftwareTooOld);
     EXPECT_EQ(dialogs(), 0) << lastDialog().toStdString();

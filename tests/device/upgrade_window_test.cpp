@@ -562,7 +562,7 @@ TEST_F(UpgradeWindowTest, SampleDatabaseUpgradesTheSampleDevices) {
                                  PersonaKind::AirplaneTableA, PersonaKind::AirplaneTableB}) {
     SCOPED_TRACE(PersonaName(kind));
     connectPersona(kind);
-    const int items = w->Session.ItemCount, tabs = w->Session.TabCount;
+    const int items = w->Session.Profile.itemCount, tabs = w->Session.Profile.tabCount;
     const bool writable = w->btnUpdate->isEnabled();
     ASSERT_GT(items, 1);
     const QString newer = w->cbFirmware->itemText(0);
@@ -580,8 +580,8 @@ TEST_F(UpgradeWindowTest, SampleDatabaseUpgradesTheSampleDevices) {
     EXPECT_EQ(w->eFirmware->text(), newer);
     // The new version lands on the same profile: the pages and Write stay.
     settle();
-    EXPECT_EQ(w->Session.ItemCount, items);
-    EXPECT_EQ(w->Session.TabCount, tabs);
+    EXPECT_EQ(w->Session.Profile.itemCount, items);
+    EXPECT_EQ(w->Session.Profile.tabCount, tabs);
     EXPECT_EQ(w->btnUpdate->isEnabled(), writable);
   }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QWheelEvent>
 #include <functional>
 
 #include "app/IniFile.h"
@@ -302,6 +304,64 @@ TEST_F(CurveEditorsWindow, RpmTableSlidersReachTheDevice) {
   }
   EXPECT_NE(edited, original);
   writeAndExpectDevice(3, kCurveAt544);
+}
+
+// With the straight fill on, wheel notches or arrow keys on one slider are
+// one adjustment, as a drag is: the sliders between it and the slider
+// adjusted before lie on the line to where the steps end. The keys reach a
+// slider the user clicked; RPM sliders step by their frequency.
+TEST(WaveTableDialog, WheelAndKeyStepsFillFromTheSliderAdjustedBefore) {
+  struct Row {
+    const char* what;
+    bool rpm, keys;
+  };
+  const Row rows[] = {
+      {"bytes, wheel", false, false},
+      {"bytes, keys", false, true},
+      {"RPM, wheel", true, false},
+      {"RPM, keys", true, true},
+  };
+  // A row that fails leaves its own lambda, the next rows still run.
+  auto check = [](const Row& r) {
+    TfrmAdjust a(nullptr);
+    a.Table.build(r.rpm ? 64 : 256, r.rpm ? 1000 : 0, r.rpm ? 30000 : 255);
+    // The frequency the hand-over gives RPM sliders before they are built.
+    if (r.rpm)
+      for (int k = 0; k < 64; ++k) a.Table.setFrequency(k, 50);
+    a.BuildTrackBars();
+    a.show();
+    QApplication::setActiveWindow(&a);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&a));
+    a.CheckBox1->click();
+    ASSERT_TRUE(a.CheckBox1->isChecked());
+
+    DragHandle(a.trackBar(10), -60);
+    const double low = a.Table.value(10);
+    ASSERT_GT(low, a.Table.minimum());
+    QSlider* high = a.trackBar(20);
+    const double start = a.Table.value(20);
+    if (r.keys) DragHandle(high, 0);  // a click on the handle moves nothing
+    for (int step = 0; step < 8; ++step) {
+      if (r.keys) {
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Up);
+      } else {
+        const QPointF at(high->width() / 2.0, high->height() / 2.0);
+        QWheelEvent wheel(at, high->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(high, &wheel);
+      }
+    }
+    const double end = a.Table.value(20);
+    ASSERT_GT(end, start);
+    // Within a rounding and half a snap of the line.
+    const double slack = r.rpm ? 26 : 1;
+    for (int j = 11; j < 20; ++j)
+      EXPECT_NEAR(a.Table.value(j), low + (end - low) * (j - 10) / 10, slack) << j;
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    check(r);
+  }
 }
 
 TEST_F(CurveEditorsWindow, CancelKeepsTheCurveAndBadTextIsRefused) {

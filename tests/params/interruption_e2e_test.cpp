@@ -154,7 +154,7 @@ class InterruptionTest : public PersonaWindowTest<> {
         const QString name = QString::fromLatin1(prefix) + QString::number(i);
         const auto found = w->findChildren<QWidget*>(name);
         EXPECT_LE(found.size(), 1) << name.toStdString();
-        if (w->Session.TabCount == 0) {
+        if (w->Session.Profile.tabCount == 0) {
           EXPECT_TRUE(found.isEmpty()) << name.toStdString();
         }
       }
@@ -200,7 +200,7 @@ TEST_F(InterruptionTest, EveryInterrupterDuringEveryOperationLeavesTheWindowWhol
           EXPECT_FALSE(w->Session.DeviceIdentified);
         }
         if (in == Interrupter::Unplug) {
-          EXPECT_EQ(w->Session.TabCount, 0);
+          EXPECT_EQ(w->Session.Profile.tabCount, 0);
           EXPECT_EQ(w->ListBox1->indexOf(w->ListBoxItem2), -1);
           EXPECT_FALSE(w->btnUpdate->isEnabled());
         }
@@ -219,7 +219,7 @@ TEST_F(InterruptionTest, EveryInterrupterDuringEveryOperationLeavesTheWindowWhol
         if (in == Interrupter::ReadFault || in == Interrupter::Language) {
           EXPECT_TRUE(w->Session.DeviceIdentified);
           expectPagesWhole();
-          EXPECT_GT(w->Session.TabCount, 0);
+          EXPECT_GT(w->Session.Profile.tabCount, 0);
           EXPECT_TRUE(w->findChild<QWidget*>("cbItem0"));
         }
       }

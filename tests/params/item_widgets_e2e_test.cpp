@@ -232,17 +232,17 @@ TEST_F(ItemWidgetsTest, CaptionsOfTheSampleProfilesAreNeverCut) {
         if (!label->objectName().startsWith("lItem") && label->objectName() != "lMode") continue;
         SCOPED_TRACE(label->text().toStdString());
         const int tag = label->property("Tag").toInt();
-        const QString whole =
-            label->objectName() == "lMode"
-                ? label->text()
-                : (language == w->Chinese1 ? w->Session.ItemDefs[tag].cname : w->Session.ItemDefs[tag].ename);
+        const QString whole = label->objectName() == "lMode"
+                                  ? label->text()
+                                  : (language == w->Chinese1 ? w->Session.Profile.items[tag].cname
+                                                             : w->Session.Profile.items[tag].ename);
         EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
         if (label->text() != whole) {
           EXPECT_EQ(label->toolTip(), whole);
         }
       }
       if (!shots.isEmpty()) {
-        for (int k = 0; k < w->Session.TabCount; ++k) {
+        for (int k = 0; k < w->Session.Profile.tabCount; ++k) {
           w->ListBoxItemClick(w->ListBox1->item(k + 1));
           QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
           w->grab().save(QDir(shots).filePath(QStringLiteral("%1-%2-page%3.png")
@@ -261,13 +261,13 @@ TEST_F(ItemWidgetsTest, NavigationKeepsItsStatedOrder) {
   open(PersonaKind::CarLarge);
   w->Session.ControllerName = "AIRPLANE_ESC";
   w->Session.DeviceIdentified = true;
-  w->Session.TabCount = 0;
+  w->Session.Profile.tabCount = 0;
   w->ShowOfferedPages();
   ASSERT_EQ(w->ListBox1->count(), 3);  // about, firmware, calculator
   w->ListBox1->setItemIndex(1);
   for (int pages : {3, 1, 0, 2}) {
     SCOPED_TRACE(pages);
-    w->Session.TabCount = pages;
+    w->Session.Profile.tabCount = pages;
     w->ShowOfferedPages();
     std::vector<NavItem*> want{w->ListBoxItem1};
     NavItem* params[] = {w->ListBoxItem2, w->ListBoxItem3, w->ListBoxItem4};

@@ -24,6 +24,7 @@ class TableBoard : public ItemBoard {
   LinkRuleEngine* engine = nullptr;
   bool allowEditors = true;
   int changes = 0;
+  mutable int linkReads = 0;
 
   bool hasCombo(int n) const override { return items.count(n) != 0; }
   int selectedIndex(int n) const override { return items.at(n).sel; }
@@ -36,7 +37,12 @@ class TableBoard : public ItemBoard {
     change(n);
   }
   int mode(int n) const override { return items.at(n).mode; }
-  QString link(int n) const override { return items.at(n).link; }
+  QString link(int n) const override {
+    // Read at least once per rule run: rules that double at each item
+    // fail here instead of running for hours.
+    if (++linkReads > 200000) throw std::runtime_error("rules run without end");
+    return items.at(n).link;
+  }
   void setValueBoxVisible(int n, bool v) override { items.at(n).boxVisible = v; }
   void setValueBoxEnabled(int n, bool e) override { items.at(n).boxEnabled = e; }
   void focusValueBox(int n) override { ++items.at(n).focused; }
@@ -222,6 +228,55 @@ TEST(LinkRules, SelfSelectingItemEndsAndEachChangeStartsAfresh) {
   // The guard belongs to one change: the next change handles item 1 again.
   ASSERT_NO_THROW(board.pick(1, 1));
   EXPECT_EQ(board.changes, 2 * first);
+}
+
+// Items that select or enable one another in a chain: every item's rules
+// run once per change, so the page build's pass over the items and a user's
+// selection cost a few runs per item, not a doubling at each item.
+TEST(LinkRules, ChainsRunEachItemOncePerChange) {
+  constexpr int kItems = 30;
+  struct Row {
+    const char* name;
+    const char* link;  // of item k; %1 is k + 1, %2 is k + 2
+    int firstSel, otherSel;
+    Expect after;  // every item but the first once item 0 picked entry 0
+  };
+  const std::vector<Row> rows = {
+      {"each selects the next", "0,2,%1,0", 1, 1, {0, 0}},
+      {"each selects the next two", "0,2,%1,0|0,2,%2,0", 1, 1, {0, 0}},
+      {"each enables the next two", "1,1,%1,0|1,1,%2,0", 1, 0, {0, 0, {}, true}},
+  };
+  // A row that fails leaves its own lambda, the next rows still run.
+  auto check = [&](const Row& r) {
+    TableBoard board;
+    LinkRuleEngine engine(board);
+    board.engine = &engine;
+    for (int k = 0; k < kItems; ++k) {
+      const QByteArray link = QString::fromUtf8(r.link)
+                                  .replace("%1", QString::number(k + 1))
+                                  .replace("%2", QString::number(k + 2))
+                                  .toUtf8();
+      board.items[k] = It(0, 2, k == 0 ? r.firstSel : r.otherSel, link.constData());
+    }
+    // The page build: each enabled item with rules, in page order.
+    for (int k = 0; k < kItems; ++k) {
+      if (board.items.at(k).enabled) {
+        ASSERT_NO_THROW(board.change(k));
+      }
+    }
+    EXPECT_LE(engine.ruleRuns(), kItems * (kItems + 1) / 2);
+    const long built = engine.ruleRuns();
+    ASSERT_NO_THROW(board.pick(0, 0));
+    EXPECT_LE(engine.ruleRuns() - built, kItems);
+    for (int k = 1; k < kItems; ++k) {
+      SCOPED_TRACE(k);
+      Check(board.items.at(k), r.after);
+    }
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    check(r);
+  }
 }
 
 TEST(LinkRules, BadFieldEndsTheWholeChainWithAnError) {

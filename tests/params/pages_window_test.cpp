@@ -76,11 +76,11 @@ TEST_F(PagesWindow, EveryItemOfTheSampleProfilesHasItsWidgets) {
       identify(p, false);
       w->LoadDeviceProfile(QString());
       w->BuildParameterPages();
-      const PagePlan plan = PlanPages(w->Session.CurrentProfile(), chinese);
-      ASSERT_EQ(static_cast<int>(plan.pages.size()), w->Session.TabCount);
+      const PagePlan plan = PlanPages(w->Session.Profile, chinese);
+      ASSERT_EQ(static_cast<int>(plan.pages.size()), w->Session.Profile.tabCount);
       QSet<int> visibilityTargets;
-      for (int i = 0; i < w->Session.ItemCount; ++i)
-        for (const QString& rule : ExpandValueList(w->Session.ItemDefs[i].link)) {
+      for (int i = 0; i < w->Session.Profile.itemCount; ++i)
+        for (const QString& rule : ExpandValueList(w->Session.Profile.items[i].link)) {
           const QStringList f = SplitText(",", rule);
           if (f.size() == 4 && f[1] == "0") visibilityTargets.insert(f[2].toInt());
         }
@@ -152,7 +152,7 @@ TEST_F(PagesWindow, EveryItemOfTheSampleProfilesHasItsWidgets) {
       EXPECT_EQ(registered, order);
       EXPECT_EQ(w->PageItems.modeCombo(), item<QComboBox>("cbMode"));
       EXPECT_EQ(w->PageItems.nameBox(), item<QLineEdit>("eName"));
-      EXPECT_EQ(w->findChild<QWidget*>("cbMode") != nullptr, w->Session.SiteEnabled);
+      EXPECT_EQ(w->findChild<QWidget*>("cbMode") != nullptr, w->Session.Profile.siteEnabled);
       if (auto* mode = item<QComboBox>("cbMode")) {
         EXPECT_EQ(mode->property("Tag").toInt(), 99);
         EXPECT_EQ(item<QLineEdit>("eName")->property("Tag").toInt(), 99);
@@ -177,7 +177,7 @@ TEST_F(PagesWindow, ShowAndCollectRoundTripPerDevice) {
     // Widgets show the device's values.
     const BlockLayout l = p.layout();
     if (p.family() != DeviceFamily::FamilyAirplane) {
-      for (int i = 0; i < std::min(p.itemCount(), w->Session.ItemCount); ++i) {
+      for (int i = 0; i < std::min(p.itemCount(), w->Session.Profile.itemCount); ++i) {
         auto* combo = item<QComboBox>(QStringLiteral("cbItem%1").arg(i));
         if (!combo) continue;
         EXPECT_EQ(combo->count(), p.block(0)[static_cast<size_t>(l.BlockMax + i)] + 1) << i;
@@ -255,9 +255,9 @@ TEST_F(PagesWindow, MalformedProfileBuildsWhatIsSound) {
                         "item7_mode=99\r\nitem7_evalue=x|y\r\nitem7_cvalue=x|y\r\n"
                         "item8_mode=6\r\nitem8_evalue=0-10/0\r\nitem8_cvalue=0-10/0\r\n"));
   w->LoadDeviceProfile("BAD_ESC");
-  EXPECT_EQ(w->Session.TabCount, 6);
-  EXPECT_EQ(w->Session.ItemCount, 40);
-  EXPECT_EQ(w->Session.ItemDefs[4].maxnode, 16);
+  EXPECT_EQ(w->Session.Profile.tabCount, 6);
+  EXPECT_EQ(w->Session.Profile.itemCount, 40);
+  EXPECT_EQ(w->Session.Profile.items[4].maxnode, 16);
   w->BuildParameterPages();
   EXPECT_TRUE(w->isEnabled());
   for (const char* name : {"cbItem0", "cbItem4", "eItem4", "cbItem5", "eItem5", "cbItem6", "cbMode"})
@@ -287,7 +287,7 @@ TEST_F(PagesWindow, WorkerHandsOverWithoutADeadlock) {
     w->Session.ProfileLoaded.store(false);
     w->ProfileThread = w->NewProfileWorker(false);
     while (!w->ProfileReady()) clock.pump();
-    EXPECT_EQ(w->Session.ItemCount, 2);
+    EXPECT_EQ(w->Session.Profile.itemCount, 2);
     EXPECT_FALSE(w->tabImage1->pixmap().isNull());
   }
   // A main-thread load lets a running worker finish first, so the worker
@@ -298,7 +298,7 @@ TEST_F(PagesWindow, WorkerHandsOverWithoutADeadlock) {
   w->LoadDeviceProfile("BOAT_ESC BT-200 1.");
   EXPECT_FALSE(w->ProfileThread);
   EXPECT_TRUE(w->Session.ProfileLoaded.load());
-  EXPECT_EQ(w->Session.ItemCount, 11);
+  EXPECT_EQ(w->Session.Profile.itemCount, 11);
   EXPECT_EQ(w->Session.ControllerName, "BOAT_ESC BT-200 1.");
 }
 
@@ -317,8 +317,8 @@ TEST_F(PagesWindow, WorkerLoadsTheIdentityItWasStartedFor) {
   w->Session.FirmwareVersion.clear();
   w->ProfileThread->start();
   while (!w->ProfileReady()) clock.pump();
-  EXPECT_EQ(w->Session.ItemCount, 11);
-  EXPECT_GT(w->Session.TabCount, 0);
+  EXPECT_EQ(w->Session.Profile.itemCount, 11);
+  EXPECT_GT(w->Session.Profile.tabCount, 0);
 }
 
 TEST_F(PagesWindow, DemonstrationShowsPagesAndZeroReadouts) {
@@ -377,7 +377,7 @@ TEST_F(PagesWindow, DemonstrationOpensEveryPageOfEverySampleProfile) {
       for (int k = 0; k < 6; ++k) {
         NavItem* page = std::array<NavItem*, 6>{w->ListBoxItem2, w->ListBoxItem3, w->ListBoxItem4,
                                                 w->ListBoxItem5, w->ListBoxItem6, w->ListBoxItem7}[k];
-        EXPECT_EQ(page->list() == w->ListBox1, esc && k < w->Session.TabCount) << "page " << k + 1;
+        EXPECT_EQ(page->list() == w->ListBox1, esc && k < w->Session.Profile.tabCount) << "page " << k + 1;
       }
       for (int i = 0; i < w->ListBox1->count(); ++i) {
         w->ListBoxItemClick(w->ListBox1->item(i));

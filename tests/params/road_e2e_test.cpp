@@ -111,17 +111,17 @@ class RoadTest : public PersonaWindowTest<ObservedPersona> {
   QString lastDialog() const { return prompts.last("dialog").text; }
   int dialogs() const { return prompts.count("dialog"); }
   int minOf(int i) const {
-    return w->Session.ItemDefs[i].min == "0" ? 0 : w->Session.ItemDefs[i].min.toInt();
+    return w->Session.Profile.items[i].min == "0" ? 0 : w->Session.Profile.items[i].min.toInt();
   }
 
   // What the widgets say about the values of the device's items.
   void expectWidgetsShow(const std::vector<uint8_t>& block) {
     const DeviceFamily f = persona->family();
-    const int supported = std::min(persona->itemCount(), w->Session.ItemCount);
+    const int supported = std::min(persona->itemCount(), w->Session.Profile.itemCount);
     int checked = 0;
     for (int i = 0; i < supported; ++i) {
       SCOPED_TRACE("item " + std::to_string(i));
-      const int m = EffectiveMode(w->Session.ItemDefs[i].mode);
+      const int m = EffectiveMode(w->Session.Profile.items[i].mode);
       const int value = block[static_cast<size_t>(w->Session.Layout.BlockValues + i)];
       if (auto* cb = combo(i)) {
         const bool large = f == DeviceFamily::FamilyCarLarge || f == DeviceFamily::FamilyV4;
@@ -146,8 +146,8 @@ class RoadTest : public PersonaWindowTest<ObservedPersona> {
     EXPECT_GT(checked, 0);
   }
   int firstCurve256() const {
-    for (int i = 0; i < w->Session.ItemCount; ++i) {
-      const int m = EffectiveMode(w->Session.ItemDefs[i].mode);
+    for (int i = 0; i < w->Session.Profile.itemCount; ++i) {
+      const int m = EffectiveMode(w->Session.Profile.items[i].mode);
       if (m == kModeBytes256Bars || m == kModeCurve256) return i;
     }
     return -1;
@@ -240,7 +240,7 @@ TEST_F(RoadTest, PlugInReadEditWriteAndDefaultPerFamily) {
     EXPECT_TRUE(w->isEnabled());
     EXPECT_FALSE(w->Session.Busy);
     EXPECT_EQ(w->ProgressForm, nullptr);
-    EXPECT_GT(w->Session.TabCount, 0);
+    EXPECT_GT(w->Session.Profile.tabCount, 0);
     EXPECT_FALSE(w->SoftwareTooOld);
     EXPECT_EQ(dialogs(), 0);
     EXPECT_TRUE(w->ListBox1->indexOf(w->ListBoxItem2) >= 0);
@@ -356,7 +356,7 @@ TEST_F(RoadTest, DevicePulledMidWriteReportsFailureAndLeavesTheWindowUsable) {
     EXPECT_FALSE(w->Circle1->lit());
     EXPECT_EQ(persona->writes, 0);
     // No adapter left: the empty profile, no parameter pages, first page.
-    EXPECT_EQ(w->Session.TabCount, 0);
+    EXPECT_EQ(w->Session.Profile.tabCount, 0);
     EXPECT_FALSE(combo(0));
     EXPECT_FALSE(w->tabLayout1->isHidden());
     EXPECT_EQ(w->ListBox1->indexOf(w->ListBoxItem2), -1);
@@ -458,13 +458,13 @@ TEST_F(RoadTest, LanguageSwitchWhileIdentifiedKeepsTheValues) {
   ASSERT_TRUE(w->Session.DeviceIdentified);
   auto snapshot = [this] {
     std::vector<QString> s;
-    for (int i = 0; i < w->Session.ItemCount; ++i) {
+    for (int i = 0; i < w->Session.Profile.itemCount; ++i) {
       const QString n = QString::number(i);
       if (auto* cb = combo(i))
         s.push_back(QStringLiteral("%1:%2/%3").arg(n).arg(cb->currentIndex()).arg(cb->count()));
       if (auto* bar = widget<TrackBar>("eItem" + n))
         s.push_back(n + "=" + QString::number(bar->doubleValue()));
-      if (auto* hex = widget<QLineEdit>("eItem" + n); hex && IsCurveMode(w->Session.ItemDefs[i].mode))
+      if (auto* hex = widget<QLineEdit>("eItem" + n); hex && IsCurveMode(w->Session.Profile.items[i].mode))
         s.push_back(n + "#" + hex->text());
     }
     return s;
@@ -513,9 +513,9 @@ TEST_F(RoadTest, FocusMovesTheCalloutAndShowsTheHelp) {
     QString help;
   };
   const Row rows[] = {
-      {"cbItem0", w->Session.ItemDefs[0].ehelp}, {"eItem1", w->Session.ItemDefs[1].ehelp},
-      {"eItem3", w->Session.ItemDefs[3].ehelp},  {"cbMode", w->Session.SiteEHelp},
-      {"eName", w->Session.SiteEHelp},
+      {"cbItem0", w->Session.Profile.items[0].ehelp}, {"eItem1", w->Session.Profile.items[1].ehelp},
+      {"eItem3", w->Session.Profile.items[3].ehelp},  {"cbMode", w->Session.Profile.siteEHelp},
+      {"eName", w->Session.Profile.siteEHelp},
   };
   w->English1->setChecked(true);
   for (const Row& r : rows) {
@@ -538,7 +538,7 @@ TEST_F(RoadTest, FocusMovesTheCalloutAndShowsTheHelp) {
   // A widget of another class: offset 0, help code 0.
   w->itemEnterFocus(widget<QLabel>("lItem2"));
   EXPECT_EQ(w->Panel2->calloutOffset(), 0);
-  EXPECT_EQ(helpText(), w->Session.ItemDefs[0].ehelp);
+  EXPECT_EQ(helpText(), w->Session.Profile.items[0].ehelp);
 }
 
 // The demonstration: each sample profile's pages without a device; the
@@ -560,16 +560,16 @@ TEST_F(RoadTest, DemonstrationShowsEachSampleProfileWithoutADevice) {
       EXPECT_FALSE(w->Session.DeviceIdentified);
       EXPECT_FALSE(w->Circle1->lit());
       EXPECT_EQ(w->Session.ControllerName, section);
-      EXPECT_GT(w->Session.TabCount, 0);
+      EXPECT_GT(w->Session.Profile.tabCount, 0);
       // Every page is offered and every shown item has its caption.
       EXPECT_GE(w->ListBox1->indexOf(w->ListBoxItem2), 1);
       int items = 0;
-      for (int i = 0; i < w->Session.ItemCount; ++i) {
-        if (EffectiveMode(w->Session.ItemDefs[i].mode) == kModeHidden) continue;
+      for (int i = 0; i < w->Session.Profile.itemCount; ++i) {
+        if (EffectiveMode(w->Session.Profile.items[i].mode) == kModeHidden) continue;
         auto* caption = widget<QLabel>(QStringLiteral("lItem%1").arg(i));
         if (!caption) continue;  // not on any page
         ++items;
-        const ITEM& it = w->Session.ItemDefs[i];
+        const ITEM& it = w->Session.Profile.items[i];
         EXPECT_EQ(caption->text(), language == w->Chinese1 ? it.cname : it.ename);
       }
       EXPECT_GT(items, 0);
@@ -599,7 +599,7 @@ TEST_F(RoadTest, UnreadableLinkRuleIsShownAndThePagesStillBuild) {
     if (a->property("Hint").toString() == "BADLINK X1") entry = a;
   ASSERT_TRUE(entry);
   entry->trigger();
-  EXPECT_EQ(w->Session.TabCount, 1);
+  EXPECT_EQ(w->Session.Profile.tabCount, 1);
   ASSERT_TRUE(combo(2));
   EXPECT_FALSE(combo(2)->isEnabled());  // the good entry before the bad one
   EXPECT_GE(prompts.count("message"), 1);
@@ -610,6 +610,34 @@ TEST_F(RoadTest, UnreadableLinkRuleIsShownAndThePagesStillBuild) {
   combo(0)->setCurrentIndex(1);
   EXPECT_TRUE(combo(2)->isEnabled());
   EXPECT_EQ(prompts.count("message"), messages + 1);
+}
+
+// Items that select one another in a long chain: the pages build and a
+// selection runs down the whole chain through the real combos, each item
+// once (running an item again at every link of the chain never ended).
+TEST_F(RoadTest, LongChainOfSelectionRulesRunsThroughTheCombos) {
+  constexpr int kItems = 30;
+  QByteArray profile =
+      "[CHAIN X1]\r\nname=Chain\r\ndemo=1\r\ntab=1\r\nitem=" + QByteArray::number(kItems) + "\r\ntab1_group=";
+  for (int k = 0; k < kItems; ++k) profile += (k ? "," : "") + QByteArray::number(k);
+  profile += "\r\ntab1_ename=Page\r\n";
+  for (int k = 0; k < kItems; ++k) {
+    const QByteArray key = "item" + QByteArray::number(k + 1);
+    profile += key + "_ename=I" + QByteArray::number(k) + "\r\n" + key + "_mode=0\r\n" + key +
+               "_evalue=a|b(*)\r\n" + key + "_cvalue=a|b(*)\r\n";
+    if (k + 1 < kItems) profile += key + "_link=0,2," + QByteArray::number(k + 1) + ",0\r\n";
+  }
+  makeWindow(profile);
+  QAction* entry = nullptr;
+  for (QAction* a : w->Version1->actions())
+    if (a->property("Hint").toString() == "CHAIN X1") entry = a;
+  ASSERT_TRUE(entry);
+  entry->trigger();
+  ASSERT_TRUE(combo(kItems - 1));
+  EXPECT_EQ(combo(kItems - 1)->currentIndex(), 1);
+  combo(0)->setCurrentIndex(0);
+  for (int k = 0; k < kItems; ++k) EXPECT_EQ(combo(k)->currentIndex(), 0) << k;
+  EXPECT_EQ(prompts.count("message"), 0);
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ class RoundTripTest : public PersonaWindowTest<ChosenDefaultPersona> {
   int rnd(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
   int listLength(int i) const {
-    return static_cast<int>(TryExpandValueList(w->Session.ItemDefs[i].evalue).value_or(QStringList()).size());
+    return static_cast<int>(
+        TryExpandValueList(w->Session.Profile.items[i].evalue).value_or(QStringList()).size());
   }
 
   std::vector<uint8_t> randomMemory(const std::vector<uint8_t>& base) {
@@ -86,10 +87,11 @@ class RoundTripTest : public PersonaWindowTest<ChosenDefaultPersona> {
       }
     }
     const auto table = AirplaneTable(persona->controller());
-    const int items = f == DeviceFamily::FamilyAirplane ? static_cast<int>(table.size())
-                                                        : std::min(w->Session.ItemCount, large ? 32 : 16);
+    const int items = f == DeviceFamily::FamilyAirplane
+                          ? static_cast<int>(table.size())
+                          : std::min(w->Session.Profile.itemCount, large ? 32 : 16);
     for (int i = 0; i < items; ++i) {
-      const ITEM& it = w->Session.ItemDefs[i];
+      const ITEM& it = w->Session.Profile.items[i];
       const int m = EffectiveMode(it.mode);
       if (m == kModeTrack5 || m == kModeTrack6) {
         put(V + i, rnd(0, 255));
@@ -119,12 +121,13 @@ class RoundTripTest : public PersonaWindowTest<ChosenDefaultPersona> {
     const bool large =
         persona->family() == DeviceFamily::FamilyCarLarge || persona->family() == DeviceFamily::FamilyV4;
     auto offsetOf = [&](int i) {
-      return large && EffectiveMode(w->Session.ItemDefs[i].mode) <= kModeCustomTenths
-                 ? StoredOffset(w->Session.ItemDefs[i]).value_or(0)
+      return large && EffectiveMode(w->Session.Profile.items[i].mode) <= kModeCustomTenths
+                 ? StoredOffset(w->Session.Profile.items[i]).value_or(0)
                  : 0;
     };
-    for (int i = 0; i < w->Session.ItemCount; ++i)
-      for (const QString& rule : TryExpandValueList(w->Session.ItemDefs[i].link).value_or(QStringList())) {
+    for (int i = 0; i < w->Session.Profile.itemCount; ++i)
+      for (const QString& rule :
+           TryExpandValueList(w->Session.Profile.items[i].link).value_or(QStringList())) {
         const QStringList f = rule.split(',');
         if (f.size() < 4 || f[1].toInt() != 2) continue;
         const int shown = b[static_cast<size_t>(l.BlockValues + i)] - offsetOf(i);

@@ -82,6 +82,17 @@ TEST(WaveTable, StraightFillBetweenTwoAdjustments) {
       {"after a drag the next adjustment fills from the dragged slider",
        {{-1, 1}, {10, 2000}, {-2, 0}, {20, 3000}, {20, 7000}, {-3, 0}, {30, 12000}},
        {{19, 6500}, {25, 9500}, {29, 11500}}},
+      // Wheel or key steps on one slider (changes without a press) are one
+      // adjustment, like the steps of a drag.
+      {"steps of the high end, then of another slider",
+       {{-1, 1}, {10, 2000}, {20, 3000}, {20, 5000}, {20, 7000}, {30, 8000}, {30, 12000}},
+       {{11, 2500}, {15, 4500}, {19, 6500}, {25, 9500}, {29, 11500}}},
+      {"steps of the low end",
+       {{-1, 1}, {20, 7000}, {10, 1500}, {10, 2000}},
+       {{11, 2500}, {15, 4500}, {19, 6500}}},
+      {"a press on the slider ends its steps: the next ones fill nothing",
+       {{-1, 1}, {10, 2000}, {20, 3000}, {-2, 0}, {-3, 0}, {20, 7000}},
+       {{11, 2100}, {19, 2900}, {21, 7000}}},
   };
   for (const Row& r : rows) {
     WaveTableModel t;

@@ -48,7 +48,7 @@ class DialogResetTest : public PersonaWindowTest<> {
     ASSERT_NO_FATAL_FAILURE(
         openWindow({.prompts = &hooked, .language = &TfrmInterface::English1, .show = true}));
     ASSERT_NO_FATAL_FAILURE(identify());
-    ASSERT_GE(w->Session.TabCount, 1);
+    ASSERT_GE(w->Session.Profile.tabCount, 1);
   }
   // The adapter pulled and the removal handled, as the watcher would.
   void pullAdapter() {

@@ -217,7 +217,7 @@ TEST_F(ExportWindowTest, ExportOfAnEmptyIdentityPartImports) {
     entry->trigger();
     settle();
     ASSERT_TRUE(w->Demo1->isChecked());
-    if (w->Session.TabCount < 1) continue;
+    if (w->Session.Profile.tabCount < 1) continue;
     exportTo(file());
     const ExportSnapshot before = w->SnapshotItems();
     const int shown = prompts.count("dialog");

@@ -7,11 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <limits>
 #include <stdexcept>
 
 #include "UpdateFixtures.h"
 #include "sim/ParamDbBuilder.h"
 #include "tools/UpdateFlow.h"
+#include "tools/UpdateHttp.h"
 #include "tools/UpdateRules.h"
 #include "tools/UpdateSignature.h"
 #include "tools/UpdateStaging.h"
@@ -146,6 +148,34 @@ TEST(DownloadNames, OneDigestPerAddress) {
   }
 }
 
+// A download's deadline leaves a steady slow line (down to 4 KiB/s, about
+// 32 kbit/s) time to finish; only the silence time-out ends a dead one.
+TEST(DownloadDeadline, GrowsWithTheSizeAtTheSlowestRateTaken) {
+  struct Row {
+    const char* what;
+    qint64 bytes;
+    qint64 floorMs;
+    qint64 deadlineMs;
+  } rows[] = {
+      {"nothing", 0, 30000, 30000},
+      {"no size", -5, 30000, 30000},
+      {"one byte rounds up", 1, 30000, 30001},
+      {"one second's worth", 4096, 30000, 31000},
+      {"a megabyte", 1 << 20, 30000, 30000 + 256000},
+      {"a 20 MiB package", qint64(20) << 20, 30000, 30000 + 5120000},
+      {"the floor a test sets", 4096 + 1, 1500, 1500 + 1000 + 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(UpdateHttp::DownloadDeadlineMs(r.bytes, r.floorMs), r.deadlineMs);
+  }
+  // A line at 40 kbit/s brings a megabyte in before the deadline.
+  EXPECT_GT(UpdateHttp::DownloadDeadlineMs(1 << 20, UpdateHttp::kDownloadFloorMs),
+            (qint64(1) << 20) * 1000 / 5000);
+  // The largest size a server may announce does not overflow.
+  EXPECT_GT(UpdateHttp::DownloadDeadlineMs(std::numeric_limits<qint64>::max(), 30000), 30000);
+}
+
 TEST(InstalledCaption, EnglishRearrangesTheDateWithoutTheHint) {
   EXPECT_EQ(InstalledCaption(false, "T", "V4.0.4", "2019-05-21"), "T V4.0.4      Database: 05-21-2019");
   EXPECT_EQ(InstalledCaption(true, "T", "V4.0.4", "2019-05-21"), "T V4.0.4      Database: 2019-05-21");
@@ -211,6 +241,66 @@ TEST(Staging, UnpacksAllowedNamesChecksAndRenamesIntoPlace) {
   // The staging folder is gone with the object.
   EXPECT_EQ(after.keys(),
             (QStringList{"lang.ini", "pkg_settings.db3", "pkg_version_control.ini", "version_control.xml"}));
+}
+
+// An offer of a base package and a patch: a file of both is taken from the
+// later one, and the version check reads the version file that is
+// installed.
+TEST(Staging, TheLaterPackageOfAnOfferWins) {
+  const QByteArray baseDb = GoodDatabase("2024-05-01"), patchDb = GoodDatabase("2024-06-01");
+  const QByteArray baseXml = VersionXml("V4.0.4", "2024-05-01"),
+                   patchXml = VersionXml("V4.0.4", "2024-06-01");
+  struct Row {
+    const char* what;
+    std::vector<std::vector<ZipEntry>> packages;
+    const char* reason;  // "" = installed
+    QMap<QString, QByteArray> installed;
+  } rows[] = {
+      {"base and patch, each with its version file",
+       {{{"a_settings.db3", baseDb}, {"a_version_control.ini", "[base]\n"}, {"version_control.xml", baseXml}},
+        {{"a_version_control.ini", "[patch]\n"}, {"version_control.xml", patchXml}}},
+       "",
+       {{"a_settings.db3", baseDb},
+        {"a_version_control.ini", "[patch]\n"},
+        {"version_control.xml", patchXml}}},
+      {"the patch replaces the database too",
+       {{{"a_settings.db3", baseDb}, {"version_control.xml", baseXml}},
+        {{"a_settings.db3", patchDb}, {"version_control.xml", patchXml}}},
+       "",
+       {{"a_settings.db3", patchDb}, {"version_control.xml", patchXml}}},
+      // The base's version file names what is offered, the patch's does not.
+      {"the later version file is the one checked",
+       {{{"a_settings.db3", baseDb}, {"version_control.xml", patchXml}}, {{"version_control.xml", baseXml}}},
+       "not the 2024-06-01 offered",
+       {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    QTemporaryDir data;
+    ASSERT_TRUE(WriteFile(data.filePath("a_settings.db3"), "installed database"));
+    const auto before = SnapshotTree(data.path());
+    QString why;
+    {
+      Staging staging(data.path());
+      for (const auto& entries : r.packages) {
+        const QString zipPath = staging.downloadPath("_dbupdate.zip");
+        ASSERT_TRUE(WriteFile(zipPath, MakeZip(entries)));
+        if (!(why = staging.unpack(zipPath)).isEmpty()) break;
+      }
+      if (why.isEmpty()) why = staging.check("2024-06-01");
+      if (why.isEmpty()) {
+        EXPECT_EQ(staging.stagedNames().size(), r.installed.size());
+        why = staging.commit();
+      }
+    }
+    if (!*r.reason) {
+      EXPECT_EQ(why.toStdString(), "");
+      EXPECT_EQ(SnapshotTree(data.path()), r.installed);
+    } else {
+      EXPECT_TRUE(why.contains(QLatin1String(r.reason))) << why.toStdString();
+      EXPECT_EQ(SnapshotTree(data.path()), before);
+    }
+  }
 }
 
 // Each hostile or broken package is refused as a whole and the data folder

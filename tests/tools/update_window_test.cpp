@@ -185,8 +185,8 @@ TEST_F(UpdateWindowTest, VersionDecisionTable) {
     prompts.calls.clear();
     shown.clear();
     server.requests.clear();
-    publishVersions(
-        VersionXml(r.latest, "2024-05-20", server.url("/setup.run"), {}, server.url("/notes.txt")));
+    publishVersions(VersionXml(r.latest, "2024-05-20", server.url("/setup.run"), {}, server.url("/notes.txt"),
+                               Sha256Hex("#!/bin/sh\n")));
     server.serve("/notes.txt", "Fixes.\n修正。");
     server.serve("/setup.run", "#!/bin/sh\n");
     if (r.fault == NotFound) server.remove(kVersionPath);
@@ -241,7 +241,8 @@ TEST_F(UpdateWindowTest, DatabaseCheckOffersOnlyItsOwnAddress) {
   EXPECT_EQ(w->Updates->latest(UpdateFlow::Check::Database).downloads, "");
 
   // With two addresses: HEAD of each, the bar's maximum is their sum.
-  publishVersions(VersionXml("V4.0.4", "2024-06-01", {}, server.url("/a.zip") + "|" + server.url("/b.zip")));
+  publishVersions(VersionXml("V4.0.4", "2024-06-01", {}, server.url("/a.zip") + "|" + server.url("/b.zip"),
+                             {}, {}, Sha256Hex(QByteArray(100, 'a')) + "|" + Sha256Hex(QByteArray(23, 'b'))));
   server.serve("/a.zip", QByteArray(100, 'a'));
   server.serve("/b.zip", QByteArray(23, 'b'));
   server.requests.clear();
@@ -283,14 +284,62 @@ TEST_F(UpdateWindowTest, DatabaseCheckOffersOnlyItsOwnAddress) {
   EXPECT_EQ(w->Updates->databaseDialog(), nullptr);
 }
 
+// An offer that does not name one digest per address could never install:
+// it shows with its download off and says why; nothing is fetched for it.
+TEST_F(UpdateWindowTest, OfferWithoutADigestPerAddressSaysWhyItIsNotDownloaded) {
+  const QByteArray a(100, 'a'), b(23, 'b');
+  struct Row {
+    const char* what;
+    bool database;
+    QString sha;
+    bool offered;
+  } rows[] = {
+      {"program, no digest", false, "", false},
+      {"program, not a digest", false, "not-hex", false},
+      {"database, no digests", true, "", false},
+      {"database, one digest for two addresses", true, Sha256Hex(a), false},
+      {"database, a digest per address", true, Sha256Hex(a) + "|" + Sha256Hex(b), true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    open();
+    ASSERT_FALSE(text("update_nodigest").isEmpty());
+    shown.clear();
+    server.serve("/setup.run", a);
+    server.serve("/a.zip", a);
+    server.serve("/b.zip", b);
+    if (r.database)
+      publishVersions(VersionXml("V4.0.4", "2024-06-01", {},
+                                 server.url("/a.zip") + "|" + server.url("/b.zip"), {}, {}, r.sha));
+    else
+      publishVersions(VersionXml("V4.0.5", "2024-05-20", server.url("/setup.run"), {}, {}, r.sha));
+    answerDialog(CancelIt);
+    if (r.database)
+      w->DBUpdateClick(w->DBUpdate);
+    else
+      w->Update1Click(w->Update1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].installEnabled, r.offered);
+    EXPECT_EQ(shown[0].label.contains(text("update_nodigest")), !r.offered) << shown[0].label.toStdString();
+    EXPECT_EQ(server.count("GET /setup.run") + server.count("GET /a.zip"), 0);
+  }
+}
+
+// Without a server or a key nothing goes on the network; a menu click says
+// why, the silent check at start-up says nothing.
 TEST_F(UpdateWindowTest, NoServerOrNoKeyMeansNoNetwork) {
   open();
   publishVersions(VersionXml("V4.0.5", "2024-06-01", server.url("/setup.run")));
   w->LangIni->writeString("common", "update_server", "");
+  w->Update1Click(w.get());
+  w->DBUpdateClick(w.get());
+  EXPECT_EQ(prompts.calls.size(), 0u);
   w->Update1Click(w->Update1);
   w->DBUpdateClick(w->DBUpdate);
   EXPECT_TRUE(server.requests.isEmpty());
-  EXPECT_EQ(prompts.calls.size(), 0u);
+  ASSERT_FALSE(text("update_noserver").isEmpty());
+  ASSERT_EQ(prompts.calls.size(), 2u);
+  for (const auto& call : prompts.calls) EXPECT_EQ(call.text, text("update_noserver"));
   EXPECT_EQ(w->eMessage->toPlainText(), "");
 
   // A build without a key: the menu check says why, the silent one not.
@@ -644,13 +693,15 @@ TEST_F(UpdateWindowTest, FailedDatabaseDownloadsChangeNothing) {
          return Bodies{goodZip};
        },
        "/a.zip"},
-      // Sends a byte now and then, never silent for long: the deadline ends it.
+      // Sends a byte now and then, never silent for long: the deadline ends
+      // it. Small, as the deadline grows with the size.
       {"package trickles",
        [&](LocalHttpServer& s, const TestSigner& k) {
-         put(s, k, "/a.zip", goodZip);
-         s.route("/a.zip").trickleBytes = 16;
+         const QByteArray z = MakeZip({{"version_control.xml", VersionXml("V4.0.4", "2024-06-01")}});
+         put(s, k, "/a.zip", z);
+         s.route("/a.zip").trickleBytes = 8;
          s.route("/a.zip").trickleMs = 100;
-         return Bodies{goodZip};
+         return Bodies{z};
        },
        "/a.zip"},
   };
@@ -740,13 +791,21 @@ TEST_F(UpdateWindowTest, ProgramUpdateStartsOnlyAVerifiedInstaller) {
 
 // The checks at the first activation: a cancelled offer lets the start-up
 // go on to the database check and the adapter search; a started set-up
-// program closes the window and ends it there.
+// program, or a termination signal during either offer, closes the window
+// and ends the start-up there.
 TEST_F(UpdateWindowTest, StartedSetupProgramEndsTheStartUp) {
   const QByteArray installer = "#!/bin/sh\nexit 0\n";
+  enum Act { Cancel, Install, Signal };
   struct Row {
     const char* what;
-    bool install;
-  } rows[] = {{"offer cancelled", false}, {"set-up started", true}};
+    Act program, database;
+    unsigned offers;
+  } rows[] = {
+      {"offer cancelled", Cancel, Cancel, 2},
+      {"set-up started", Install, Cancel, 1},
+      {"signal during the program offer", Signal, Cancel, 1},
+      {"signal during the database offer", Cancel, Signal, 2},
+  };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     open();
@@ -766,18 +825,27 @@ TEST_F(UpdateWindowTest, StartedSetupProgramEndsTheStartUp) {
     w->DeviceList.reset();
     w->AutoUpdate = true;
     server.requests.clear();
-    if (r.install)
-      answerDialog([&](TfrmUpdate* u) { return installIt(u); });
-    else
-      answerDialog(CancelIt);
-    answerDialog(CancelIt);  // the database offer, should it come
-    w->FormActivate();
-    EXPECT_EQ(flags.started, r.install);
-    EXPECT_EQ(w->isVisible(), !r.install);
-    EXPECT_EQ(shown.size(), r.install ? 1u : 2u);
-    EXPECT_EQ(server.count(QString("GET ") + kVersionPath), r.install ? 1 : 2);
-    EXPECT_EQ(server.count("HEAD /db.zip"), r.install ? 0 : 1);
-    EXPECT_EQ(w->DeviceList == nullptr, r.install);
+    for (Act act : {r.program, r.database})
+      answerDialog([&, act](TfrmUpdate* u) {
+        if (act == Install) return installIt(u);
+        if (act == Cancel) return CancelIt(u);
+        QTimer::singleShot(0, w.get(), [this] { CloseForSignal(w.get()); });
+        return u->exec();
+      });
+    // From the event loop, as the first activation runs.
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+      w->FormActivate();
+      loop.quit();
+    });
+    loop.exec();
+    const bool goesOn = r.program == Cancel && r.database == Cancel;
+    EXPECT_EQ(flags.started, r.program == Install);
+    EXPECT_EQ(shown.size(), r.offers);
+    EXPECT_EQ(server.count(QString("GET ") + kVersionPath), int(r.offers));
+    EXPECT_EQ(server.count("HEAD /db.zip"), r.offers > 1 ? 1 : 0);
+    EXPECT_EQ(w->DeviceList != nullptr, goesOn);
+    EXPECT_TRUE(WaitFor([&] { return w->isVisible() == goesOn; }, 5000));
     prompts.dialogs.clear();
   }
 }
@@ -831,7 +899,7 @@ TEST_F(UpdateWindowTest, TricklingTransfersEndByDeadlineOrClose) {
     const char* error;
   } rows[] = {
       {"small transfer", false, false, "not done within 800 ms"},
-      {"download", true, false, "not done within 1200 ms"},
+      {"download", true, false, "not done within %1 ms"},
       {"small transfer while closing", false, true, "cancelled"},
       {"download while closing", true, true, "cancelled"},
   };
@@ -845,7 +913,9 @@ TEST_F(UpdateWindowTest, TricklingTransfersEndByDeadlineOrClose) {
     const update::HttpResult got =
         r.download ? http.download(url, dir.filePath("slow"), 4000, nullptr) : http.get(url);
     EXPECT_FALSE(got.ok);
-    EXPECT_EQ(got.error, QString::fromUtf8(r.error));
+    // The download's deadline grows with its size.
+    EXPECT_EQ(got.error.toStdString(),
+              QString::fromUtf8(r.error).arg(update::UpdateHttp::DownloadDeadlineMs(4000)).toStdString());
   }
   update::UpdateHttp::SetDeadlinesForTests(0, 0);
 }
@@ -899,19 +969,28 @@ TEST_F(UpdateWindowTest, HistoryOpensTheSitePageOrTheLocalOne) {
     bool siteUp;
     const char* page;  // engHistory / chsHistory
     QString opened;    // "" = nothing
+    bool browser = true;
+    bool siteSet = true;
   } rows[] = {
       {"up, English", true, true, "http://example.invalid/history-en", "http://example.invalid/history-en"},
       {"up, Chinese", false, true, "http://example.invalid/history-cn", "http://example.invalid/history-cn"},
       {"up, no page set", true, true, "", ""},
       {"down, English", true, false, "http://example.invalid/x", "local:history/index_en.html"},
       {"down, Chinese", false, false, "http://example.invalid/x", "local:history/index_cn.html"},
+      {"no site set", true, false, "http://example.invalid/x", "local:history/index_en.html", true, false},
+      // Nothing on the desktop opens it: said, not left silent.
+      {"up, no browser", true, true, "http://example.invalid/history-en", "http://example.invalid/history-en",
+       false},
+      {"no site set, no browser", false, false, "", "local:history/index_cn.html", false, false},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     open();
     prompts.opened.clear();
+    prompts.calls.clear();
+    prompts.externalOpens = r.browser;
     (r.english ? w->English1 : w->Chinese1)->trigger();
-    w->LangIni->writeString("common", "history_site", server.base());
+    w->LangIni->writeString("common", "history_site", r.siteSet ? server.base() : QString());
     w->LangIni->writeString("common", r.english ? "engHistory" : "chsHistory", QString::fromUtf8(r.page));
     if (r.siteUp)
       server.serve("/article.php?id=162", "<html></html>");
@@ -926,7 +1005,17 @@ TEST_F(UpdateWindowTest, HistoryOpensTheSitePageOrTheLocalOne) {
     QString expect = r.opened;
     if (expect.startsWith("local:")) expect = QUrl::fromLocalFile(dir.filePath(expect.mid(6))).toString();
     EXPECT_EQ(prompts.opened[0].toString(), expect);
+    if (r.browser) {
+      EXPECT_EQ(prompts.calls.size(), 0u);
+    } else {
+      ASSERT_FALSE(text("history_no_browser").isEmpty());
+      ASSERT_EQ(prompts.calls.size(), 1u);
+      EXPECT_TRUE(prompts.calls[0].text.startsWith(text("history_no_browser")))
+          << prompts.calls[0].text.toStdString();
+      EXPECT_TRUE(prompts.calls[0].text.contains(r.opened.startsWith("local:") ? r.opened.mid(6) : r.opened));
+    }
   }
+  prompts.externalOpens = true;
   // The shipped local pages are there.
   EXPECT_TRUE(QFile::exists(QStringLiteral(ESCDESK_DATA_DIR "/history/index_en.html")));
   EXPECT_TRUE(QFile::exists(QStringLiteral(ESCDESK_DATA_DIR "/history/index_cn.html")));

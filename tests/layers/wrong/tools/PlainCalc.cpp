@@ -1,3 +1,4 @@
 #include "TfrmInput.h"            // wrong way: a dialog of the same folder
 #include "params/ItemControls.h"  // wrong way: a listed widget class
 #include "params/Profile.h"
+#  include <app/TfrmInterface.h>  // wrong way: spaces after the hash, angle form
