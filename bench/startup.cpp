@@ -103,7 +103,9 @@ class SilentPrompts : public Prompts {
   void message(QWidget*, const QString&, const QString&, Icon) override {}
   bool askYesNo(QWidget*, const QString&, const QString&) override { return false; }
   QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-  QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+  QString saveFileName(QWidget*, const QString&, const QString&, const QString&, const QString&) override {
+    return {};
+  }
   int execDialog(QDialog*) override { return 0; }
   void openExternal(const QUrl&) override {}
 };

@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "app/IniFile.h"
@@ -22,6 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ini.readInteger(section, QStringLiteral("item1_mode"), 0);
     (void)ini.readBool(section, QStringLiteral("demo"), true);
     (void)ini.hasKey(section, QString());
+    // The undecoded lookup finds the entry the decoded one finds, so a
+    // value's bytes can be checked where the file is not UTF-8.
+    const std::optional<QByteArray> raw = IniFile::valueBytes(bytes, section, QStringLiteral("name"));
+    if (raw.has_value() != ini.hasKey(section, QStringLiteral("name"))) std::abort();
+    if (raw && FirstInvalidUtf8(*raw) < 0 && !raw->startsWith("\xEF\xBB\xBF") &&
+        QString::fromUtf8(*raw) != ini.readString(section, QStringLiteral("name"), QString()))
+      std::abort();
   }
   // Some keys taken from the input itself.
   const QString text = QString::fromUtf8(bytes);

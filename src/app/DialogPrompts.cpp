@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -14,8 +15,8 @@ class DialogPrompts : public Prompts {
   bool askYesNo(QWidget* parent, const QString& title, const QString& text) override;
   QString openFileName(QWidget* parent, const QString& title, const QString& dir,
                        const QString& filter) override;
-  QString saveFileName(QWidget* parent, const QString& title, const QString& dir,
-                       const QString& filter) override;
+  QString saveFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter,
+                       const QString& defaultSuffix) override;
   int execDialog(QDialog* dialog) override;
   void openExternal(const QUrl& url) override;
   bool openDocument(const QUrl& url) override;
@@ -57,8 +58,31 @@ QString DialogPrompts::openFileName(QWidget* parent, const QString& title, const
 }
 
 QString DialogPrompts::saveFileName(QWidget* parent, const QString& title, const QString& dir,
-                                    const QString& filter) {
-  return QFileDialog::getSaveFileName(parent, title, dir, filter);
+                                    const QString& filter, const QString& defaultSuffix) {
+  // The replace question is asked here, about the name the dialog hands
+  // back with its suffix: a desktop's own save dialog asks about the name
+  // as typed, before the suffix is added, and so would not see an existing
+  // "backup.txt" when "backup" was typed.
+  QFileDialog dialog(parent, title, dir, filter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(defaultSuffix);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  // Each round is the user's: a no opens the dialog again on that name.
+  while (dialog.exec() == QDialog::Accepted) {
+    const QString path = dialog.selectedFiles().value(0);
+    if (path.isEmpty()) return QString();
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) return path;
+    QMessageBox box(QMessageBox::Warning, dialog.windowTitle(), QString(), QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(info.fileName()));
+    if (box.exec() == QMessageBox::Yes) return path;
+    dialog.selectFile(path);
+  }
+  return QString();
 }
 
 int DialogPrompts::execDialog(QDialog* dialog) {

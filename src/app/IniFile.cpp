@@ -1022,6 +1022,17 @@ QByteArray IniFile::withEntries(const QByteArray& text, const std::vector<IniEnt
   return out;
 }
 
+std::optional<QByteArray> IniFile::valueBytes(const QByteArray& text, const QString& section,
+                                              const QString& key) {
+  // Parsed in place, as withEntries does: the offsets are the text's own.
+  IniFile file;
+  file.buffer_ = text;
+  file.parse(text.startsWith(kBom) ? 3 : 0);
+  const Hit hit = file.lookup(section, key);
+  if (!hit.found) return std::nullopt;
+  return text.mid(hit.off, hit.len);
+}
+
 QByteArray IniFile::sectionSource(const QString& section) const {
   const int s = findSection(section);
   if (s < 0) return {};

@@ -16,6 +16,7 @@
 #include <QStringView>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/RegularFile.h"
@@ -126,6 +127,11 @@ class IniFile {
   // section at the end. Every other byte stays, except a leading BOM, which
   // is dropped unless a second one follows it.
   static QByteArray withEntries(const QByteArray& text, const std::vector<IniEntry>& entries);
+  // The value that a lookup of key finds in text (a file's bytes, as
+  // loadFromBytes takes them), undecoded: what the file holds where it is
+  // not UTF-8. nullopt when there is no such entry.
+  static std::optional<QByteArray> valueBytes(const QByteArray& text, const QString& section,
+                                              const QString& key);
   // The first section of that name as the file holds it: its header and
   // the lines that follow it up to the next header, comments included.
   // Empty when there is no such section. Lines written since are not in it.

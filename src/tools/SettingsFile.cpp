@@ -155,11 +155,21 @@ bool ImportMatches(const IniFile& file, const QString& section) {
   return !file.readString(section, QStringLiteral("1"), QString()).isEmpty();
 }
 
-std::optional<QString> PlanNameImport(const IniFile& file, const QString& section, const QString& shownName) {
-  if (!file.hasKey(section, QStringLiteral("name"))) return std::nullopt;
-  const QString name = file.readString(section, QStringLiteral("name"), QString());
-  if (name == AsReadBack(shownName)) return std::nullopt;
-  return name;
+ImportedName PlanNameImport(const IniFile& file, const QByteArray& bytes, const QString& section,
+                            const QString& shownName) {
+  ImportedName in;
+  const QString key = QStringLiteral("name");
+  // The file reads with replacement characters where it is not UTF-8; as a
+  // name they would reach the device. Only the name is free text: any
+  // other value with such bytes is no number or hex and is refused anyway.
+  if (const auto raw = IniFile::valueBytes(bytes, section, key); raw && FirstInvalidUtf8(*raw) >= 0) {
+    in.refused = true;
+    return in;
+  }
+  if (!file.hasKey(section, key)) return in;
+  const QString name = file.readString(section, key, QString());
+  if (name != AsReadBack(shownName)) in.name = name;
+  return in;
 }
 
 ImportedItem PlanItemImport(const IniFile& file, const QString& section, const ExportedItem& it,

@@ -84,9 +84,20 @@ QString SettingsFileProblem(const QByteArray& bytes);
 // Whether the file holds the device's section with a key "1".
 bool ImportMatches(const IniFile& file, const QString& section);
 
-// The name to set from the file: nullopt when the file has none, or holds
-// exactly what the export writes for the name shown now.
-std::optional<QString> PlanNameImport(const IniFile& file, const QString& section, const QString& shownName);
+// What the import sets on the name box.
+struct ImportedName {
+  // nullopt when the file has no name, holds exactly what the export writes
+  // for the name shown now, or its name is refused.
+  std::optional<QString> name;
+  // The name line is not UTF-8 text (a file saved in another encoding):
+  // there is no name to take, so the device's name stays.
+  bool refused = false;
+};
+
+// The name to set from file, read from bytes (the file's bytes file was
+// loaded from).
+ImportedName PlanNameImport(const IniFile& file, const QByteArray& bytes, const QString& section,
+                            const QString& shownName);
 
 // What the import sets on one item. Unset fields leave that widget alone.
 struct ImportedItem {

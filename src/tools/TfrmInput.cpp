@@ -260,9 +260,3 @@ void TfrmInput::FitTexts() {
     FitText(b, std::max(0, indicator - 2));
   }
 }
-
-int TfrmInput::checkedIn(int first, int last) const {
-  for (int n = first; n <= last; ++n)
-    if (RadioButton[n]->isChecked()) return n - first;
-  return -1;
-}

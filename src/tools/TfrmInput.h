@@ -54,8 +54,4 @@ class TfrmInput : public QDialog {
   void ComboTextBoxChange(QComboBox* sender);
   void btnOkClick();
   void btnCancelClick();
-
-  // The checked button of a group as an index (first button 0), -1 when
-  // none: track 1..2, traction 3..5, surface 6..8, type 9..11.
-  int checkedIn(int first, int last) const;
 };

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <map>
@@ -121,14 +120,13 @@ void TfrmInterface::Export1Click() {
   // The file dialog waits: a device reset meanwhile leaves nothing to export.
   HandlerScope scope(*this);
   if (Session.Profile.tabCount < 1) return;
-  QString path =
-      Prompter().saveFileName(this, QString(), QString(), QStringLiteral("TXT Config File (*.txt)"));
+  const QString path = Prompter().saveFileName(
+      this, QString(), QString(), QStringLiteral("TXT Config File (*.txt)"), QStringLiteral("txt"));
   if (path.isEmpty()) return;
   if (scope.interrupted() || Session.Profile.tabCount < 1) {
     qInfo("export: the device changed while the file was chosen; nothing saved");
     return;
   }
-  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".txt");
 
   int colWidth = LangIni->readInteger(kCommon, QStringLiteral("colwidth"), kDefaultColWidth);
   int colNumber = LangIni->readInteger(kCommon, QStringLiteral("colnumber"), kDefaultColNumber);
@@ -186,9 +184,19 @@ void TfrmInterface::Import1Click() {
   // A value the file holds as the export writes it now is left alone, mark
   // and all: an unchanged kept value keeps the device's bytes. Any other
   // value is the user's choice and takes the mark away.
+  QStringList refused;
   if (Session.Profile.siteEnabled)
-    if (QLineEdit* box = PageItems.nameBox())
-      if (std::optional<QString> name = PlanNameImport(file, section, box->text())) {
+    if (QLineEdit* box = PageItems.nameBox()) {
+      const ImportedName in = PlanNameImport(file, bytes, section, box->text());
+      if (in.refused) {
+        qWarning().noquote() << "import:" << path << "the name is not UTF-8 text; the device's name stays";
+        // As the file's readable part heads the name.
+        refused << QLatin1Char('[') +
+                       LangIni->readString(kCommon, LangKey(QStringLiteral("lName")),
+                                           QStringLiteral("Name: ")) +
+                       QLatin1Char(']');
+      }
+      if (std::optional<QString> name = in.name) {
         const DeviceFamily family = FamilyOf(Session.ControllerName, Session.HardwareVersion);
         const bool trim = family != DeviceFamily::FamilyStandard;
         const auto stored = EncodeModeName(*name, trim);
@@ -208,7 +216,7 @@ void TfrmInterface::Import1Click() {
         box->setText(*name);
         ClearKept(box);
       }
-  QStringList refused;
+    }
   const DeviceValues device = DeviceValuesOf(*this);
   const PagePlan pages = PlanPages(Session.Profile, ChineseChosen());
   for (const PlannedPage& page : pages.pages)

@@ -153,11 +153,10 @@ void TfrmInterface::Print1Click() {
     ListBoxItemClick(ListBoxItem1);
   });
   if (Session.Profile.tabCount < 1) return;
-  QString path =
-      Prompter().saveFileName(this, QString(), QString(), QStringLiteral("PDF Config File (*.pdf)"));
+  const QString path = Prompter().saveFileName(
+      this, QString(), QString(), QStringLiteral("PDF Config File (*.pdf)"), QStringLiteral("pdf"));
   if (path.isEmpty()) return;
   if (changed("file dialog")) return;
-  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
 
   const bool chinese = ChineseChosen();
   PrintInput in;

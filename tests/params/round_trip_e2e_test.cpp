@@ -205,6 +205,7 @@ TEST_F(RoundTripTest, ExportImportWriteSendsBackTheDevicesBytesPerFamily) {
   const PersonaKind kinds[] = {PersonaKind::AirplaneTableA, PersonaKind::AirplaneTableB,
                                PersonaKind::CarLarge, PersonaKind::V4, PersonaKind::Standard};
   const QString file = dir.filePath("backup.txt");
+  prompts.defaultReplace = true;  // each round replaces the backup of the last
   for (PersonaKind kind : kinds) {
     SCOPED_TRACE(PersonaName(kind));
     ASSERT_NO_FATAL_FAILURE(open(kind));

@@ -1,5 +1,6 @@
 #include "sim/ScriptedPrompts.h"
 
+#include <QFileInfo>
 #include <QLabel>
 
 void ScriptedPrompts::message(QWidget*, const QString& title, const QString& text, Icon) {
@@ -22,12 +23,22 @@ QString ScriptedPrompts::openFileName(QWidget*, const QString& title, const QStr
   return f;
 }
 
-QString ScriptedPrompts::saveFileName(QWidget*, const QString& title, const QString&, const QString&) {
+QString ScriptedPrompts::saveFileName(QWidget*, const QString& title, const QString&, const QString&,
+                                      const QString& defaultSuffix) {
   calls.push_back({"save", title, QString()});
-  if (files.empty()) return QString();
-  QString f = files.front();
-  files.pop_front();
-  return f;
+  while (!files.empty()) {
+    const QString f = WithDefaultSuffix(files.front(), defaultSuffix);
+    files.pop_front();
+    if (f.isEmpty() || (!QFileInfo(f).exists() && !QFileInfo(f).isSymLink())) return f;
+    calls.push_back({"replace", title, f});
+    bool yes = defaultReplace;
+    if (!replace.empty()) {
+      yes = replace.front();
+      replace.pop_front();
+    }
+    if (yes) return f;
+  }
+  return QString();
 }
 
 int ScriptedPrompts::execDialog(QDialog* dialog) {

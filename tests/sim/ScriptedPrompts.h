@@ -13,9 +13,11 @@
 class ScriptedPrompts : public Prompts {
  public:
   struct Call {
-    QString kind;  // "message", "yesno", "open", "save", "dialog"
+    QString kind;  // "message", "yesno", "open", "save", "replace", "dialog"
     QString title;
-    QString text;  // message text; for a dialog the text of its Label1, if any
+    // message text; for a dialog the text of its Label1, if any; for
+    // "replace" the file that would be replaced
+    QString text;
   };
   std::vector<Call> calls;
   std::vector<QUrl> opened;
@@ -26,6 +28,11 @@ class ScriptedPrompts : public Prompts {
   std::deque<bool> yesNo;
   bool defaultYesNo = false;
   std::deque<QString> files;
+  // A save is asked whether to replace a file that exists under the name it
+  // writes (the chosen name with its default suffix): yes takes that name,
+  // no goes on to the next name in files, as a user who types another one.
+  std::deque<bool> replace;
+  bool defaultReplace = false;
   // A dialog answer may fill the dialog (choose a row) and returns its result.
   std::deque<std::function<int(QDialog*)>> dialogs;
   int defaultDialogResult = QDialog::Accepted;
@@ -34,8 +41,8 @@ class ScriptedPrompts : public Prompts {
   bool askYesNo(QWidget* parent, const QString& title, const QString& text) override;
   QString openFileName(QWidget* parent, const QString& title, const QString& dir,
                        const QString& filter) override;
-  QString saveFileName(QWidget* parent, const QString& title, const QString& dir,
-                       const QString& filter) override;
+  QString saveFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter,
+                       const QString& defaultSuffix) override;
   int execDialog(QDialog* dialog) override;
   void openExternal(const QUrl& url) override;
   // Notes the document like a link; opens it when externalOpens is set.

@@ -27,10 +27,10 @@ class ResettingPrompts : public ScriptedPrompts {
     fire();
     return ScriptedPrompts::openFileName(parent, title, dir, filter);
   }
-  QString saveFileName(QWidget* parent, const QString& title, const QString& dir,
-                       const QString& filter) override {
+  QString saveFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter,
+                       const QString& defaultSuffix) override {
     fire();
-    return ScriptedPrompts::saveFileName(parent, title, dir, filter);
+    return ScriptedPrompts::saveFileName(parent, title, dir, filter, defaultSuffix);
   }
 
  private:
@@ -44,6 +44,7 @@ class DialogResetTest : public PersonaWindowTest<> {
   void open(PersonaKind kind) {
     w.reset();
     plugPersona(kind);
+    hooked.defaultReplace = true;  // the older files the rows leave are theirs to replace
     ASSERT_NO_FATAL_FAILURE(
         openWindow({.prompts = &hooked, .language = &TfrmInterface::English1, .show = true}));
     ASSERT_NO_FATAL_FAILURE(identify());

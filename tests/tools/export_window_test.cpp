@@ -49,6 +49,7 @@ class ExportWindowTest : public PersonaWindowTest<RestoringPersona> {
   void open(PersonaKind kind) {
     w.reset();
     plugPersona(kind);
+    prompts.defaultReplace = true;  // the tests export over their own earlier files
     ASSERT_NO_FATAL_FAILURE(openWindow());
     identify();
   }
@@ -301,6 +302,60 @@ TEST_F(ExportWindowTest, ImportedLongNameShowsWhatIsWritten) {
     const auto& now = persona->block(persona->currentMode());
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(now.data()) + l.BlockWriteStart + 1, 15),
               QByteArray("Weekend race   "));
+  }
+}
+
+// A name line that is not UTF-8 (a file edited in another encoding) has no
+// text to take: the device's name stays, bytes and all, and the import says
+// so as for any value that does not fit.
+TEST_F(ExportWindowTest, ImportedNameThatIsNoUtf8KeepsTheDevicesName) {
+  const struct Row {
+    const char* what;
+    PersonaKind kind;
+    QByteArray deviceName;  // 15 bytes
+    QByteArray fileName;    // the bytes of the file's name line
+  } rows[] = {
+      {"GBK", PersonaKind::CarLarge, QByteArray("Club run       "), QByteArray("\xD6\xDC\xC4\xA9\xC8\xFC")},
+      {"GBK, device name no text", PersonaKind::CarLarge, QByteArray(15, '\xFF'),
+       QByteArray("\xD6\xDC\xC4\xA9\xC8\xFC")},
+      {"surrogate", PersonaKind::Standard, QByteArray("Lake           "), QByteArray("Pond \xED\xA0\x80")},
+      {"overlong", PersonaKind::Standard, QByteArray("Lake           "), QByteArray("\xC0\xAF")},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    open(r.kind);
+    const BlockLayout l = persona->layout();
+    std::vector<uint8_t> memory = persona->block(persona->currentMode());
+    std::copy_n(r.deviceName.constData(), 15, memory.begin() + l.BlockWriteStart + 1);
+    readMemory(memory);
+    ASSERT_TRUE(w->Session.DeviceIdentified);
+    const std::vector<uint8_t> device(memory.begin() + l.BlockWriteStart,
+                                      memory.begin() + l.BlockWriteStart + l.BlockWriteLength);
+    const QString shown = w->PageItems.nameBox()->text();
+
+    exportTo(file());
+    QFile f(file());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const qsizetype at = bytes.indexOf("\r\nname=");
+    ASSERT_GE(at, 0);
+    const qsizetype end = bytes.indexOf("\r\n", at + 2);
+    bytes.replace(at + 7, end - at - 7, r.fileName);
+    f.resize(0);
+    f.write(bytes);
+    f.close();
+
+    prompts.calls.clear();
+    importFrom(file());
+    EXPECT_EQ(w->PageItems.nameBox()->text(), shown);
+    ASSERT_EQ(prompts.count("dialog"), 1);
+    const QString said = prompts.last("dialog").text;
+    EXPECT_TRUE(said.startsWith(w->LangIni->readString("common", w->LangKey("importrefused"), "?")));
+    EXPECT_TRUE(said.contains("[" + w->LangIni->readString("common", w->LangKey("lName"), "?") + "]"))
+        << said.toStdString();
+    w->btnUpdateClick();
+    EXPECT_EQ(prompts.last("dialog").text, w->ResultText("setting_succ"));
+    EXPECT_EQ(deviceWritten(), device);
   }
 }
 

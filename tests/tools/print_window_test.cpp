@@ -5,12 +5,15 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <deque>
+#include <vector>
 
 #include "app/IniFile.h"
 #include "app/NavList.h"
@@ -89,6 +92,62 @@ TEST_F(PrintWindowTest, BoatEscInBothLanguagesWithoutSheet) {
   }
 }
 
+// A typed name gets its suffix before it is written, so the question about
+// replacing a file is asked about that name: "backup" where "backup.txt"
+// exists is not replaced without a yes. A no lets the user choose another.
+TEST_F(PrintWindowTest, ExportAndPrintAskBeforeReplacingTheFileTheyWrite) {
+  const struct Row {
+    const char* what;
+    void (TfrmInterface::*handler)();
+    const char* suffix;
+    std::vector<const char*> typed;  // names chosen, in order
+    std::deque<bool> replace;        // answers to the replace questions
+    const char* written;             // the file then written; nullptr: none
+  } rows[] = {
+      {"export, no", &TfrmInterface::Export1Click, "txt", {"backup"}, {false}, nullptr},
+      {"export, yes", &TfrmInterface::Export1Click, "txt", {"backup"}, {true}, "backup.txt"},
+      {"export, suffix typed, no", &TfrmInterface::Export1Click, "txt", {"backup.txt"}, {false}, nullptr},
+      {"export, no, then another",
+       &TfrmInterface::Export1Click,
+       "txt",
+       {"backup", "other"},
+       {false},
+       "other.txt"},
+      {"print, no", &TfrmInterface::Print1Click, "pdf", {"backup"}, {false}, nullptr},
+      {"print, yes", &TfrmInterface::Print1Click, "pdf", {"backup"}, {true}, "backup.pdf"},
+  };
+  open(PersonaKind::Standard, true);  // a controller without set-up sheet
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const QString existing = dir.filePath(QStringLiteral("backup.") + r.suffix);
+    QFile::remove(dir.filePath(QStringLiteral("other.") + r.suffix));
+    {
+      QFile old(existing);
+      ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+      old.write("the older backup");
+    }
+    prompts.files.clear();
+    for (const char* name : r.typed) prompts.files.push_back(dir.filePath(name));
+    prompts.replace = r.replace;
+    const int asked = prompts.count("replace");
+    (w.get()->*r.handler)();
+    EXPECT_EQ(prompts.count("replace"), asked + 1);
+    EXPECT_EQ(prompts.last("replace").text, existing);
+    QFile old(existing);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    const bool replaced = r.written && QFileInfo(existing).fileName() == QLatin1String(r.written);
+    EXPECT_EQ(old.readAll() == "the older backup", !replaced);
+    if (r.written) {
+      QFile made(dir.filePath(r.written));
+      EXPECT_TRUE(made.open(QIODevice::ReadOnly) &&
+                  made.readAll().startsWith(r.suffix == QLatin1String("pdf") ? "%PDF" : "------------"));
+    }
+    // Nothing under the name as typed.
+    EXPECT_FALSE(QFile::exists(dir.filePath("backup")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("other")));
+  }
+}
+
 TEST_F(PrintWindowTest, SheetOkStoresTheChoicesAndCancelKeepsAnExistingFile) {
   open(PersonaKind::CarLarge, true);
   QFile old(pdf());
@@ -97,6 +156,7 @@ TEST_F(PrintWindowTest, SheetOkStoresTheChoicesAndCancelKeepsAnExistingFile) {
   old.close();
 
   prompts.files = {pdf()};
+  prompts.replace = {true};
   answerSheet(false);
   w->Print1Click();
   ASSERT_TRUE(old.open(QIODevice::ReadOnly));
@@ -106,6 +166,7 @@ TEST_F(PrintWindowTest, SheetOkStoresTheChoicesAndCancelKeepsAnExistingFile) {
   EXPECT_FALSE(w->tabLayout1->isHidden());
 
   prompts.files = {pdf()};
+  prompts.replace = {true};
   answerSheet(true);
   w->Print1Click();
   EXPECT_TRUE(RunTool("pdfinfo", {pdf()}).contains("2479 x 4508 pts"));

@@ -111,17 +111,19 @@ ExportSnapshot GoldenSnapshot() {
 // item by item with.
 struct ImportPlan {
   bool matches = false;  // the file has the device's section with key "1"
-  std::optional<QString> name;
+  ImportedName name;
   std::vector<ImportedItem> items;  // in walk order
   QStringList refused;              // the refused items as "n.[caption]"
 };
 
-ImportPlan PlanSettingsImport(const IniFile& file, const QString& section, const ExportSnapshot& current,
+ImportPlan PlanSettingsImport(const QByteArray& bytes, const QString& section, const ExportSnapshot& current,
                               int (*curveBytes)(int mode)) {
   ImportPlan plan;
+  IniFile file;
+  file.loadFromBytes(bytes);
   if (!ImportMatches(file, section)) return plan;
   plan.matches = true;
-  if (current.siteEnabled) plan.name = PlanNameImport(file, section, current.name);
+  if (current.siteEnabled) plan.name = PlanNameImport(file, bytes, section, current.name);
   for (const ExportedItem& it : current.items) {
     if (it.mode == kModeHidden || it.mode == kModeReadout) continue;
     const ImportedItem in = PlanItemImport(file, section, it, curveBytes);
@@ -195,15 +197,15 @@ TEST(SettingsFileExport, WithoutModeSelectorTheItemsFollowTheHeading) {
 TEST(SettingsFileImport, ValuesThatDoNotFitKeepTheItem) {
   const ExportSnapshot current = GoldenSnapshot();
   auto plan = [&](const QByteArray& section) {
-    IniFile ini;
-    ini.loadFromBytes("junk before any section\r\n[Mode: ]\r\nRace\r\n" + section);
-    return PlanSettingsImport(ini, "BOAT_ESC BT-200 1.5", current, &CurveBytes);
+    return PlanSettingsImport("junk before any section\r\n[Mode: ]\r\nRace\r\n" + section,
+                              "BOAT_ESC BT-200 1.5", current, &CurveBytes);
   };
   const QByteArray good = "[BOAT_ESC BT-200 1.5]\r\nname=N\r\n1=3\r\n11=40.0\r\n3=2\r\n3t=3,1\r\n6=1\r\n6t=" +
                           QByteArray("0a").repeated(64) + "\r\n";
   ImportPlan p = plan(good);
   ASSERT_TRUE(p.matches);
-  EXPECT_EQ(p.name, QString("N"));
+  EXPECT_EQ(p.name.name, QString("N"));
+  EXPECT_FALSE(p.name.refused);
   ASSERT_EQ(p.items.size(), 4u);  // the hidden item takes nothing
   EXPECT_EQ(p.items[0].selected, 2);
   EXPECT_EQ(p.items[1].number, 40.0);
@@ -257,7 +259,7 @@ TEST(SettingsFileImport, KeptValuesTravelAsTheDevicesValues) {
     const ImportedItem in = PlanItemImport(ini, section, it, &CurveBytes);
     EXPECT_FALSE(in.selected || in.number || in.hex || in.refused);
   }
-  EXPECT_FALSE(PlanNameImport(ini, section, s.name));
+  EXPECT_FALSE(PlanNameImport(ini, file, section, s.name).name);
 
   IniFile edited;
   edited.loadFromBytes(file);
@@ -266,7 +268,7 @@ TEST(SettingsFileImport, KeptValuesTravelAsTheDevicesValues) {
   edited.writeString(section, "name", "Other");
   EXPECT_EQ(PlanItemImport(edited, section, s.items[0], &CurveBytes).selected, 1);
   EXPECT_EQ(PlanItemImport(edited, section, s.items[1], &CurveBytes).number, 40.0);
-  EXPECT_EQ(PlanNameImport(edited, section, s.name), QString("Other"));
+  EXPECT_EQ(PlanNameImport(edited, edited.serialize(), section, s.name).name, QString("Other"));
 
   // A name on two lines (a device's name is any bytes) is written on one.
   ExportSnapshot twoLines = s;
@@ -275,7 +277,47 @@ TEST(SettingsFileImport, KeptValuesTravelAsTheDevicesValues) {
   EXPECT_TRUE(withBreak.contains("\r\nname=A B\r\n"));
   IniFile again;
   again.loadFromBytes(withBreak);
-  EXPECT_FALSE(PlanNameImport(again, section, twoLines.name));
+  EXPECT_FALSE(PlanNameImport(again, withBreak, section, twoLines.name).name);
+}
+
+// The name is free text that a write sends to the device: one that is not
+// UTF-8 is refused, not taken with replacement characters. What decides is
+// the bytes of the entry that the import reads, not the file's other lines.
+TEST(SettingsFileImport, NameThatIsNoUtf8IsRefused) {
+  const QByteArray head =
+      "------------ESC Info------------\r\nController: \xD6\xDC\r\n[Name: ]\r\n\xD6\xDC\r\n";
+  const struct {
+    const char* what;
+    QByteArray section;  // the device's section as the file holds it
+    std::optional<QString> name;
+    bool refused;
+  } rows[] = {
+      {"text", "[BOAT_ESC BT-200 1.5]\r\nname=Lake\r\n1=1\r\n", "Lake", false},
+      {"GBK", "[BOAT_ESC BT-200 1.5]\r\nname=\xD6\xDC\xC4\xA9\xC8\xFC\r\n1=1\r\n", std::nullopt, true},
+      {"lone continuation byte", "[BOAT_ESC BT-200 1.5]\r\nname=\x80Lake\r\n1=1\r\n", std::nullopt, true},
+      {"surrogate", "[BOAT_ESC BT-200 1.5]\r\nname=\xED\xA0\x80\r\n1=1\r\n", std::nullopt, true},
+      {"overlong", "[BOAT_ESC BT-200 1.5]\r\nname=\xC0\xAF\r\n1=1\r\n", std::nullopt, true},
+      {"cut at the line end", "[BOAT_ESC BT-200 1.5]\r\nNAME = Lake\xE5\x91\r\n1=1\r\n", std::nullopt, true},
+      // A replacement character the file holds as UTF-8 is text like any other.
+      {"U+FFFD as text", "[BOAT_ESC BT-200 1.5]\r\nname=\xEF\xBF\xBD\r\n1=1\r\n", QString(QChar(0xFFFD)),
+       false},
+      // The first entry and the first section of that name count, as for every value.
+      {"a later duplicate", "[BOAT_ESC BT-200 1.5]\r\nname=Lake\r\nname=\xD6\xDC\r\n1=1\r\n", "Lake", false},
+      {"another device's section",
+       "[BOAT_ESC BT-200 1.6]\r\nname=\xD6\xDC\r\n[BOAT_ESC BT-200 1.5]\r\nname=Lake\r\n1=1\r\n", "Lake",
+       false},
+      {"a second section of the name",
+       "[BOAT_ESC BT-200 1.5]\r\nname=Lake\r\n1=1\r\n[boat_esc bt-200 1.5]\r\nname=\xD6\xDC\r\n", "Lake",
+       false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    const ImportPlan p =
+        PlanSettingsImport(head + r.section, "BOAT_ESC BT-200 1.5", GoldenSnapshot(), &CurveBytes);
+    ASSERT_TRUE(p.matches);
+    EXPECT_EQ(p.name.name, r.name);
+    EXPECT_EQ(p.name.refused, r.refused);
+  }
 }
 
 TEST(SettingsFileImport, FilesThatAreNoSettingsFileSayWhy) {
