@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
@@ -187,10 +188,20 @@ void TfrmInterface::Print1Click() {
     if (changed("set-up sheet")) return;
     if (sheet.SheetImage.isNull()) sheet.TakeSheetImage();
     header = sheet.SheetImage;
-    if (!StoreSheetChoices(sheet))
+    if (!StoreSheetChoices(sheet)) {
+      // A removed lang.ini stays removed (the next start seeds it); any
+      // other failure left the file as it was.
+      const bool removed = LangIni->lastSaveFoundItRemoved();
+      const QString text =
+          removed
+              ? LangIni->readString(kCommon, LangKey(QStringLiteral("print_sheet_removed")),
+                                    QStringLiteral("The language file was removed while escdesk was "
+                                                   "running, so the set-up sheet's choices were not saved:"))
+              : LangIni->readString(kCommon, LangKey(QStringLiteral("print_sheet_not_saved")),
+                                    QStringLiteral("The set-up sheet's choices could not be saved in:"));
       Prompter().message(this, QCoreApplication::applicationName(),
-                         QStringLiteral("The set-up sheet's choices could not be saved in lang.ini."),
-                         Prompts::Icon::Warning);
+                         text + u'\n' + QDir::toNativeSeparators(LangIni->path()), Prompts::Icon::Warning);
+    }
   }
 
   // Pages and their curve items, in the walk over the group lists.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -22,6 +23,11 @@
 #include "tools/TfrmInput.h"
 
 namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 QString RunTool(const QString& program, const QStringList& args) {
   QProcess p;
@@ -175,6 +181,49 @@ TEST_F(PrintWindowTest, SheetOkStoresTheChoicesAndCancelKeepsAnExistingFile) {
   for (const char* key : {"export_rotor_index", "export_ecs_index", "export_track_index",
                           "export_traction_index", "export_surface_index", "export_type_index"})
     EXPECT_EQ(saved.readString("common", key, "?"), "0") << key;
+}
+
+// The set-up sheet's choices that cannot be kept in lang.ini are said in
+// the window's language, and a removed lang.ini is not made anew for them.
+TEST_F(PrintWindowTest, SheetChoicesNotSavedAreSaidInTheWindowsLanguage) {
+  const struct Row {
+    const char* what;
+    bool english;
+    bool remove;           // else the file is changed into one that no longer reads
+    const char* expected;  // part of the message (UTF-8)
+  } rows[] = {
+      {"removed, English", true, true, "was removed while escdesk was running, so the set-up sheet"},
+      {"removed, Chinese", false, true, "语言文件在程序运行时被删除，设置表的选择未能保存"},
+      {"no longer reads, English", true, false, "The set-up sheet's choices could not be saved in:"},
+      {"no longer reads, Chinese", false, false, "设置表的选择未能保存到"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    open(PersonaKind::CarLarge, r.english);
+    const QString lang = dir.filePath("lang.ini");
+    if (r.remove) {
+      ASSERT_TRUE(QFile::remove(lang));
+    } else {
+      QFile f(lang);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write("[common]\r\nchsTitle=\xB9\xD8\r\n");  // GBK
+    }
+    const QByteArray before = QFile::exists(lang) ? ReadAll(lang) : QByteArray();
+    QFile::remove(pdf());
+    prompts.files = {pdf()};
+    answerSheet(true);
+    const int messages = prompts.count("message");
+    w->Print1Click();
+    EXPECT_TRUE(QFile::exists(pdf()));  // the print itself is made
+    ASSERT_EQ(prompts.count("message"), messages + 1);
+    const QString text = prompts.last("message").text;
+    EXPECT_TRUE(text.contains(QString::fromUtf8(r.expected))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(lang))) << text.toStdString();
+    EXPECT_EQ(QFile::exists(lang), !r.remove);
+    if (!r.remove) {
+      EXPECT_EQ(ReadAll(lang), before);
+    }
+  }
 }
 
 TEST_F(PrintWindowTest, SheetTextsChoicesAndOther) {
