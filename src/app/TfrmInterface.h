@@ -7,7 +7,8 @@
 //   src/device  adapter, frames, block transfer, poll, settings, upgrade
 //   src/params  profile, pages, mapping, item handlers, curve editors
 //   src/tools   export/import, print, recorder, calculators, updates
-// Keep declarations inside the section of their subsystem.
+// Keep declarations inside the section of their subsystem, its private
+// part after its public one.
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -142,6 +143,9 @@ class TfrmInterface : public QMainWindow {
   QString LangKey(const QString& base) const;
   void LoadImageFile(QLabel* image, const QString& name);
   void ApplyLanguage();
+  // The stored speed-calculator field n (1..19): the page's box once the
+  // page is built, else the value lang.ini gave, kept until then.
+  QString CalcFieldValue(int n);
   // Messages and small dialogs (TfrmInterface_messages.cpp)
   void ReportMessage(const QString& text, int mode);
   // Puts line at the top of a message log, newest first, and scrolls there.
@@ -310,96 +314,6 @@ class TfrmInterface : public QMainWindow {
   void OpenLangIni();
   PictureAhead logoAhead_;
 
-  // Frame layer (TfrmInterface_link.cpp): the link over the session and the
-  // block transfer with its progress, made on first use by WindowLink()
-  // and Transfer().
-  std::shared_ptr<Link> link_;
-  std::shared_ptr<BlockTransfer> transfer_;
-  std::shared_ptr<TransferUi> transferUi_;
-
-  // Connection poll (TfrmInterface_poll.cpp). What the poll has changed so
-  // far, for EndPoll to undo whichever step ended it.
-  struct PollRun {
-    bool done = false;          // the device was identified and its pages shown
-    bool timerStopped = false;  // the poll timer was stopped and not yet restarted
-    bool backToModule = false;  // a silent channel gave way to the channel module
-  };
-  // The keep-alive rounds; true when the device answered. A device that
-  // stays silent is dropped (DropSilentDevice).
-  bool HandshakeDevice(const OperationGuard& op, PollRun& run);
-  void DropSilentDevice(PollRun& run);
-  // Identifies a newly answering device and shows its pages; true when it
-  // got that far. The poll holds the device from here on.
-  bool IdentifyPolledDevice(OperationGuard& op, PollRun& run);
-  // The first settings read of a newly identified device, then its pages;
-  // true when the pages were shown (or the reads were given up on).
-  bool ReadPolledSettings(const OperationGuard& op);
-  // What every poll does last, however it ended; the poll's operation ends
-  // there.
-  void EndPoll(OperationGuard& op, const PollRun& run);
-  // No device answers: its widgets off, its logs emptied, the first page shown.
-  void ShowNoDevice();
-
-  // Upgrade flows (TfrmInterface_upgrade.cpp). One run of RunUpgradeFlow:
-  // the flow's widgets and what its rounds hand on to each other.
-  struct UpgradeRun {
-    OperationGuard* op = nullptr;  // the flow's operation, which holds the device
-    bool channel = false;          // the flow of the device behind a channel
-    QString label;                 // the channel's caption; "0" for the single device
-    QComboBox* combo = nullptr;
-    QPushButton* button = nullptr;
-    bool result = false;  // the chosen (or interim) version was installed
-    // The failure text of an LCD program box run that waits for its retry:
-    // it is reported when the retry cannot run, so no failure goes unseen.
-    QString pendingFailure;
-  };
-  // How a round ended: abandoned (the flow returns at once and leaves the
-  // button as it is), ended, or to be repeated on the same choice.
-  enum class UpgradeStep { Abandoned, Ended, Repeat };
-  UpgradeStep RunUpgradeOnce(UpgradeRun& run);
-  // A repeated run keeps the earlier choice; false when the run cannot start.
-  bool BeginUpgradeRun(UpgradeRun& run);
-  // The release notes of the version as a question; false when declined.
-  bool AcceptReleaseNotes(UpgradeRun& run, const IniFile& list, const QString& section,
-                          const QString& version);
-  // Lets the version batches decide: version becomes what is to be
-  // installed (empty for nothing); false when no batch lists the device.
-  bool ChooseUpgradeVersion(UpgradeRun& run, const IniFile& list, const QString& section,
-                            const QString& shown, QString& version);
-  // The upgrade and its report; an LCD program box that failed in transfer
-  // is given the chance to come back for another round.
-  UpgradeStep InstallUpgrade(UpgradeRun& run, const QString& version);
-  // True when the LCD program box answers again (or the adapters are gone)
-  // within the retry window.
-  bool WaitForLcdBoxBack();
-  // Every way out of a run forgets the choice and its retries and, in the
-  // device flow, hands the device back.
-  void EndUpgradeRun(const UpgradeRun& run);
-  void EnableUpgradeButton(const UpgradeRun& run);
-  void ReportPendingUpgradeFailure(UpgradeRun& run);
-  // A dialog owned by a disabled window takes no click: questions and
-  // results are shown with the window lent back (OperationGuard::LendWindow).
-  bool AskWithWindowEnabled(const QString& question);
-  void ReportWithWindowEnabled(const QString& text, int mode);
-
-  // Parameter pages (TfrmInterface_pages.cpp). The item widgets made so far
-  // and the events each one's filter takes; connected once all are made.
-  using PendingHandlers = std::vector<std::pair<QWidget*, int>>;
-  // Page p (0-based) of the plan on its content widget: its boxes, the
-  // mode selector and the items.
-  void BuildPlannedPage(int p, const PlannedPage& page, QWidget* content, PendingHandlers& handlersPending);
-  void BuildModeSelector(const PlannedModeSelector& sel, QWidget* parent, PendingHandlers& handlersPending);
-  // The widgets of one item beside its caption: the option list and the
-  // value box of its mode.
-  void BuildItemWidgets(const PlannedItem& it, QWidget* parent, PendingHandlers& handlersPending);
-  void ConnectItemHandlers(const PendingHandlers& handlersPending);
-
-  // Update checks (TfrmInterface_update.cpp): the flow with its dialog and
-  // what the window does with its results.
-  void MakeUpdateFlow();
-  // The installed database version from the flow, shown in the caption.
-  void ShowInstalledDatabase();
-
  public:
   // ===================== src/device =====================
   // USB adapter access (TfrmInterface_adapter.cpp)
@@ -540,6 +454,80 @@ class TfrmInterface : public QMainWindow {
   // The steps both flows share; channel picks the multi-channel widgets.
   bool RunUpgradeFlow(bool channel, const QString& label);
 
+ private:
+  // Frame layer (TfrmInterface_link.cpp): the link over the session and the
+  // block transfer with its progress, made on first use by WindowLink()
+  // and Transfer().
+  std::shared_ptr<Link> link_;
+  std::shared_ptr<BlockTransfer> transfer_;
+  std::shared_ptr<TransferUi> transferUi_;
+
+  // Connection poll (TfrmInterface_poll.cpp). What the poll has changed so
+  // far, for EndPoll to undo whichever step ended it.
+  struct PollRun {
+    bool done = false;          // the device was identified and its pages shown
+    bool timerStopped = false;  // the poll timer was stopped and not yet restarted
+    bool backToModule = false;  // a silent channel gave way to the channel module
+  };
+  // The keep-alive rounds; true when the device answered. A device that
+  // stays silent is dropped (DropSilentDevice).
+  bool HandshakeDevice(const OperationGuard& op, PollRun& run);
+  void DropSilentDevice(PollRun& run);
+  // Identifies a newly answering device and shows its pages; true when it
+  // got that far. The poll holds the device from here on.
+  bool IdentifyPolledDevice(OperationGuard& op, PollRun& run);
+  // The first settings read of a newly identified device, then its pages;
+  // true when the pages were shown (or the reads were given up on).
+  bool ReadPolledSettings(const OperationGuard& op);
+  // What every poll does last, however it ended; the poll's operation ends
+  // there.
+  void EndPoll(OperationGuard& op, const PollRun& run);
+  // No device answers: its widgets off, its logs emptied, the first page shown.
+  void ShowNoDevice();
+
+  // Upgrade flows (TfrmInterface_upgrade.cpp). One run of RunUpgradeFlow:
+  // the flow's widgets and what its rounds hand on to each other.
+  struct UpgradeRun {
+    OperationGuard* op = nullptr;  // the flow's operation, which holds the device
+    bool channel = false;          // the flow of the device behind a channel
+    QString label;                 // the channel's caption; "0" for the single device
+    QComboBox* combo = nullptr;
+    QPushButton* button = nullptr;
+    bool result = false;  // the chosen (or interim) version was installed
+    // The failure text of an LCD program box run that waits for its retry:
+    // it is reported when the retry cannot run, so no failure goes unseen.
+    QString pendingFailure;
+  };
+  // How a round ended: abandoned (the flow returns at once and leaves the
+  // button as it is), ended, or to be repeated on the same choice.
+  enum class UpgradeStep { Abandoned, Ended, Repeat };
+  UpgradeStep RunUpgradeOnce(UpgradeRun& run);
+  // A repeated run keeps the earlier choice; false when the run cannot start.
+  bool BeginUpgradeRun(UpgradeRun& run);
+  // The release notes of the version as a question; false when declined.
+  bool AcceptReleaseNotes(UpgradeRun& run, const IniFile& list, const QString& section,
+                          const QString& version);
+  // Lets the version batches decide: version becomes what is to be
+  // installed (empty for nothing); false when no batch lists the device.
+  bool ChooseUpgradeVersion(UpgradeRun& run, const IniFile& list, const QString& section,
+                            const QString& shown, QString& version);
+  // The upgrade and its report; an LCD program box that failed in transfer
+  // is given the chance to come back for another round.
+  UpgradeStep InstallUpgrade(UpgradeRun& run, const QString& version);
+  // True when the LCD program box answers again (or the adapters are gone)
+  // within the retry window.
+  bool WaitForLcdBoxBack();
+  // Every way out of a run forgets the choice and its retries and, in the
+  // device flow, hands the device back.
+  void EndUpgradeRun(const UpgradeRun& run);
+  void EnableUpgradeButton(const UpgradeRun& run);
+  void ReportPendingUpgradeFailure(UpgradeRun& run);
+  // A dialog owned by a disabled window takes no click: questions and
+  // results are shown with the window lent back (OperationGuard::LendWindow).
+  bool AskWithWindowEnabled(const QString& question);
+  void ReportWithWindowEnabled(const QString& text, int mode);
+
+ public:
   // ===================== src/params =====================
   void LoadDeviceProfile(const QString& section);
   void BuildParameterPages();
@@ -608,6 +596,20 @@ class TfrmInterface : public QMainWindow {
   // editor or its curve cannot be opened.
   QImage RenderCurveEditor(int item);
 
+ private:
+  // Parameter pages (TfrmInterface_pages.cpp). The item widgets made so far
+  // and the events each one's filter takes; connected once all are made.
+  using PendingHandlers = std::vector<std::pair<QWidget*, int>>;
+  // Page p (0-based) of the plan on its content widget: its boxes, the
+  // mode selector and the items.
+  void BuildPlannedPage(int p, const PlannedPage& page, QWidget* content, PendingHandlers& handlersPending);
+  void BuildModeSelector(const PlannedModeSelector& sel, QWidget* parent, PendingHandlers& handlersPending);
+  // The widgets of one item beside its caption: the option list and the
+  // value box of its mode.
+  void BuildItemWidgets(const PlannedItem& it, QWidget* parent, PendingHandlers& handlersPending);
+  void ConnectItemHandlers(const PendingHandlers& handlersPending);
+
+ public:
   // ===================== src/tools =====================
   // sender == this makes the checks silent (first activation).
   void Update1Click(QObject* sender);
@@ -624,9 +626,13 @@ class TfrmInterface : public QMainWindow {
   // choices kept there after OK (false when lang.ini could not be saved).
   void PrepareSheet(TfrmInput& sheet, const QString& pdfPath);
   bool StoreSheetChoices(const TfrmInput& sheet);
-  // The stored speed-calculator field n (1..19): the page's box once the
-  // page is built, else the value lang.ini gave, kept until then.
-  QString CalcFieldValue(int n);
+
+ private:
+  // Update checks (TfrmInterface_update.cpp): the flow with its dialog and
+  // what the window does with its results.
+  void MakeUpdateFlow();
+  // The installed database version from the flow, shown in the caption.
+  void ShowInstalledDatabase();
 };
 
 // The one main window of the run while it exists; null before and after.
