@@ -1,5 +1,7 @@
-#include "app/IniFile.h"
-#include "params/Profile.h"
-#include <QString>
 #include <device/Frames.h>
 #include <params/PagePlan.h>
+
+#include <QString>
+
+#include "app/IniFile.h"
+#include "params/Profile.h"
