@@ -562,8 +562,6 @@ class TfrmInterface : public QMainWindow {
   // Pages (TfrmInterface_pages.cpp)
   void ShowOfferedPages();
   void FillAddonReadouts();
-  // Runs the link rules of every built item once (after a build or a fill).
-  void ApplyLinkRules();
   // The item widgets of the pages as last built, by item index.
   ItemWidgetRegistry PageItems;
   // Settings-block mapping (TfrmInterface_mapping.cpp)
@@ -573,6 +571,11 @@ class TfrmInterface : public QMainWindow {
   void SetItemsEnabled(bool enabled);
   bool SoftwareTooOld = false;
   // Item handlers (TfrmInterface_items.cpp)
+  // Runs the link rules of every built item (after a build or a fill), as
+  // one pass in which each item's rules run once per entry it shows.
+  void ApplyLinkRules();
+  // How often items' rules have run in this window, for a look at the cost.
+  long LinkRuleRuns() const;
   void itemChange(QObject* sender);
   void itemEnterFocus(QObject* sender);
   // May set key to 0 to swallow the key.

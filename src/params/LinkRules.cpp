@@ -64,12 +64,13 @@ bool HasCustomValueBox(int mode) {
 
 void LinkRuleEngine::comboChanged(int item) {
   if (depth_ == 0) {
-    handled_.clear();
+    // Within a pass the items handled so far stay handled.
+    if (passes_ == 0) handled_.clear();
     pending_ = nullptr;
     struct Reset {
       LinkRuleEngine& e;
       ~Reset() {
-        e.handled_.clear();
+        if (e.passes_ == 0) e.handled_.clear();
         e.pending_ = nullptr;
       }
     } reset{*this};

@@ -90,6 +90,31 @@ class LinkRuleEngine {
   // How often an item's rules have run, all changes together.
   long ruleRuns() const { return runs_; }
 
+  // The changes made while a Pass lives (the rules of every item, after a
+  // page build or a fill) count as one change: an item's rules run once
+  // for each entry it shows in the whole pass. Otherwise each item the
+  // pass starts from would run every item after it in its chain again,
+  // and the pass would grow with the square of the items. A pass begun
+  // inside another (a rebuild during a wait of the first) has its own
+  // count, since its widgets are new.
+  class Pass {
+   public:
+    explicit Pass(LinkRuleEngine& engine) : engine_(engine), outer_(std::move(engine.handled_)) {
+      engine_.handled_.clear();
+      ++engine_.passes_;
+    }
+    ~Pass() {
+      --engine_.passes_;
+      engine_.handled_ = std::move(outer_);
+    }
+    Pass(const Pass&) = delete;
+    Pass& operator=(const Pass&) = delete;
+
+   private:
+    LinkRuleEngine& engine_;
+    std::set<std::pair<int, int>> outer_;
+  };
+
  private:
   void enter(int item);
   void run(int item);
@@ -101,6 +126,7 @@ class LinkRuleEngine {
   int depth_ = 0;
   std::set<std::pair<int, int>> handled_;  // item, entry it showed when its rules ran
   int selecting_ = -1;                     // target a selection rule is setting
+  int passes_ = 0;                         // passes running (Pass)
   long runs_ = 0;
   std::exception_ptr pending_;
 };

@@ -134,6 +134,27 @@ void TfrmInterface::itemChange(QObject* sender) {
       Prompter());
 }
 
+void TfrmInterface::ApplyLinkRules() {
+  // Walked on a copy: a rule may open an editor, whose wait lets a reset
+  // rebuild the pages under the walk.
+  const std::vector<ItemWidgetRegistry::BuiltItem> built = PageItems.builtItems();
+  if (!ItemRulesState) ItemRulesState = std::make_shared<ItemRules>(*this);
+  // Held here too: the engine outlives the pass, whatever runs in its waits.
+  const std::shared_ptr<ItemRules> rules = ItemRulesState;
+  const LinkRuleEngine::Pass pass(rules->engine);
+  for (const ItemWidgetRegistry::BuiltItem& it : built) {
+    if (Session.Profile.items[it.index].link.isEmpty()) continue;
+    QComboBox* cb = PageItems.combo(it.index);
+    // The window may be disabled around a device operation: only the
+    // combo's own state counts.
+    if (cb && cb->isEnabledTo(this)) itemChange(cb);
+  }
+}
+
+long TfrmInterface::LinkRuleRuns() const {
+  return ItemRulesState ? ItemRulesState->engine.ruleRuns() : 0;
+}
+
 void TfrmInterface::ModeSelectorChange() {
   // The selector whose change runs here is one of the widgets a reset
   // rebuilds: the operation's scope keeps it alive until this returns. A

@@ -302,19 +302,6 @@ void TfrmInterface::MarkUnstorableItems() {
   }
 }
 
-void TfrmInterface::ApplyLinkRules() {
-  // Walked on a copy: a rule may open an editor, whose wait lets a reset
-  // rebuild the pages under the walk.
-  const std::vector<ItemWidgetRegistry::BuiltItem> built = PageItems.builtItems();
-  for (const ItemWidgetRegistry::BuiltItem& it : built) {
-    if (Session.Profile.items[it.index].link.isEmpty()) continue;
-    QComboBox* cb = PageItems.combo(it.index);
-    // The window may be disabled around a device operation: only the
-    // combo's own state counts.
-    if (cb && cb->isEnabledTo(this)) itemChange(cb);
-  }
-}
-
 void TfrmInterface::ShowOfferedPages() {
   NavigationState s;
   s.kind = Session.DeviceMode;

@@ -258,13 +258,18 @@ TEST(LinkRules, ChainsRunEachItemOncePerChange) {
                                   .toUtf8();
       board.items[k] = It(0, 2, k == 0 ? r.firstSel : r.otherSel, link.constData());
     }
-    // The page build: each enabled item with rules, in page order.
-    for (int k = 0; k < kItems; ++k) {
-      if (board.items.at(k).enabled) {
-        ASSERT_NO_THROW(board.change(k));
+    // The page build: each enabled item with rules, in page order, as one
+    // pass. Each item it starts from would otherwise run its whole chain
+    // again: n(n+1)/2 runs.
+    {
+      const LinkRuleEngine::Pass pass(engine);
+      for (int k = 0; k < kItems; ++k) {
+        if (board.items.at(k).enabled) {
+          ASSERT_NO_THROW(board.change(k));
+        }
       }
     }
-    EXPECT_LE(engine.ruleRuns(), kItems * (kItems + 1) / 2);
+    EXPECT_LE(engine.ruleRuns(), kItems);
     const long built = engine.ruleRuns();
     ASSERT_NO_THROW(board.pick(0, 0));
     EXPECT_LE(engine.ruleRuns() - built, kItems);

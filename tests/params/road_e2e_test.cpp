@@ -635,8 +635,13 @@ TEST_F(RoadTest, LongChainOfSelectionRulesRunsThroughTheCombos) {
   entry->trigger();
   ASSERT_TRUE(combo(kItems - 1));
   EXPECT_EQ(combo(kItems - 1)->currentIndex(), 1);
+  // The build runs each item's rules once per pass over the items, not
+  // once for every item before it in the chain.
+  const long built = w->LinkRuleRuns();
+  EXPECT_LE(built, 2 * kItems);
   combo(0)->setCurrentIndex(0);
   for (int k = 0; k < kItems; ++k) EXPECT_EQ(combo(k)->currentIndex(), 0) << k;
+  EXPECT_LE(w->LinkRuleRuns() - built, kItems);
   EXPECT_EQ(prompts.count("message"), 0);
 }
 
