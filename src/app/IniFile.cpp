@@ -354,10 +354,11 @@ void IniLookupLog::clear() {
 IniFile::IniFile(const QString& path) : path_(path) {
   QByteArray bytes;
   bool missing = false;
-  if (!ReadWholeRegularFile(path, &bytes, &fileProblem_, &missing, kMaxBytes)) {
+  FileProblem refused;
+  if (!ReadWholeRegularFile(path, &bytes, &refused, &missing, kMaxBytes)) {
     source_ = Source::Unreadable;
-    problem_ = FileRefusalText(fileProblem_, PairTextOf(nullptr, false));
-    chineseProblem_ = FileRefusalText(fileProblem_, PairTextOf(nullptr, true));
+    problem_ = FileRefusalText(refused, PairTextOf(nullptr, false));
+    chineseProblem_ = FileRefusalText(refused, PairTextOf(nullptr, true));
     return;
   }
   if (missing) {

@@ -77,8 +77,6 @@ class IniFile {
   // The same in Chinese, for a window that cannot take its texts from the
   // file it could not use.
   const QString& chineseProblem() const { return chineseProblem_; }
-  // Why an Unreadable file was not read, for words in the user's language.
-  const FileProblem& fileProblem() const { return fileProblem_; }
   // Whether save() may replace the file: false when it was not read whole.
   bool mayWriteBack() const { return source_ != Source::Unreadable && source_ != Source::NotUtf8; }
 
@@ -235,7 +233,6 @@ class IniFile {
   bool onDisk_ = false;
   bool removedAtSave_ = false;
   QString problem_, chineseProblem_;
-  FileProblem fileProblem_;
   IniLookupLog* log_ = nullptr;
   QByteArray buffer_;
   std::vector<Section> sections_;
