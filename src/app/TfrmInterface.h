@@ -582,7 +582,9 @@ class TfrmInterface : public QMainWindow {
   void itemKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift);
   void itemClick(QObject* sender);
   // The mode selector chose another mode: that mode's block is read anew.
-  void ModeSelectorChange();
+  // A read that fails or cannot start puts the selector back on the mode
+  // the fields hold, and says so.
+  void ModeSelectorChange(QComboBox* selector);
   bool ModeSwitching = false;
   // The link rules' engine over the item widgets (made on first use).
   struct ItemRules;

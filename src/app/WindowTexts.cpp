@@ -189,3 +189,9 @@ QString FileRefusalText(const FileProblem& problem, const PairText& text) {
   }
   return QString();
 }
+
+QString ModeNotReadText(const PairText& text) {
+  return text("mode_not_read", "无法读取所选模式的参数，已恢复显示原模式及其参数。",
+              "The chosen mode's settings could not be read; the mode shown before and its settings "
+              "are shown again.");
+}

@@ -42,3 +42,7 @@ PairText PairTextOf(const IniFile* ini, bool chinese);
 // for the sizes of a file too large. The system's own error is given in
 // its words, which are the same in either language.
 QString FileRefusalText(const FileProblem& problem, const PairText& text);
+
+// A mode change whose read failed or could not start: the selector is back
+// on the mode whose settings the fields hold.
+QString ModeNotReadText(const PairText& text);

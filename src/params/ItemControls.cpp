@@ -2,12 +2,14 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -17,6 +19,8 @@ namespace {
 const char* kEventsProperty = "itemEvents";
 const char* kKeptProperty = "keptDeviceValue";
 const char* kNotStoredProperty = "notStored";
+const char* kShownModeProperty = "shownMode";
+const char* kShownModeTipProperty = "shownModeKeptTip";
 constexpr int kCaptionFloorPointSize = 9;
 }  // namespace
 
@@ -49,6 +53,30 @@ bool IsNotStored(const QWidget* widget) {
 
 void SetItemWidgetEnabled(QWidget* widget, bool enabled) {
   if (widget) widget->setEnabled(enabled && !IsNotStored(widget));
+}
+
+void RememberShownMode(QComboBox* selector, int index, const QString& keptTip) {
+  if (!selector) return;
+  selector->setProperty(kShownModeProperty, index);
+  selector->setProperty(kShownModeTipProperty, keptTip);
+}
+
+bool PutBackShownMode(QComboBox* selector) {
+  if (!selector) return false;
+  const QVariant shown = selector->property(kShownModeProperty);
+  if (!shown.isValid()) return false;
+  const int index = shown.toInt();
+  const QString keptTip = selector->property(kShownModeTipProperty).toString();
+  const bool kept = !keptTip.isEmpty();
+  if (selector->currentIndex() == index && IsKept(selector) == kept) return false;
+  // Quiet: the selector's change would read that mode again.
+  const QSignalBlocker quiet(selector);
+  selector->setCurrentIndex(index);
+  if (kept)
+    MarkKept(selector, keptTip);
+  else
+    ClearKept(selector);
+  return true;
 }
 
 void FitCaption(QLabel* label, int width) {

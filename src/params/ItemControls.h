@@ -6,6 +6,7 @@
 #include <QSlider>
 
 class TfrmInterface;
+class QComboBox;
 class QLabel;
 
 // A widget that cannot show the device's value exactly keeps the device's
@@ -20,6 +21,16 @@ void MarkNotStored(QWidget* widget, const QString& tip);
 bool IsNotStored(const QWidget* widget);
 // Enables an item widget unless its value cannot be stored.
 void SetItemWidgetEnabled(QWidget* widget, bool enabled);
+
+// The mode selector remembers the mode whose settings the fields were
+// filled with (its entry, and the tip of a kept mode number the selector
+// cannot show), so a mode change whose read did not happen can be taken
+// back: a write stores the fields' values under the mode the selector shows.
+void RememberShownMode(QComboBox* selector, int index, const QString& keptTip);
+// Puts the selector back on the remembered mode without raising its change.
+// False when it shows that mode already, or remembers none (the fields hold
+// no device's settings).
+bool PutBackShownMode(QComboBox* selector);
 
 // A caption is never cut: it takes the label's font when it fits, a smaller
 // one down to a floor when that fits, and otherwise is elided with the

@@ -10,7 +10,9 @@
 #include "app/EscApplication.h"
 #include "app/ScopeGuard.h"
 #include "app/TfrmInterface.h"
+#include "app/WindowTexts.h"
 #include "app/WindowWidgets.h"
+#include "device/HandlerScope.h"
 #include "device/Identification.h"
 #include "device/OperationGuard.h"
 #include "params/ItemControls.h"
@@ -111,7 +113,7 @@ void TfrmInterface::itemChange(QObject* sender) {
   if (!combo) return;
   // The selector is no item: its name is tested before any item look-up.
   if (combo->objectName().compare(QLatin1String("cbMode"), Qt::CaseInsensitive) == 0) {
-    ModeSelectorChange();
+    ModeSelectorChange(combo);
     return;
   }
   bool ok = false;
@@ -155,19 +157,34 @@ long TfrmInterface::LinkRuleRuns() const {
   return ItemRulesState ? ItemRulesState->engine.ruleRuns() : 0;
 }
 
-void TfrmInterface::ModeSelectorChange() {
+void TfrmInterface::ModeSelectorChange(QComboBox* selector) {
   // The selector whose change runs here is one of the widgets a reset
   // rebuilds: the operation's scope keeps it alive until this returns. A
   // page build re-reads the mode while its own scope is open.
   OperationGuard op(*this, OperationKind::ModeRead);
-  if (!op) return;
-  FlagGuard switching(ModeSwitching);
-  // The large car blocks are 736 bytes long, the others 240.
-  OpenProgress(LargeCarHardware(Session.HardwareVersion) ? 736 : 240);
-  // A failed read keeps the widgets of the previous mode; the selector
-  // shows the new one. Nothing is reported.
-  const bool readOk = ReadSettings().isEmpty();
-  if (readOk && !op.interrupted()) ShowDeviceSettings();
+  if (op) {
+    FlagGuard switching(ModeSwitching);
+    // The large car blocks are 736 bytes long, the others 240.
+    OpenProgress(LargeCarHardware(Session.HardwareVersion) ? 736 : 240);
+    // A block is stored only once it came whole: a failed read leaves the
+    // previous mode's block and fields.
+    const bool readOk = ReadSettings().isEmpty();
+    if (readOk && !op.interrupted()) {
+      ShowDeviceSettings();
+      return;
+    }
+    op.finish();
+  }
+  // Refused (another operation holds the device, the pages wait for their
+  // rebuild) or failed: the fields still hold the mode shown before, and a
+  // write stores them under the mode the selector shows. Without a device's
+  // settings in the fields (the demonstration) there is nothing to take back.
+  if (!PutBackShownMode(selector)) return;
+  // A reset meanwhile says itself what became of the device.
+  if (op.interrupted()) return;
+  // The message waits: the selector whose signal runs here outlives it.
+  const HandlerScope scope(*this);
+  ReportMessage(ModeNotReadText(PairTextOf(LangIni.get(), ChineseChosen())), 1);
 }
 
 void TfrmInterface::itemEnterFocus(QObject* sender) {

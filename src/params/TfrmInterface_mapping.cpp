@@ -75,11 +75,16 @@ void TfrmInterface::ShowDeviceSettings() {
         for (int k = 1; k <= plan.mode->modeCount; ++k) mode->addItem(QStringLiteral("Mode %1").arg(k));
         mode->setCurrentIndex(-1);
       }
+      const bool shown = plan.mode->selected < mode->count();
+      const QString keptTip = shown ? QString() : KeptTip(*this, QString::number(plan.mode->selected));
+      // Remembered before the selection, whose change runs the selector's
+      // handler: a read refused there has nothing to take back.
+      RememberShownMode(mode, shown ? plan.mode->selected : mode->currentIndex(), keptTip);
       SelectRaising(*this, mode, plan.mode->selected);
-      if (plan.mode->selected < mode->count())
+      if (shown)
         ClearKept(mode);
       else
-        MarkKept(mode, KeptTip(*this, QString::number(plan.mode->selected)));
+        MarkKept(mode, keptTip);
     }
     if (QLineEdit* name = PageItems.nameBox()) {
       name->setText(plan.mode->name);

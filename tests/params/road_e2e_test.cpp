@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "app/IniFile.h"
@@ -35,6 +36,7 @@
 #include "device/Frames.h"
 #include "device/HandlerScope.h"
 #include "device/Identification.h"
+#include "device/OperationGuard.h"
 #include "params/ItemControls.h"
 #include "params/Profile.h"
 #include "sim/PersonaWindow.h"
@@ -408,18 +410,41 @@ TEST_F(RoadTest, ModeSelectorReadsThatModesBlock) {
     EXPECT_EQ(widget<QLineEdit>("eName")->text(), "Sport");
     EXPECT_EQ(dialogs(), 0);
 
-    // A failed re-read keeps the widgets of mode 1 and says nothing.
-    const int reads = persona->reads;
-    dev->addFault({SimFaultKind::Silence, CmdReadSettings, 0, 1000});
+    // A re-read that fails, or cannot start, keeps the widgets of mode 1:
+    // the selector goes back to mode 1 and says so, and an unedited write
+    // then changes no mode's bytes.
     persona->onSettingsRead = nullptr;
-    modeBox->setCurrentIndex(2 % modeBox->count());
-    EXPECT_GE(persona->reads, reads + 1);
-    EXPECT_EQ(modeBox->currentIndex(), 2 % modeBox->count());
-    expectWidgetsShow(persona->block(1));
-    EXPECT_FALSE(w->Session.Busy);
-    EXPECT_EQ(w->ProgressForm, nullptr);
-    EXPECT_EQ(dialogs(), 0);
-    EXPECT_TRUE(w->isEnabled());
+    for (const bool refused : {false, true}) {
+      SCOPED_TRACE(refused ? "refused: another operation holds the device" : "silent from the third chunk");
+      std::vector<std::vector<uint8_t>> before;
+      for (int m = 0; m < persona->modeCount(); ++m) before.push_back(persona->block(m));
+      const int reads = persona->reads;
+      const int shown = dialogs();
+      {
+        std::optional<OperationGuard> other;
+        if (refused)
+          other.emplace(*w, OperationKind::Scan);
+        else
+          dev->addFault({SimFaultKind::Silence, CmdReadSettings, 2, SimFault::kForGood});
+        modeBox->setCurrentIndex(2 % modeBox->count());
+      }
+      dev->clearFaults();
+      if (refused)
+        EXPECT_EQ(persona->reads, reads);
+      else
+        EXPECT_GE(persona->reads, reads + 1);
+      EXPECT_EQ(modeBox->currentIndex(), 1);
+      expectWidgetsShow(persona->block(1));
+      EXPECT_EQ(dialogs(), shown + 1);
+      EXPECT_EQ(lastDialog(), text("mode_not_read"));
+      EXPECT_FALSE(w->Session.Busy);
+      EXPECT_EQ(w->ProgressForm, nullptr);
+      EXPECT_TRUE(w->isEnabled());
+
+      w->btnUpdateClick();
+      EXPECT_EQ(lastDialog(), text("setting_succ"));
+      for (int m = 0; m < persona->modeCount(); ++m) EXPECT_EQ(persona->block(m), before[m]) << "mode " << m;
+    }
   }
 }
 
@@ -445,10 +470,13 @@ TEST_F(RoadTest, ModeSelectorReadsWhileAnotherHandlerWaitsWhereTheButtonsRefuse)
     EXPECT_EQ(persona->readModes.back(), 1);
     EXPECT_FALSE(w->Session.Busy);
   }
-  // Pages waiting for their rebuild hold the selector back.
+  // Pages waiting for their rebuild hold the selector back, on the mode the
+  // fields hold.
   w->RebuildPending = true;
   modeBox->setCurrentIndex(0);
   EXPECT_EQ(persona->reads, reads + 1);
+  EXPECT_EQ(modeBox->currentIndex(), 1);
+  EXPECT_EQ(lastDialog(), text("mode_not_read"));
   w->RebuildPending = false;
 }
 
