@@ -195,3 +195,9 @@ QString ModeNotReadText(const PairText& text) {
               "The chosen mode's settings could not be read; the mode shown before and its settings "
               "are shown again.");
 }
+
+QString ScanRefusedText(const PairText& text) {
+  return text("scan_refused", "扫描未启动：适配器正在与设备通信，请稍后再点击“扫描”。",
+              "The scan did not start: the adapter was talking to the device. Click Scan again in a "
+              "moment.");
+}

@@ -46,3 +46,5 @@ QString FileRefusalText(const FileProblem& problem, const PairText& text);
 // A mode change whose read failed or could not start: the selector is back
 // on the mode whose settings the fields hold.
 QString ModeNotReadText(const PairText& text);
+// A scan click while another operation talks to the device.
+QString ScanRefusedText(const PairText& text);

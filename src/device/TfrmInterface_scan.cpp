@@ -17,6 +17,7 @@
 #include "app/Clock.h"
 #include "app/IniFile.h"
 #include "app/TfrmInterface.h"
+#include "app/WindowTexts.h"
 #include "device/ChannelCodec.h"
 #include "device/ChannelLink.h"
 #include "device/ChannelScan.h"
@@ -91,7 +92,10 @@ void TfrmInterface::btnScanClick() {
     // scan running without the device.
     auto scan = std::make_unique<OperationGuard>(*this, OperationKind::Scan);
     if (!*scan) {
+      // The other operation may be one the user does not see (the
+      // keep-alive poll): a click that does nothing says why.
       qCInfo(lcScan) << "scan not started: another device operation is running";
+      ReportMessage(ScanRefusedText(PairTextOf(LangIni.get(), chinese)), 0);
       return;
     }
     ScanOperation = std::move(scan);

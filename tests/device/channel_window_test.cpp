@@ -722,10 +722,11 @@ TEST_F(ChannelUpgradeTest, AnotherModelOnAnEarlierChannelSpoilsNoLaterOne) {
 }
 
 // A scan is an operation of its own across the timer's ticks: clicked while
-// another operation waits on the device, it is refused. Started inside the
-// keep-alive poll it would run on with Busy cleared by the poll's end;
-// started inside the multi-channel upgrade it would turn the upgrade's
-// frames to the module and count channels upgraded that were not.
+// another operation waits on the device, it is refused and the log says
+// why. Started inside the keep-alive poll it would run on with Busy cleared
+// by the poll's end; started inside the multi-channel upgrade it would turn
+// the upgrade's frames to the module and count channels upgraded that were
+// not.
 TEST_F(ChannelUpgradeTest, AScanClickedInsideAnotherOperationIsRefused) {
   enum class Inside { KeepAlivePoll, MultiChannelUpgrade };
   struct Row {
@@ -773,6 +774,8 @@ TEST_F(ChannelUpgradeTest, AScanClickedInsideAnotherOperationIsRefused) {
                 "Firmware updated on 3 channels, Firmware update failed on 0 channels");
     }
     ASSERT_TRUE(clicked);
+    // The click that did nothing says why, once.
+    EXPECT_EQ(w->vgmMessage->toPlainText().split('\n').count(text("scan_refused")), 1);
     EXPECT_FALSE(w->Session.ChannelScan);
     EXPECT_FALSE(w->Session.Busy);
     EXPECT_EQ(w->btnScan->text(), common("engStartScan"));
