@@ -35,7 +35,7 @@ set(ESCDESK_UI_NAMES
   PersonaWindow ScriptedPrompts ToolWindow
   datafolder_test fault_matrix_test geometry_test governor_calc_test help_panel_test item_widget_registry_test
   picture_file_test
-  operation_guard_test recorder_test window_test)
+  recorder_test window_test)
 
 # Sets out to the layer of path (a source file, or an include as written:
 # "device/Frames.h"), or to "" when its folder is none of the program's.

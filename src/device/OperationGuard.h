@@ -2,10 +2,12 @@
 // A device operation of the window: its span (OperationSpan.h) judged on
 // the window's state, the handler scope that keeps a reset from rebuilding
 // the pages under it, and the window, which a button's operation disables
-// so that it takes no second click. The guard is the only writer of Busy
-// and of the window's enabled state for a device operation: the handler
-// names its kind, and everything its rule says happens here, on entry, on
-// hold() and release(), and at the end.
+// so that it takes no second click. The handler names its kind and sets
+// nothing else. Busy is written by the span alone; the window's enabled
+// state around a device operation by the guard (a reset of the device
+// state, which ends every operation, enables the window too). A window's
+// handler reaches both through the guard: on entry, on hold() and
+// release(), and at the end.
 #include <functional>
 #include <optional>
 

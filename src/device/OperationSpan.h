@@ -94,7 +94,6 @@ class OperationSpan {
   const OperationRule& rule() const { return RuleOf(kind_); }
   // The device state was reset since the operation began.
   bool interrupted() const { return epoch_ != startEpoch_; }
-  bool holding() const { return holding_; }
   // Takes the device for the rest of the operation (or again after
   // release()). False, and nothing taken, once the operation has ended or
   // a reset has cancelled it: what a reset ended stays ended.

@@ -12,6 +12,36 @@ OperationFacts Idle() {
   return f;
 }
 
+// Each kind's row, property by property: a row moved to another kind, or a
+// property changed, is named here.
+TEST(OperationRuleTest, EachKindHasItsOwnRow) {
+  using K = OperationKind;
+  using N = OperationNesting;
+  using H = OperationHold;
+  using W = OperationWindow;
+  struct Row {
+    const char* what;
+    OperationKind kind;
+    OperationRule rule;
+  };
+  const Row rows[] = {
+      {"poll", K::Poll, {false, N::Alone, H::WhenAsked, W::DisabledWhileHeld}},
+      {"button", K::Button, {true, N::Alone, H::WholeSpan, W::Disabled}},
+      {"mode read", K::ModeRead, {true, N::InPageBuild, H::WholeSpan, W::Untouched}},
+      {"adapter", K::Adapter, {false, N::InAnyWait, H::WholeSpan, W::Disabled}},
+      {"channel step", K::ChannelStep, {true, N::InAnyWait, H::LeftToCaller, W::Untouched}},
+      {"scan", K::Scan, {false, N::Alone, H::AcrossTicks, W::Untouched}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const OperationRule& rule = RuleOf(r.kind);
+    EXPECT_EQ(rule.needsDevice, r.rule.needsDevice);
+    EXPECT_EQ(rule.nesting, r.rule.nesting);
+    EXPECT_EQ(rule.hold, r.rule.hold);
+    EXPECT_EQ(rule.window, r.rule.window);
+  }
+}
+
 TEST(OperationRuleTest, EntersOnlyWhenItsKindsRuleHolds) {
   using K = OperationKind;
   struct Row {
