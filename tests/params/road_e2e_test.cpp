@@ -448,6 +448,36 @@ TEST_F(RoadTest, ModeSelectorReadsThatModesBlock) {
   }
 }
 
+// The device's mode number may be one the selector cannot show: the
+// selector keeps it, marked. A mode read that fails brings the mark back
+// with the selector, so a write still keeps the device's number.
+TEST_F(RoadTest, AFailedModeReadKeepsAModeNumberTheSelectorCannotShow) {
+  open(PersonaKind::CarLarge);
+  persona->block(0)[static_cast<size_t>(persona->layout().BlockWriteStart)] = 9;
+  tick();
+  ASSERT_TRUE(w->Session.DeviceIdentified);
+  auto* modeBox = widget<QComboBox>("cbMode");
+  ASSERT_TRUE(modeBox);
+  ASSERT_GE(modeBox->count(), 2);
+  ASSERT_TRUE(IsKept(modeBox));
+  const int shownIndex = modeBox->currentIndex();
+  const QString tip = modeBox->toolTip();
+  std::vector<std::vector<uint8_t>> before;
+  for (int m = 0; m < persona->modeCount(); ++m) before.push_back(persona->block(m));
+
+  dev->addFault({SimFaultKind::Silence, CmdReadSettings, 2, SimFault::kForGood});
+  modeBox->setCurrentIndex(shownIndex == 1 ? 0 : 1);
+  dev->clearFaults();
+  EXPECT_EQ(modeBox->currentIndex(), shownIndex);
+  EXPECT_TRUE(IsKept(modeBox));
+  EXPECT_EQ(modeBox->toolTip(), tip);
+  EXPECT_EQ(lastDialog(), text("mode_not_read"));
+
+  w->btnUpdateClick();
+  EXPECT_EQ(lastDialog(), text("setting_succ"));
+  for (int m = 0; m < persona->modeCount(); ++m) EXPECT_EQ(persona->block(m), before[m]) << "mode " << m;
+}
+
 TEST_F(RoadTest, ModeSelectorReadsWhileAnotherHandlerWaitsWhereTheButtonsRefuse) {
   // A page build re-reads the mode while its own handler scope is open; the
   // write and the default never run beside another waiting handler.
