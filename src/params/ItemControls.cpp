@@ -68,15 +68,17 @@ bool PutBackShownMode(QComboBox* selector) {
   const int index = shown.toInt();
   const QString keptTip = selector->property(kShownModeTipProperty).toString();
   const bool kept = !keptTip.isEmpty();
-  if (selector->currentIndex() == index && IsKept(selector) == kept) return false;
-  // Quiet: the selector's change would read that mode again.
-  const QSignalBlocker quiet(selector);
-  selector->setCurrentIndex(index);
+  const bool moved = selector->currentIndex() != index;
+  if (moved) {
+    // Quiet: the selector's change would read that mode again.
+    const QSignalBlocker quiet(selector);
+    selector->setCurrentIndex(index);
+  }
   if (kept)
     MarkKept(selector, keptTip);
   else
     ClearKept(selector);
-  return true;
+  return moved;
 }
 
 void FitCaption(QLabel* label, int width) {

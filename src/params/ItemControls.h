@@ -27,9 +27,9 @@ void SetItemWidgetEnabled(QWidget* widget, bool enabled);
 // cannot show), so a mode change whose read did not happen can be taken
 // back: a write stores the fields' values under the mode the selector shows.
 void RememberShownMode(QComboBox* selector, int index, const QString& keptTip);
-// Puts the selector back on the remembered mode without raising its change.
-// False when it shows that mode already, or remembers none (the fields hold
-// no device's settings).
+// Puts the selector back on the remembered mode, mark and all, without
+// raising its change. False when it showed that mode's entry already, or
+// remembers none (the fields hold no device's settings).
 bool PutBackShownMode(QComboBox* selector);
 
 // A caption is never cut: it takes the label's font when it fits, a smaller

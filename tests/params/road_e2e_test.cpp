@@ -476,6 +476,16 @@ TEST_F(RoadTest, AFailedModeReadKeepsAModeNumberTheSelectorCannotShow) {
   w->btnUpdateClick();
   EXPECT_EQ(lastDialog(), text("setting_succ"));
   for (int m = 0; m < persona->modeCount(); ++m) EXPECT_EQ(persona->block(m), before[m]) << "mode " << m;
+
+  // The factory block's mode number is one the selector shows: the mark
+  // goes, and no mode read is said to have failed.
+  const int shown = dialogs();
+  w->btnDefaultClick();
+  EXPECT_EQ(modeBox->currentIndex(),
+            persona->factoryBlock(0)[static_cast<size_t>(persona->layout().BlockWriteStart)]);
+  EXPECT_FALSE(IsKept(modeBox));
+  EXPECT_EQ(dialogs(), shown + 1);
+  EXPECT_EQ(lastDialog(), text("default_succ"));
 }
 
 TEST_F(RoadTest, ModeSelectorReadsWhileAnotherHandlerWaitsWhereTheButtonsRefuse) {
