@@ -176,9 +176,10 @@ void TfrmInterface::ModeSelectorChange(QComboBox* selector) {
     op.finish();
   }
   // Refused (another operation holds the device, the pages wait for their
-  // rebuild) or failed: the fields still hold the mode shown before, and a
-  // write stores them under the mode the selector shows. Without a device's
-  // settings in the fields (the demonstration) there is nothing to take back.
+  // rebuild, no device is identified) or failed: the fields still hold the
+  // mode shown before, and a write stores them under the mode the selector
+  // shows. Without a device's settings in the fields (the demonstration)
+  // there is nothing to take back.
   if (!PutBackShownMode(selector)) return;
   // A reset meanwhile says itself what became of the device.
   if (op.interrupted()) return;
