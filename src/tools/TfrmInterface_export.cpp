@@ -125,6 +125,7 @@ void TfrmInterface::Export1Click() {
   if (path.isEmpty()) return;
   if (scope.interrupted() || Session.Profile.tabCount < 1) {
     qInfo("export: the device changed while the file was chosen; nothing saved");
+    SayNothingWritten(path);
     return;
   }
 
@@ -148,6 +149,16 @@ void TfrmInterface::Export1Click() {
     qWarning().noquote() << "export:" << path << error;
     Prompter().message(this, QCoreApplication::applicationName(), error, Prompts::Icon::Critical);
   }
+}
+
+void TfrmInterface::SayNothingWritten(const QString& path) {
+  // A close asked for meanwhile ends the run without a dialog; the log has it.
+  if (ClosePending) return;
+  const QString text = PairTextOf(LangIni.get(), ChineseChosen())(
+      "device_changed_not_written", "电调在此期间已断开或已改变，因此没有写入：",
+      "The device was disconnected or changed meanwhile, so nothing was written to:");
+  Prompter().message(this, QCoreApplication::applicationName(), text + u'\n' + QDir::toNativeSeparators(path),
+                     Prompts::Icon::Warning);
 }
 
 void TfrmInterface::Import1Click() {
