@@ -157,6 +157,9 @@ class TfrmInterface : public QMainWindow {
   // Help panel (TfrmInterface_help.cpp)
   void ShowHelp(int code);
   void Help2Click();
+  // Hands address to the desktop's browser; when nothing opens it, says so
+  // with noBrowser (the window's words before the address) and gives false.
+  bool OpenInBrowser(const QUrl& address, const QString& noBrowser);
   // The help folder: pages, pictures and text files of the help column.
   QString HelpFolder() const;
   // Every question to the user goes through this (Env.prompts or real dialogs).
