@@ -220,7 +220,9 @@ bool TfrmAbout::IsOpenableLink(const QString& text) {
 void TfrmAbout::openIfLink(const QString& text) {
   if (!IsOpenableLink(text) || prompts_.openDocument(QUrl(text))) return;
   qWarning().noquote() << "no browser opened" << text;
-  prompts_.message(this, windowTitle(), NoBrowserText + QLatin1Char(' ') + text, Prompts::Icon::Warning);
+  // The box closed meanwhile (a termination signal closes it): the log has it.
+  if (isVisible())
+    prompts_.message(this, windowTitle(), NoBrowserText + QLatin1Char(' ') + text, Prompts::Icon::Warning);
 }
 
 void TfrmAbout::Text2Click() {

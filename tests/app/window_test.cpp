@@ -680,7 +680,9 @@ TEST_F(WindowTest, AboutBoxTextsAndLinks) {
   const int messages = prompts.count("message");
   prompts.externalOpens = false;
   prompts.dialogs.push_back([&](QDialog* d) {
+    d->show();  // as its modal loop shows it
     qobject_cast<TfrmAbout*>(d)->Text3Click();
+    d->hide();
     return QDialog::Accepted;
   });
   w->About1Click();
