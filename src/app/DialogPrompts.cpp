@@ -1,11 +1,14 @@
 #include "app/DialogPrompts.h"
 
+#include <QDebug>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QUrl>
+
+#include "app/DesktopOpener.h"
 
 namespace {
 // Real dialogs.
@@ -90,10 +93,22 @@ int DialogPrompts::execDialog(QDialog* dialog) {
 }
 
 void DialogPrompts::openExternal(const QUrl& url) {
-  QDesktopServices::openUrl(url);
+  openDocument(url);
 }
 
 bool DialogPrompts::openDocument(const QUrl& url) {
+  // Qt hands the page to xdg-open and does not wait for it, so an opener
+  // that finds no browser would go unnoticed: it is run and heard here.
+  QString why;
+  switch (OpenOnDesktop(url, &why)) {
+    case DesktopOpen::Opened:
+      return true;
+    case DesktopOpen::Failed:
+      qWarning().noquote() << "desktop:" << url.toString() << why;
+      return false;
+    case DesktopOpen::NoOpener:
+      break;
+  }
   return QDesktopServices::openUrl(url);
 }
 

@@ -119,6 +119,24 @@ FileOpen ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes
   return FileOpen::Opened;
 }
 
+FileProblem TextFileProblem(const QByteArray& bytes) {
+  FileProblem problem;
+  if (bytes.isEmpty()) {
+    problem.reason = FileRefusal::Empty;
+  } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+    problem.reason = FileRefusal::Utf16;
+  } else if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) {
+    // UTF-16 without a byte-order mark: every other byte of ASCII text is 0.
+    if (bytes.size() >= 2 && (bytes[0] == '\0') != (bytes[1] == '\0')) {
+      problem.reason = FileRefusal::Utf16;
+    } else {
+      problem.reason = FileRefusal::NotText;
+      problem.at = nul;
+    }
+  }
+  return problem;
+}
+
 FileOpen CheckRegularFile(const QString& path, qint64 maxBytes, QString* error) {
   FileProblem problem;
   return InWords(CheckRegularFile(path, maxBytes, &problem), problem, error);

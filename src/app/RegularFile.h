@@ -33,6 +33,10 @@ enum class FileRefusal {
   NotRegular,  // any other kind of file that is no regular one
   TooLarge,    // over the limit, found before or while it was read
   System,      // the system's own error: no rights, an I/O error, ...
+  // What a file that must be UTF-8 text holds instead (TextFileProblem):
+  Empty,    // not one byte
+  Utf16,    // UTF-16 text, with or without its byte-order mark
+  NotText,  // a NUL byte, which no text file holds
 };
 
 struct FileProblem {
@@ -40,6 +44,7 @@ struct FileProblem {
   qint64 size = 0;   // TooLarge: the bytes the file holds (at least)
   qint64 limit = 0;  // TooLarge: the most that is read
   QString system;    // System: the system's words, as it gives them
+  qint64 at = 0;     // NotText: the offset of the first NUL byte
 };
 
 // Thrown where a file that must be read was not; what() holds English
@@ -66,6 +71,10 @@ FileOpen OpenRegularFile(QFile& file, const QString& path, qint64 maxBytes, File
 // OpenRegularFile, then the whole file; never more than maxBytes, also when
 // the file grows while it is read.
 FileOpen ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, FileProblem* problem);
+
+// Why the bytes of a file cannot be UTF-8 text (empty, UTF-16, binary);
+// reason None when they can. A byte-order mark of UTF-8 is text.
+FileProblem TextFileProblem(const QByteArray& bytes);
 
 // The same, with the English words of the problem, for callers that only
 // log it.

@@ -1,5 +1,6 @@
 #include "app/TfrmAbout.h"
 
+#include <QDebug>
 #include <QEvent>
 #include <QEventLoop>
 #include <QGraphicsDropShadowEffect>
@@ -217,7 +218,11 @@ bool TfrmAbout::IsOpenableLink(const QString& text) {
 }
 
 void TfrmAbout::openIfLink(const QString& text) {
-  if (IsOpenableLink(text)) prompts_.openExternal(QUrl(text));
+  if (!IsOpenableLink(text) || prompts_.openDocument(QUrl(text))) return;
+  qWarning().noquote() << "no browser opened" << text;
+  // The box closed meanwhile (a termination signal closes it): the log has it.
+  if (isVisible())
+    prompts_.message(this, windowTitle(), NoBrowserText + QLatin1Char(' ') + text, Prompts::Icon::Warning);
 }
 
 void TfrmAbout::Text2Click() {

@@ -3,6 +3,7 @@
 // text out and the credits in, and after a second lets them scroll upward
 // in a loop until the box is closed.
 #include <QDialog>
+#include <QString>
 
 class QLabel;
 class QPushButton;
@@ -37,6 +38,8 @@ class TfrmAbout : public QDialog {
 
   // The texts a click hands to the browser: those that begin with http://.
   static bool IsOpenableLink(const QString& text);
+  // Said before the link when no browser opens it.
+  QString NoBrowserText = QStringLiteral("No web browser could open the page:");
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -235,8 +235,11 @@ void TfrmInterface::BuildWindow() {
   web = browser;
   web->setObjectName("web");
   web->setGeometry(800, 8, kHelpWidth, 602);
-  connect(browser, &HelpBrowser::externalLink, this,
-          [this](const QUrl& url) { Prompter().openExternal(url); });
+  connect(browser, &HelpBrowser::externalLink, this, [this](const QUrl& url) {
+    OpenInBrowser(url,
+                  PairTextOf(LangIni.get(), ChineseChosen())("page_no_browser", "没有能打开该网页的浏览器：",
+                                                             "No web browser could open the page:"));
+  });
 
   DevListBox = new QListWidget(ControlsScene);
   DevListBox->setObjectName("DevListBox");

@@ -157,6 +157,9 @@ class TfrmInterface : public QMainWindow {
   // Help panel (TfrmInterface_help.cpp)
   void ShowHelp(int code);
   void Help2Click();
+  // Hands address to the desktop's browser; when nothing opens it, says so
+  // with noBrowser (the window's words before the address) and gives false.
+  bool OpenInBrowser(const QUrl& address, const QString& noBrowser);
   // The help folder: pages, pictures and text files of the help column.
   QString HelpFolder() const;
   // Every question to the user goes through this (Env.prompts or real dialogs).
@@ -638,6 +641,9 @@ class TfrmInterface : public QMainWindow {
   void MakeUpdateFlow();
   // The installed database version from the flow, shown in the caption.
   void ShowInstalledDatabase();
+  // Export and print (TfrmInterface_export.cpp): the device changed while
+  // their dialogs were open, so nothing was written to path.
+  void SayNothingWritten(const QString& path);
 };
 
 // The one main window of the run while it exists; null before and after.

@@ -113,11 +113,19 @@ void TfrmInterface::Help2Click() {
   const QString name = Chinese1->isChecked() ? QStringLiteral("help_gb.htm") : QStringLiteral("help.htm");
   const QString path = HelpFolder() + QLatin1Char('/') + name;
   if (!QFileInfo::exists(path)) return;
-  if (Prompter().openDocument(QUrl::fromLocalFile(path))) return;
-  // Nothing on the desktop opens HTML: say so rather than do nothing.
-  qWarning().noquote() << "no browser opened the help document" << path;
-  const QString text =
-      LangIni->readString(QStringLiteral("common"), LangKey(QStringLiteral("help_no_browser")),
-                          QStringLiteral("No web browser could open the help document:"));
-  ReportMessage(text + QLatin1Char(' ') + QDir::toNativeSeparators(path), 1);
+  OpenInBrowser(QUrl::fromLocalFile(path),
+                LangIni->readString(QStringLiteral("common"), LangKey(QStringLiteral("help_no_browser")),
+                                    QStringLiteral("No web browser could open the help document:")));
+}
+
+bool TfrmInterface::OpenInBrowser(const QUrl& address, const QString& noBrowser) {
+  // The desktop is waited for: a wait that serves events.
+  if (Prompter().openDocument(address)) return true;
+  // Nothing on the desktop opens it: say so rather than do nothing.
+  const QString shown =
+      address.isLocalFile() ? QDir::toNativeSeparators(address.toLocalFile()) : address.toString();
+  qWarning().noquote() << "no browser opened" << shown;
+  // A close asked for meanwhile ends the run without a dialog.
+  if (!ClosePending) ReportMessage(noBrowser + QLatin1Char(' ') + shown, 1);
+  return false;
 }

@@ -13,6 +13,7 @@
 #include "app/TfrmInfo.h"
 #include "app/TfrmInterface.h"
 #include "app/TfrmProgress.h"
+#include "app/WindowTexts.h"
 
 namespace {
 const QString kCommon = QStringLiteral("common");
@@ -79,6 +80,8 @@ void TfrmInterface::About1Click() {
   about->Text3->setText(text("About_label3", QString()));
   about->Button1->setText(text("About_btncredits", QString()));
   about->Button2->setText(text("About_btnok", QString()));
+  about->NoBrowserText = PairTextOf(LangIni.get(), chinese)("page_no_browser", "没有能打开该网页的浏览器：",
+                                                            "No web browser could open the page:");
   // The logo is the program's about picture, fitted into the logo's place
   // with its proportions kept.
   LoadImageFile(about->LogoImage, LangIni->readString(kCommon, QStringLiteral("aboutimage"), QString()));

@@ -186,6 +186,15 @@ QString FileRefusalText(const FileProblem& problem, const PairText& text) {
     }
     case FileRefusal::System:
       return problem.system;
+    case FileRefusal::Empty:
+      return text("file_is_empty", "文件是空的", "the file is empty");
+    case FileRefusal::Utf16:
+      return text("file_is_utf16", "这是 UTF-16 文本，只能读取 UTF-8 文本",
+                  "the file is UTF-16 text; only UTF-8 text is read");
+    case FileRefusal::NotText:
+      return FillIn(text("file_not_text", "文件不是文本（第 %1 字节是 NUL 字节）",
+                         "the file is not text (byte %1 is a NUL byte)"),
+                    {QString::number(problem.at)});
   }
   return QString();
 }

@@ -39,7 +39,7 @@ using PairText = std::function<QString(const char* base, const char* chinese, co
 PairText PairTextOf(const IniFile* ini, bool chinese);
 
 // Why a file was not read, in the words of text: "%1" and the like stand
-// for the sizes of a file too large. The system's own error is given in
+// for the sizes of a file too large and for where a NUL byte is. The system's own error is given in
 // its words, which are the same in either language.
 QString FileRefusalText(const FileProblem& problem, const PairText& text);
 

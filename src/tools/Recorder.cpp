@@ -46,18 +46,24 @@ RecorderData LoadRecorderFile(const QString& path) {
   IniFile ini;
   QByteArray bytes;
   FileProblem problem;
+  auto refuse = [&path](const FileProblem& why) {
+    return FileRefused(
+        QStringLiteral("Cannot read file \"%1\": %2")
+            .arg(QDir::toNativeSeparators(path), FileRefusalText(why, PairTextOf(nullptr, false)))
+            .toStdString(),
+        why);
+  };
   switch (ReadRegularFile(path, kPickedFileMaxBytes, &bytes, &problem)) {
     case FileOpen::Opened:
+      // Bytes that are no text would read as a recording without samples.
+      if (const FileProblem content = TextFileProblem(bytes); content.reason != FileRefusal::None)
+        throw refuse(content);
       ini.loadFromBytes(bytes);
       break;
     case FileOpen::Missing:
       break;
     case FileOpen::Refused:
-      throw FileRefused(
-          QStringLiteral("Cannot read file \"%1\": %2")
-              .arg(QDir::toNativeSeparators(path), FileRefusalText(problem, PairTextOf(nullptr, false)))
-              .toStdString(),
-          problem);
+      throw refuse(problem);
   }
   return ReadRecorder(ini);
 }

@@ -26,8 +26,8 @@ inline constexpr int kRecorderMaxRows = 100000;
 // (count 1, RPM 0, voltage and current 0, statistics empty).
 RecorderData ReadRecorder(const IniFile& ini);
 // Reads a recorder file. A missing file reads as empty; anything else that
-// is not a regular file of a sane size, or cannot be read, throws
-// FileRefused saying why.
+// is not a regular file of a sane size, cannot be read, or is no UTF-8
+// text (empty, UTF-16, binary), throws FileRefused saying why.
 RecorderData LoadRecorderFile(const QString& path);
 // The four cells of sample row r: number, RPM, voltage and current with two decimals.
 QStringList RecorderRowTexts(int row, const RecorderSample& sample);

@@ -137,20 +137,6 @@ QString ItemLabel(const ExportedItem& item) {
   return QString::number(item.index + 1) + QStringLiteral(".[") + item.caption + QLatin1Char(']');
 }
 
-QString SettingsFileProblem(const QByteArray& bytes) {
-  if (bytes.isEmpty()) return QStringLiteral("the file is empty");
-  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
-    return QStringLiteral("the file is UTF-16 text; settings files are UTF-8 text");
-  const qsizetype nul = bytes.indexOf('\0');
-  if (nul >= 0) {
-    // UTF-16 without a byte-order mark: every other byte of ASCII text is 0.
-    if (bytes.size() >= 2 && (bytes[0] == '\0') != (bytes[1] == '\0'))
-      return QStringLiteral("the file is UTF-16 text; settings files are UTF-8 text");
-    return QStringLiteral("the file is not text (byte %1 is a NUL byte)").arg(nul);
-  }
-  return QString();
-}
-
 bool ImportMatches(const IniFile& file, const QString& section) {
   return !file.readString(section, QStringLiteral("1"), QString()).isEmpty();
 }

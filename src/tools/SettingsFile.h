@@ -77,10 +77,6 @@ QByteArray BuildSettingsFile(const ExportSnapshot& snapshot, const ExportTexts& 
 int ExportedChoice(const ExportedItem& item);
 double ExportedNumber(const ExportedItem& item);
 
-// Why bytes cannot be a settings file at all (empty, UTF-16, binary), in
-// words for the user; empty when they can.
-QString SettingsFileProblem(const QByteArray& bytes);
-
 // Whether the file holds the device's section with a key "1".
 bool ImportMatches(const IniFile& file, const QString& section);
 

@@ -125,6 +125,7 @@ void TfrmInterface::Export1Click() {
   if (path.isEmpty()) return;
   if (scope.interrupted() || Session.Profile.tabCount < 1) {
     qInfo("export: the device changed while the file was chosen; nothing saved");
+    SayNothingWritten(path);
     return;
   }
 
@@ -150,6 +151,16 @@ void TfrmInterface::Export1Click() {
   }
 }
 
+void TfrmInterface::SayNothingWritten(const QString& path) {
+  // A close asked for meanwhile ends the run without a dialog; the log has it.
+  if (ClosePending) return;
+  const QString text = PairTextOf(LangIni.get(), ChineseChosen())(
+      "device_changed_not_written", "电调在此期间已断开或已改变，因此没有写入：",
+      "The device was disconnected or changed meanwhile, so nothing was written to:");
+  Prompter().message(this, QCoreApplication::applicationName(), text + u'\n' + QDir::toNativeSeparators(path),
+                     Prompts::Icon::Warning);
+}
+
 void TfrmInterface::Import1Click() {
   // The file dialog waits: values chosen for a device that was reset
   // meanwhile are not put on the pages of whatever came after it.
@@ -161,16 +172,29 @@ void TfrmInterface::Import1Click() {
     qInfo("import: the device changed while the file was chosen; nothing imported");
     return;
   }
-  // Not a file of another version: say what is wrong with it.
-  auto refuse = [&](const QString& why) {
-    qWarning().noquote() << "import:" << path << why;
+  // Not a file of another version: say what is wrong with it, in the
+  // window's language; the log keeps the English words.
+  const PairText texts = PairTextOf(LangIni.get(), ChineseChosen());
+  auto refuse = [&](const QString& why, const QString& logged) {
+    qWarning().noquote() << "import:" << path << logged;
     ReportMessage(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why), 1);
+  };
+  auto refuseFor = [&](const FileProblem& problem) {
+    refuse(FileRefusalText(problem, texts), FileRefusalText(problem, PairTextOf(nullptr, false)));
   };
   QByteArray bytes;
   FileProblem problem;
-  if (ReadRegularFile(path, kPickedFileMaxBytes, &bytes, &problem) != FileOpen::Opened)
-    return refuse(FileRefusalText(problem, PairTextOf(LangIni.get(), ChineseChosen())));
-  if (const QString problem = SettingsFileProblem(bytes); !problem.isEmpty()) return refuse(problem);
+  switch (ReadRegularFile(path, kPickedFileMaxBytes, &bytes, &problem)) {
+    case FileOpen::Missing:
+      // Moved or deleted since it was chosen.
+      return refuse(texts("file_missing", "没有这个文件", "there is no such file"), problem.system);
+    case FileOpen::Refused:
+      return refuseFor(problem);
+    case FileOpen::Opened:
+      break;
+  }
+  if (const FileProblem content = TextFileProblem(bytes); content.reason != FileRefusal::None)
+    return refuseFor(content);
   IniFile file;
   file.loadFromBytes(bytes);
   const QString section =
@@ -204,13 +228,11 @@ void TfrmInterface::Import1Click() {
         if (family != DeviceFamily::FamilyAirplane &&
             (trim ? IniTrimmed(*name) : *name).toUtf8().size() > kModeNameBytes) {
           // The box shows what a write stores, not a name the device never gets.
-          ReportMessage(
-              QStringLiteral("The imported name \"%1\" is longer than the device's %2 bytes; \"%3\" "
-                             "is written.")
-                  .arg(*name)
-                  .arg(kModeNameBytes)
-                  .arg(written),
-              0);
+          ReportMessage(texts("import_name_too_long", "导入的名称“%1”超过电调的 %2 字节，写入的是“%3”。",
+                              "The imported name \"%1\" is longer than the device's %2 bytes; \"%3\" is "
+                              "written.")
+                            .arg(*name, QString::number(kModeNameBytes), written),
+                        0);
           name = written;
         }
         box->setText(*name);
@@ -245,9 +267,11 @@ void TfrmInterface::Import1Click() {
         if (auto* hex = qobject_cast<QLineEdit*>(e)) hex->setText(*in.hex);
     }
   if (!refused.isEmpty()) {
+    // The list on a line of its own: lang.ini trims the blank that would
+    // follow the text's colon.
     ReportMessage(LangIni->readString(kCommon, LangKey(QStringLiteral("importrefused")),
-                                      QStringLiteral("These settings did not fit and keep their values: ")) +
-                      refused.join(QStringLiteral(", ")),
+                                      QStringLiteral("These settings did not fit and keep their values:")) +
+                      QLatin1Char('\n') + refused.join(QStringLiteral(", ")),
                   1);
   }
 }

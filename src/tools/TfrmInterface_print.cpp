@@ -26,6 +26,7 @@
 #include "app/Prompts.h"
 #include "app/TfrmInterface.h"
 #include "app/Utils.h"
+#include "app/WindowTexts.h"
 #include "device/HandlerScope.h"
 #include "params/PagePlan.h"
 #include "params/Profile.h"
@@ -143,9 +144,11 @@ void TfrmInterface::Print1Click() {
   // The file dialog and the set-up sheet wait: a device reset meanwhile
   // leaves nothing to print, and its page rebuild waits for the print.
   HandlerScope scope(*this);
+  QString path;
   auto changed = [&](const char* during) {
     if (!scope.interrupted() && Session.Profile.tabCount >= 1) return false;
     qInfo("print: the device changed during the %s; nothing printed", during);
+    SayNothingWritten(path);
     return true;
   };
   // However the print ends, the first navigation page shows.
@@ -154,8 +157,8 @@ void TfrmInterface::Print1Click() {
     ListBoxItemClick(ListBoxItem1);
   });
   if (Session.Profile.tabCount < 1) return;
-  const QString path = Prompter().saveFileName(
-      this, QString(), QString(), QStringLiteral("PDF Config File (*.pdf)"), QStringLiteral("pdf"));
+  path = Prompter().saveFileName(this, QString(), QString(), QStringLiteral("PDF Config File (*.pdf)"),
+                                 QStringLiteral("pdf"));
   if (path.isEmpty()) return;
   if (changed("file dialog")) return;
 
@@ -267,8 +270,13 @@ void TfrmInterface::Print1Click() {
       painter.drawImage(QRectF(op.x, kPrintPageHeight - op.y - op.h, op.w, op.h), image);
     }
     if (!painter.end()) {
-      Prompter().message(this, QCoreApplication::applicationName(),
-                         QStringLiteral("The PDF could not be made."), Prompts::Icon::Critical);
+      qWarning().noquote() << "print:" << path << "the PDF writer failed";
+      Prompter().message(
+          this, QCoreApplication::applicationName(),
+          PairTextOf(LangIni.get(), chinese)("print_not_made", "无法生成 PDF 文件，没有写入：",
+                                             "The PDF could not be made, so nothing was written to:") +
+              u'\n' + QDir::toNativeSeparators(path),
+          Prompts::Icon::Critical);
       return;
     }
   }

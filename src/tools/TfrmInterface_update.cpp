@@ -84,12 +84,7 @@ void TfrmInterface::History1Click() {
                                       .filePath(chinese ? QStringLiteral("history/index_cn.html")
                                                         : QStringLiteral("history/index_en.html")));
   }
-  if (Prompter().openDocument(address)) return;
-  // Nothing on the desktop opens it: say so rather than do nothing.
-  const QString shown =
-      address.isLocalFile() ? QDir::toNativeSeparators(address.toLocalFile()) : address.toString();
-  qWarning().noquote() << "no browser opened the revision history" << shown;
-  const QString text = LangIni->readString(kCommon, LangKey(QStringLiteral("history_no_browser")),
-                                           QStringLiteral("No web browser could open the revision history:"));
-  ReportMessage(text + QLatin1Char(' ') + shown, 1);
+  OpenInBrowser(address,
+                LangIni->readString(kCommon, LangKey(QStringLiteral("history_no_browser")),
+                                    QStringLiteral("No web browser could open the revision history:")));
 }

@@ -286,7 +286,9 @@ void UpdateFlow::abortDownload() {
 }
 
 void UpdateFlow::allowRetry() {
-  if (databaseDialog_ && !downloading_) emit retryAllowed();
+  // An offer shown with its download off (no digests, no sizes) stays off:
+  // a click could only fail.
+  if (databaseDialog_ && !downloading_ && view_.offer && view_.installEnabled) emit retryAllowed();
 }
 
 void UpdateFlow::setProgress(qint64 value) {

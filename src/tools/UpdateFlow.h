@@ -102,7 +102,8 @@ class UpdateFlow : public QObject {
   void cancel() { outcome_.cancelled = true; }
   void abortDownload();
   // The connection poll offers another attempt after a failed database
-  // download; ignored while a download runs.
+  // download; ignored while a download runs and for an offer that cannot
+  // be downloaded.
   void allowRetry();
 
  signals:

@@ -9,11 +9,14 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <deque>
 #include <functional>
 
+#include "app/DesktopOpener.h"
 #include "app/DialogPrompts.h"
 
 namespace {
@@ -111,4 +114,78 @@ TEST(DialogPromptsSave, AsksAboutTheFileThatIsWritten) {
     SCOPED_TRACE(typed);
     EXPECT_EQ(save({Type(typed)}), WithDefaultSuffix(dir.filePath(typed), "txt"));
   }
+}
+
+// The desktop's opener as the program runs it: one that finds no browser
+// (xdg-open's status 3) or whose tool fails (4) opened nothing and is told
+// apart from one that opened the page; the window is served while it runs,
+// and one that is still running when the wait is over has started a
+// browser in its place.
+TEST(DialogPromptsOpen, AnOpenerThatFindsNoBrowserOpenedNothing) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(dir.path()) + ':' + path);
+  const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+  const QString handed = dir.filePath("handed");
+  const struct Row {
+    const char* what;
+    const char* script;  // what the fake xdg-open does after noting its argument
+    int waitMs;
+    DesktopOpen result;
+    const char* why;  // part of the reason of a failure
+  } rows[] = {
+      {"opened", "exit 0", kDesktopOpenWaitMs, DesktopOpen::Opened, ""},
+      {"no browser", "echo 'xdg-open: no method available' >&2; exit 3", kDesktopOpenWaitMs,
+       DesktopOpen::Failed, "status 3: xdg-open: no method available"},
+      {"the tool failed", "exit 4", kDesktopOpenWaitMs, DesktopOpen::Failed, "status 4"},
+      {"failed after a while", "sleep 0.3; exit 3", kDesktopOpenWaitMs, DesktopOpen::Failed, "status 3"},
+      {"a browser in its place", "sleep 3; exit 0", 200, DesktopOpen::Opened, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    {
+      // A file of its own: a shell still running the last one reads on in it.
+      QFile::remove(dir.filePath("xdg-open"));
+      QFile opener(dir.filePath("xdg-open"));
+      ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+      opener.write("#!/bin/sh\nprintf '%s' \"$1\" > '" + QFile::encodeName(handed) + "'\n" + r.script + "\n");
+      opener.close();
+      ASSERT_TRUE(
+          opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+    QFile::remove(handed);
+    // Events are served during the wait.
+    bool served = false;
+    QTimer::singleShot(0, [&] { served = true; });
+    const QUrl page = QUrl::fromLocalFile(dir.filePath("history/index_en.html"));
+    QString why;
+    EXPECT_EQ(OpenOnDesktop(page, &why, r.waitMs), r.result);
+    if (QByteArray(r.script).startsWith("sleep")) {
+      EXPECT_TRUE(served);
+    }
+    EXPECT_TRUE(why.contains(r.why)) << why.toStdString();
+    QFile argument(handed);
+    ASSERT_TRUE(argument.open(QIODevice::ReadOnly));
+    EXPECT_EQ(argument.readAll(), QFile::encodeName(dir.filePath("history/index_en.html")));
+    // And the program's prompts say whether it opened.
+    if (r.waitMs == kDesktopOpenWaitMs) {
+      EXPECT_EQ(DefaultPrompts().openDocument(page), r.result == DesktopOpen::Opened);
+    }
+  }
+  // An address is handed over as it is.
+  {
+    QFile::remove(dir.filePath("xdg-open"));
+    QFile opener(dir.filePath("xdg-open"));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nprintf '%s' \"$1\" > '" + QFile::encodeName(handed) + "'\n");
+    opener.close();
+    ASSERT_TRUE(
+        opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+  }
+  QString why;
+  EXPECT_EQ(OpenOnDesktop(QUrl("http://example.invalid/history?id=162&x=a b"), &why), DesktopOpen::Opened);
+  QFile argument(handed);
+  ASSERT_TRUE(argument.open(QIODevice::ReadOnly));
+  EXPECT_EQ(argument.readAll(), "http://example.invalid/history?id=162&x=a%20b");
 }

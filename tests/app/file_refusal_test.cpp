@@ -100,3 +100,44 @@ TEST(FileRefusal, EachKindOfFileIsRefusedWithItsReasonInBothLanguages) {
   EXPECT_EQ(FileRefusalText(system, PairTextOf(&lang, true)), "Permission denied");
   EXPECT_EQ(FileRefusalText(system, PairTextOf(nullptr, false)), "Permission denied");
 }
+
+// Bytes read whole that cannot be a UTF-8 text file: refused with the
+// reason, worded in either language, rather than read as a file without
+// entries.
+TEST(FileRefusal, BytesThatAreNoTextSayWhyInBothLanguages) {
+  const QString text = "[a]\r\n1=1\r\n";
+  const QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    FileRefusal reason;
+    const char* chinese;
+    const char* english;
+  } rows[] = {
+      {"empty", "", FileRefusal::Empty, "文件是空的", "the file is empty"},
+      {"UTF-16 with its mark", QByteArray("\xFF\xFE", 2) + utf16, FileRefusal::Utf16,
+       "这是 UTF-16 文本，只能读取 UTF-8 文本", "the file is UTF-16 text; only UTF-8 text is read"},
+      {"UTF-16, big end first", QByteArray("\xFE\xFF", 2) + utf16, FileRefusal::Utf16,
+       "这是 UTF-16 文本，只能读取 UTF-8 文本", "the file is UTF-16 text; only UTF-8 text is read"},
+      {"UTF-16 without its mark", utf16, FileRefusal::Utf16, "这是 UTF-16 文本，只能读取 UTF-8 文本",
+       "the file is UTF-16 text; only UTF-8 text is read"},
+      {"binary", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10), FileRefusal::NotText,
+       "文件不是文本（第 8 字节是 NUL 字节）", "the file is not text (byte 8 is a NUL byte)"},
+      {"a NUL byte first", QByteArray("\0\0ab", 4), FileRefusal::NotText,
+       "文件不是文本（第 0 字节是 NUL 字节）", "the file is not text (byte 0 is a NUL byte)"},
+      {"text", "[a]\r\n1=1\r\n", FileRefusal::None, "", ""},
+      {"text with the UTF-8 mark", "\xEF\xBB\xBF[a]\r\n1=1\r\n", FileRefusal::None, "", ""},
+      {"one byte", "a", FileRefusal::None, "", ""},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    const FileProblem problem = TextFileProblem(r.bytes);
+    EXPECT_EQ(problem.reason, r.reason);
+    EXPECT_EQ(FileRefusalText(problem, PairTextOf(nullptr, true)).toStdString(), r.chinese);
+    EXPECT_EQ(FileRefusalText(problem, PairTextOf(nullptr, false)).toStdString(), r.english);
+  }
+  // lang.ini's words, the offset filled in.
+  IniFile lang;
+  lang.loadFromBytes("[common]\nengfile_not_text=NUL at %1\n");
+  EXPECT_EQ(FileRefusalText(TextFileProblem(QByteArray("ab\0", 3)), PairTextOf(&lang, false)), "NUL at 2");
+}

@@ -392,3 +392,24 @@ TEST_F(HelpWindowTest, F1OpensTheHelpDocumentOfTheLanguage) {
   EXPECT_TRUE(prompts.last("dialog").text.contains("help_gb.htm"))
       << prompts.last("dialog").text.toStdString();
 }
+
+// A link of a help page that no browser opens is said, with its address,
+// in the window's language.
+TEST_F(HelpWindowTest, AHelpLinkThatNoBrowserOpensIsSaid) {
+  auto* browser = qobject_cast<HelpBrowser*>(w->web);
+  ASSERT_NE(browser, nullptr);
+  const QUrl link("http://example.org/manual.html");
+  emit browser->externalLink(link);
+  ASSERT_EQ(prompts.opened.size(), 1u);
+  EXPECT_EQ(prompts.opened[0], link);
+  EXPECT_EQ(prompts.count("dialog"), 0);
+  prompts.externalOpens = false;
+  for (const bool chinese : {true, false}) {
+    (chinese ? w->Chinese1 : w->English1)->setChecked(true);
+    emit browser->externalLink(link);
+    EXPECT_EQ(prompts.last("dialog").text.toStdString(),
+              chinese ? "没有能打开该网页的浏览器： http://example.org/manual.html"
+                      : "No web browser could open the page: http://example.org/manual.html");
+  }
+  EXPECT_EQ(prompts.count("dialog"), 2);
+}

@@ -676,6 +676,20 @@ TEST_F(WindowTest, AboutBoxTextsAndLinks) {
   ASSERT_EQ(prompts.opened.size(), 1u);
   EXPECT_EQ(prompts.opened[0], QUrl("http://example.org/"));
 
+  // A link no browser opens is said, with its address.
+  const int messages = prompts.count("message");
+  prompts.externalOpens = false;
+  prompts.dialogs.push_back([&](QDialog* d) {
+    d->show();  // as its modal loop shows it
+    qobject_cast<TfrmAbout*>(d)->Text3Click();
+    d->hide();
+    return QDialog::Accepted;
+  });
+  w->About1Click();
+  ASSERT_EQ(prompts.count("message"), messages + 1);
+  EXPECT_EQ(prompts.last("message").text, "No web browser could open the page: http://example.org/");
+  prompts.externalOpens = true;
+
   struct Row {
     const char* text;
     bool link;

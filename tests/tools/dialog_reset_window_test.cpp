@@ -4,6 +4,7 @@
 // or reported from the state that is gone, and the window stays whole.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -119,9 +120,17 @@ TEST_F(DialogResetTest, DeviceGoneDuringTheDialogWritesNothing) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), fileBefore);
     // Nothing told from the state that is gone (no "does not fit" after an
-    // import, no error after a print), and no sheet choices stored.
+    // import, no error after a print), and no sheet choices stored; what
+    // was to be written says that it was not, and why.
     EXPECT_EQ(hooked.count("dialog"), r.where == SetupSheet ? 1 : 0);
-    EXPECT_EQ(hooked.count("message"), 0);
+    if (importing) {
+      EXPECT_EQ(hooked.count("message"), 0);
+    } else {
+      ASSERT_EQ(hooked.count("message"), 1);
+      EXPECT_EQ(hooked.last("message").text,
+                "The device was disconnected or changed meanwhile, so nothing was written to:\n" +
+                    QDir::toNativeSeparators(file));
+    }
     EXPECT_FALSE(IniFile(dir.filePath("lang.ini")).hasKey("common", "export_track_index"));
     EXPECT_FALSE(w->RebuildPending);
     hooked.duringFileDialog = nullptr;
@@ -142,7 +151,7 @@ TEST_F(DialogResetTest, UnreadableImportFileIsReportedAsSuch) {
     std::function<QString()> make;
     const char* reason = nullptr;  // null: the system's reason
   } rows[] = {
-      {"missing", [&] { return dir.filePath("gone.txt"); }},
+      {"missing", [&] { return dir.filePath("gone.txt"); }, "there is no such file"},
       {"a folder", [&] { return dir.path(); }, "it is a folder, not a file"},
       {"no read permission",
        [&] {

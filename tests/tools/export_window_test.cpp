@@ -253,38 +253,62 @@ TEST_F(ExportWindowTest, ImportRefusesWhatIsNoSettingsFileWithItsReason) {
   ASSERT_TRUE(QDir(dir.path()).mkdir("folder.txt"));
   const struct {
     QString path;
-    const char* reason;
+    const char* chinese;
+    const char* english;
   } rows[] = {
-      {write("empty.txt", ""), "empty"},
-      {write("utf16.txt", utf16), "UTF-16"},
-      {write("utf16nomark.txt", utf16NoMark), "UTF-16"},
-      {write("binary.txt", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)), "not text"},
+      {write("empty.txt", ""), "文件是空的", "the file is empty"},
+      {write("utf16.txt", utf16), "这是 UTF-16 文本", "the file is UTF-16 text"},
+      {write("utf16nomark.txt", utf16NoMark), "这是 UTF-16 文本", "the file is UTF-16 text"},
+      {write("binary.txt", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)), "文件不是文本（第 8 字节",
+       "the file is not text (byte 8"},
+      // Moved away since it was chosen.
+      {dir.filePath("gone.txt"), "没有这个文件", "there is no such file"},
       // Neither waits for a writer nor reads without end.
-      {fifo, "FIFO"},
-      {QStringLiteral("/dev/zero"), "这是一个设备，不是文件"},
-      {dir.filePath("folder.txt"), "这是一个文件夹，不是文件"},
-      {huge, "67108865 字节"},
+      {fifo, "这是一个命名管道（FIFO）", "it is a named pipe (FIFO)"},
+      {QStringLiteral("/dev/zero"), "这是一个设备，不是文件", "it is a device, not a file"},
+      {dir.filePath("folder.txt"), "这是一个文件夹，不是文件", "it is a folder, not a file"},
+      {huge, "67108865 字节", "67108865 bytes"},
   };
-  changeEverything();
-  const std::vector<uint8_t> edited = collected();
-  for (const auto& r : rows) {
-    SCOPED_TRACE(r.path.toStdString());
-    const int dialogs = prompts.count("dialog");
-    importFrom(r.path);
-    ASSERT_EQ(prompts.count("dialog"), dialogs + 1);
-    const QString said = prompts.last("dialog").text;
-    EXPECT_TRUE(said.contains(QString::fromUtf8(r.reason))) << said.toStdString();
-    EXPECT_FALSE(said.contains(w->LangIni->readString("common", w->LangKey("importerror"), "?")));
-    EXPECT_EQ(collected(), edited);
+  for (QAction* language : {w->Chinese1, w->English1}) {
+    language->trigger();
+    settle();  // the pages in that language
+    const bool chinese = language == w->Chinese1;
+    changeEverything();
+    const std::vector<uint8_t> edited = collected();
+    for (const auto& r : rows) {
+      SCOPED_TRACE(r.path.toStdString() + (chinese ? " in Chinese" : " in English"));
+      const int dialogs = prompts.count("dialog");
+      importFrom(r.path);
+      ASSERT_EQ(prompts.count("dialog"), dialogs + 1);
+      const QString said = prompts.last("dialog").text;
+      EXPECT_TRUE(said.startsWith(QDir::toNativeSeparators(r.path) + ": ")) << said.toStdString();
+      EXPECT_TRUE(said.contains(QString::fromUtf8(chinese ? r.chinese : r.english))) << said.toStdString();
+      EXPECT_FALSE(said.contains(w->LangIni->readString("common", w->LangKey("importerror"), "?")));
+      EXPECT_EQ(collected(), edited);
+    }
   }
 }
 
 // A name longer than the device's 15 bytes: the box shows what a write
-// stores, and the log says so.
+// stores, and the log says so in the window's language.
 TEST_F(ExportWindowTest, ImportedLongNameShowsWhatIsWritten) {
-  for (PersonaKind kind : {PersonaKind::CarLarge, PersonaKind::Standard}) {
+  const struct {
+    PersonaKind kind;
+    bool chinese;
+    const char* said;
+  } rows[] = {
+      {PersonaKind::CarLarge, false,
+       "The imported name \"Weekend race 周末赛\" is longer than the device's 15 bytes; \"Weekend race\" is "
+       "written."},
+      {PersonaKind::Standard, true,
+       "导入的名称“Weekend race 周末赛”超过电调的 15 字节，写入的是“Weekend race”。"},
+  };
+  for (const auto& r : rows) {
+    const PersonaKind kind = r.kind;
     SCOPED_TRACE(PersonaName(kind));
     open(kind);
+    (r.chinese ? w->Chinese1 : w->English1)->trigger();
+    settle();
     exportTo(file());
     IniFile ini(file());
     const QString section =
@@ -295,8 +319,8 @@ TEST_F(ExportWindowTest, ImportedLongNameShowsWhatIsWritten) {
     importFrom(file());
     const QString written = QString::fromUtf8("Weekend race");  // a character is never cut in two
     EXPECT_EQ(w->PageItems.nameBox()->text(), written);
-    EXPECT_TRUE(w->eMessage->toPlainText().contains(name)) << w->eMessage->toPlainText().toStdString();
-    EXPECT_TRUE(w->eMessage->toPlainText().contains("\"" + written + "\""));
+    EXPECT_TRUE(w->eMessage->toPlainText().contains(QString::fromUtf8(r.said)))
+        << w->eMessage->toPlainText().toStdString();
     w->btnUpdateClick();
     const BlockLayout l = persona->layout();
     const auto& now = persona->block(persona->currentMode());
@@ -314,16 +338,22 @@ TEST_F(ExportWindowTest, ImportedNameThatIsNoUtf8KeepsTheDevicesName) {
     PersonaKind kind;
     QByteArray deviceName;  // 15 bytes
     QByteArray fileName;    // the bytes of the file's name line
+    bool english = false;
   } rows[] = {
       {"GBK", PersonaKind::CarLarge, QByteArray("Club run       "), QByteArray("\xD6\xDC\xC4\xA9\xC8\xFC")},
       {"GBK, device name no text", PersonaKind::CarLarge, QByteArray(15, '\xFF'),
        QByteArray("\xD6\xDC\xC4\xA9\xC8\xFC")},
-      {"surrogate", PersonaKind::Standard, QByteArray("Lake           "), QByteArray("Pond \xED\xA0\x80")},
+      {"surrogate, English", PersonaKind::Standard, QByteArray("Lake           "),
+       QByteArray("Pond \xED\xA0\x80"), true},
       {"overlong", PersonaKind::Standard, QByteArray("Lake           "), QByteArray("\xC0\xAF")},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     open(r.kind);
+    if (r.english) {
+      w->English1->trigger();
+      settle();
+    }
     const BlockLayout l = persona->layout();
     std::vector<uint8_t> memory = persona->block(persona->currentMode());
     std::copy_n(r.deviceName.constData(), 15, memory.begin() + l.BlockWriteStart + 1);
@@ -350,8 +380,9 @@ TEST_F(ExportWindowTest, ImportedNameThatIsNoUtf8KeepsTheDevicesName) {
     EXPECT_EQ(w->PageItems.nameBox()->text(), shown);
     ASSERT_EQ(prompts.count("dialog"), 1);
     const QString said = prompts.last("dialog").text;
-    EXPECT_TRUE(said.startsWith(w->LangIni->readString("common", w->LangKey("importrefused"), "?")));
-    EXPECT_TRUE(said.contains("[" + w->LangIni->readString("common", w->LangKey("lName"), "?") + "]"))
+    // The list stands apart from the text, whose blank lang.ini trims.
+    EXPECT_TRUE(said.startsWith(w->LangIni->readString("common", w->LangKey("importrefused"), "?") + "\n[" +
+                                w->LangIni->readString("common", w->LangKey("lName"), "?") + "]"))
         << said.toStdString();
     w->btnUpdateClick();
     EXPECT_EQ(prompts.last("dialog").text, w->ResultText("setting_succ"));

@@ -162,11 +162,20 @@ TEST_F(RecorderPageTest, UnreadableFileKeepsTheGridsAndSaysWhyInTheWindowsLangua
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
     ASSERT_TRUE(huge.resize(kPickedFileMaxBytes + 1));
   }
+  const QString run = QStringLiteral("[setup]\r\ncount=3\r\nrpm1=1200\r\n");
+  const QByteArray utf16 =
+      QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(run.utf16()), run.size() * 2);
   const struct {
     QString path;
     const char* chinese;
     const char* english;
   } rows[] = {
+      // Bytes that are no text are no recording without samples.
+      {writeFile("empty.txt", ""), "文件是空的", "the file is empty"},
+      {writeFile("binary.txt", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10)),
+       "文件不是文本（第 8 字节是 NUL 字节）", "the file is not text (byte 8 is a NUL byte)"},
+      {writeFile("utf16.txt", utf16), "这是 UTF-16 文本，只能读取 UTF-8 文本",
+       "the file is UTF-16 text; only UTF-8 text is read"},
       {dir.filePath("folder.txt"), "这是一个文件夹，不是文件", "it is a folder, not a file"},
       // Neither waits for a writer nor reads without end.
       {dir.filePath("fifo.txt"), "这是一个命名管道（FIFO），不是文件",

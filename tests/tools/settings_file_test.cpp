@@ -319,25 +319,3 @@ TEST(SettingsFileImport, NameThatIsNoUtf8IsRefused) {
     EXPECT_EQ(p.name.refused, r.refused);
   }
 }
-
-TEST(SettingsFileImport, FilesThatAreNoSettingsFileSayWhy) {
-  const QString text = "[a]\r\n1=1\r\n";
-  const struct {
-    QByteArray bytes;
-    const char* reason;
-  } rows[] = {
-      {"", "empty"},
-      {QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2),
-       "UTF-16"},
-      {QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2), "UTF-16"},
-      {QByteArray("\x89PNG\r\n\x1a\n\0\0", 10), "byte 8"},
-      {"[a]\r\n1=1\r\n", ""},
-      {"\xEF\xBB\xBF[a]\r\n1=1\r\n", ""},
-  };
-  for (const auto& r : rows) {
-    SCOPED_TRACE(r.reason);
-    const QString why = SettingsFileProblem(r.bytes);
-    EXPECT_EQ(why.isEmpty(), *r.reason == 0) << why.toStdString();
-    EXPECT_TRUE(why.contains(r.reason)) << why.toStdString();
-  }
-}

@@ -313,13 +313,22 @@ TEST_F(UpdateWindowTest, OfferWithoutADigestPerAddressSaysWhyItIsNotDownloaded) 
                                  server.url("/a.zip") + "|" + server.url("/b.zip"), {}, {}, r.sha));
     else
       publishVersions(VersionXml("V4.0.5", "2024-05-20", server.url("/setup.run"), {}, {}, r.sha));
-    answerDialog(CancelIt);
+    bool enabledAfterPoll = false;
+    answerDialog([&](TfrmUpdate* u) {
+      // The poll's offer of another attempt turns on only what the offer allows.
+      u->show();
+      w->PollDevice();  // a poll that finds no device
+      enabledAfterPoll = u->btnInstall->isEnabled();
+      u->hide();
+      return CancelIt(u);
+    });
     if (r.database)
       w->DBUpdateClick(w->DBUpdate);
     else
       w->Update1Click(w->Update1);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].installEnabled, r.offered);
+    EXPECT_EQ(enabledAfterPoll, r.offered);
     EXPECT_EQ(shown[0].label.contains(text("update_nodigest")), !r.offered) << shown[0].label.toStdString();
     EXPECT_EQ(server.count("GET /setup.run") + server.count("GET /a.zip"), 0);
   }
