@@ -166,9 +166,14 @@ class TfrmInterface : public QMainWindow {
   // Closes the window when a close was deferred and nothing runs any more.
   void FinishDeferredClose();
   bool ClosePending = false;
+  // The termination signal (SIGTERM, SIGINT, SIGHUP) that closes the window;
+  // 0 for a close by the user. A close by a signal must end the program:
+  // what the teardown has to say then goes to the log, never to a dialog.
+  int ClosingSignal = 0;
   // Tells the user, once, that lang.ini could not be used and stays as it is.
   void ReportUnusableLangIni();
-  // Writes the user's choices into lang.ini and saves it; a failure is told.
+  // Writes the user's choices into lang.ini and saves it; a failure is told
+  // (logged only on a close by a signal).
   void SaveLangIni();
   // Tells the user that lang.ini was removed while the program ran and the
   // settings were not saved.

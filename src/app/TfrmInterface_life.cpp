@@ -225,6 +225,9 @@ void TfrmInterface::SaveLangIni() {
   // The save writes the file without a byte-order mark.
   if (LangIni->save(&error)) return;
   qWarning().noquote() << "saving lang.ini failed:" << error;
+  // A program told to terminate ends: no box waits for a click that may
+  // never come (a log-out, a service manager). The line above is all.
+  if (ClosingSignal) return;
   if (LangIni->lastSaveFoundItRemoved()) {
     ReportLangIniRemoved();
     return;
@@ -382,10 +385,15 @@ TfrmInterface::~TfrmInterface() {
       FormDestroy();
     } catch (...) {
       // Shown as the application shows an escaped exception; destruction goes on.
-      try {
-        Prompter().message(nullptr, QCoreApplication::applicationName(), describe(std::current_exception()),
-                           Prompts::Icon::Critical);
-      } catch (...) {
+      // Closed by a signal, it is logged instead.
+      const QString what = describe(std::current_exception());
+      if (ClosingSignal) {
+        qWarning().noquote() << "closing on signal" << ClosingSignal << "-" << what;
+      } else {
+        try {
+          Prompter().message(nullptr, QCoreApplication::applicationName(), what, Prompts::Icon::Critical);
+        } catch (...) {
+        }
       }
     }
   }

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
         TfrmInterface window(env);
         TerminationSignals terminations;
         QObject::connect(&terminations, &TerminationSignals::received, &window,
-                         [&window] { CloseForSignal(&window); });
+                         [&window](int signal) { CloseForSignal(&window, signal); });
         window.show();
         result = app.exec();
         return true;

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -30,9 +31,12 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -531,7 +535,8 @@ TEST(WindowSignals, TerminationClosesInOrderAndSaves) {
   auto w = std::make_unique<TfrmInterface>(env);
   TerminationSignals signalsIn;
   ASSERT_TRUE(signalsIn.active());
-  QObject::connect(&signalsIn, &TerminationSignals::received, w.get(), [&] { CloseForSignal(w.get()); });
+  QObject::connect(&signalsIn, &TerminationSignals::received, w.get(),
+                   [&](int signal) { CloseForSignal(w.get(), signal); });
   w->show();
   w->English1->trigger();
 
@@ -546,6 +551,91 @@ TEST(WindowSignals, TerminationClosesInOrderAndSaves) {
   EXPECT_FALSE(w->ClosePending);
   w.reset();
   EXPECT_EQ(IniFile(dir.filePath("lang.ini")).readString("common", "lang", "?"), "0");
+}
+
+namespace {
+
+// Whether the process has a handler of its own for the signal: the program
+// is up and listens for termination signals.
+bool Catches(qint64 pid, int signal) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return false;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("SigCgt:"))
+      return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+  return false;
+}
+
+}  // namespace
+
+// The program itself, ended by a termination signal while the save at its
+// close cannot be made: the log says why, and the program ends instead of
+// showing a box that waits for a click.
+TEST(WindowSignals, ASignalEndsTheProgramWhateverTheSaveHasToSay) {
+  const struct Row {
+    const char* name;
+    int signal;
+    bool sizeLimit;      // a file-size limit stops the save; else lang.ini is removed
+    std::string logged;  // part of the log
+  } rows[] = {
+      {"removed, SIGTERM", SIGTERM, false, "was removed"},
+      {"removed, SIGINT", SIGINT, false, "was removed"},
+      {"removed, SIGHUP", SIGHUP, false, "was removed"},
+      {"over a file-size limit, SIGTERM", SIGTERM, true, std::strerror(EFBIG)},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The program beside shipped data of its own: a lang.ini without the
+    // keys the close writes, so that the close saves.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("shipped"));
+    const QString program = dir.filePath("shipped/escdesk");
+    if (::link(ESCDESK_PROGRAM, QFile::encodeName(program).constData()) != 0) {
+      ASSERT_TRUE(QFile::copy(QStringLiteral(ESCDESK_PROGRAM), program));
+    }
+    WriteAll(dir.filePath("shipped/lang.ini"), "[common]\r\nautoupdate=0\r\n");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ESCDESK_DATA_DIR "/version_control.xml"),
+                            dir.filePath("shipped/version_control.xml")));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", dir.path());
+    env.insert("XDG_DATA_HOME", dir.filePath("data"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.start(program, {});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    const qint64 pid = process.processId();
+    for (int i = 0; i < 1500 && !Catches(pid, SIGTERM) && process.state() == QProcess::Running; ++i)
+      QThread::msleep(20);
+    ASSERT_TRUE(Catches(pid, SIGTERM)) << process.readAllStandardError().toStdString();
+
+    const QString lang = dir.filePath("data/escdesk/lang.ini");
+    const QByteArray before = ReadAll(lang);
+    if (r.sizeLimit) {
+      struct rlimit limit {};
+      ASSERT_EQ(::prlimit(pid_t(pid), RLIMIT_FSIZE, nullptr, &limit), 0);
+      limit.rlim_cur = before.size() + 8;
+      ASSERT_EQ(::prlimit(pid_t(pid), RLIMIT_FSIZE, &limit, nullptr), 0);
+    } else {
+      ASSERT_TRUE(QFile::remove(lang));
+    }
+    ASSERT_EQ(::kill(pid_t(pid), r.signal), 0);
+    // A bound for a hang only: the program ends well within it.
+    const bool ended = process.waitForFinished(15000);
+    if (!ended) {
+      process.kill();
+      process.waitForFinished(5000);
+    }
+    const QString log = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_TRUE(ended) << "still running, waiting on a dialog:\n" << log.toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(log.contains("saving lang.ini failed") && log.contains(QString::fromStdString(r.logged)))
+        << log.toStdString();
+    EXPECT_EQ(ReadAll(lang), r.sizeLimit ? before : QByteArray("<unreadable>"));
+    EXPECT_EQ(QDir(dir.filePath("data/escdesk")).entryList({"*.escdesk-*"}, QDir::Files | QDir::Hidden),
+              QStringList());
+  }
 }
 
 namespace {
