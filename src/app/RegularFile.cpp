@@ -33,7 +33,7 @@ void SystemError(FileProblem* problem, const QString& words) {
 }
 
 void SystemError(FileProblem* problem, int code) {
-  SystemError(problem, QString::fromLocal8Bit(std::strerror(code)));
+  if (problem) *problem = {FileRefusal::System, 0, 0, QString::fromLocal8Bit(std::strerror(code)), code};
 }
 
 // The one rule, for a stat of the path and of the open file alike.

@@ -40,6 +40,7 @@ struct FileProblem {
   qint64 size = 0;   // TooLarge: the bytes the file holds (at least)
   qint64 limit = 0;  // TooLarge: the most that is read
   QString system;    // System: the system's words, as it gives them
+  int code = 0;      // System: the system's error number, when known
 };
 
 // Thrown where a file that must be read was not; what() holds English

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/IniFile.h"
 #include "app/PictureFile.h"
 #include "app/RegularFile.h"
 #include "device/DeviceKind.h"
@@ -187,8 +188,10 @@ class TfrmInterface : public QMainWindow {
     QString backup;        // where the unreadable file is kept, once replaced
     QString restoreError;  // why the shipped one did not take its place
     bool restored = false;
-    // Set when a file was refused: the report says why in its language.
+    // Set when a file was refused or not saved: the report says why in its
+    // language.
     FileProblem whyFile, restoreFile;
+    SaveProblem restoreSave;
   } VersionFault;
 
   TfrmInfo* InfoForm = nullptr;

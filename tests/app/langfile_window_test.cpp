@@ -95,7 +95,7 @@ TEST(LangIniFiles, UnusableOrProtectedFilesStayAndLinksAreSavedThrough) {
     Kind kind;
     bool used;         // its texts and language apply
     bool identical;    // byte for byte as before, at the end
-    const char* told;  // part of the one message the user gets; "" for none
+    const char* told;  // parts (between '|') of the one message the user gets; "" for none
   } rows[] = {
       {"UTF-16 with BOM", Utf16WithBom(QString::fromUtf8(kUserFile)), Kind::Plain, false, true, "UTF-16"},
       {"GBK", "[common]\r\nlang=0\r\nchsTitle=\xB9\xD8\xD3\xDA\r\n", Kind::Plain, false, true, "not UTF-8"},
@@ -105,7 +105,8 @@ TEST(LangIniFiles, UnusableOrProtectedFilesStayAndLinksAreSavedThrough) {
                                      "4"),
        Kind::Plain, false, true, "line 3"},
       {"unreadable", kUserFile, Kind::Unreadable, false, true, "lang.ini"},
-      {"read-only", kUserFile, Kind::ReadOnly, true, true, "read-only"},
+      {"read-only", kUserFile, Kind::ReadOnly, true, true, "只读"},
+      {"empty", "", Kind::Plain, false, true, "空的（0 字节）|empty (0 bytes)"},
       {"symlink", kUserFile, Kind::Symlink, true, false, ""},
   };
   for (const Row& r : rows) {
@@ -167,7 +168,8 @@ TEST(LangIniFiles, UnusableOrProtectedFilesStayAndLinksAreSavedThrough) {
       ASSERT_EQ(prompts.count("message"), 1);
       const QString text = prompts.last("message").text;
       EXPECT_TRUE(text.contains(QDir::toNativeSeparators(lang))) << text.toStdString();
-      EXPECT_TRUE(text.contains(QLatin1String(r.told))) << text.toStdString();
+      for (const QString& part : QString::fromUtf8(r.told).split(u'|'))
+        EXPECT_TRUE(text.contains(part)) << text.toStdString();
     } else {
       EXPECT_EQ(prompts.count("message"), 0);
     }
