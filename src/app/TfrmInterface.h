@@ -188,6 +188,7 @@ class TfrmInterface : public QMainWindow {
     QString backup;        // where the unreadable file is kept, once replaced
     QString restoreError;  // why the shipped one did not take its place
     bool restored = false;
+    bool noShippedCopy = false;
     // Set when a file was refused or not saved: the report says why in its
     // language.
     FileProblem whyFile, restoreFile;

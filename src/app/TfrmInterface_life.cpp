@@ -118,6 +118,7 @@ void TfrmInterface::ReadLocalVersions() {
   const QString shipped =
       Env.shippedDir.isEmpty() ? QString() : QDir(Env.shippedDir).filePath(kVersionFileName);
   if (shipped.isEmpty() || QFileInfo(shipped).canonicalFilePath() == QFileInfo(path).canonicalFilePath()) {
+    VersionFault.noShippedCopy = true;
     VersionFault.restoreError = QStringLiteral("no shipped copy is at hand");
     return;
   }
@@ -177,6 +178,8 @@ void TfrmInterface::ReportVersionFileProblem() {
                          FileRefusalText(VersionFault.restoreFile, texts));
   if (VersionFault.restoreSave.kind != SaveProblem::Kind::None)
     restoreError = SaveProblemText(VersionFault.restoreSave, texts);
+  if (VersionFault.noShippedCopy)
+    restoreError = texts("version_no_shipped", "没有随程序提供的版本文件可用", "no shipped copy is at hand");
   QString text = chinese ? QString::fromUtf8("无法读取版本文件 %1：%2。").arg(path, why)
                          : QStringLiteral("Cannot read the version file %1: %2.").arg(path, why);
   if (VersionFault.restored && backup.isEmpty()) {

@@ -343,6 +343,8 @@ TEST(VersionFile, AnUnreadableOneIsNamedAndReplacedByTheShippedOne) {
       {"no database version", "0", noDatabase, good, "Database/Version", true},
       {"missing", "0", "<none>", good, "Cannot read the version file", true},
       {"no shipped copy", "0", "<VersionControl>", "<none>", "could not take its place", false},
+      {"no shipped copy, Chinese", "1", "<VersionControl>", "<none>", "无法换上随程序提供的版本文件：没有",
+       false},
       {"the shipped one damaged too", "1", "<VersionControl>", "<Version", "无法换上", false},
   };
   for (const Row& r : rows) {
