@@ -68,8 +68,5 @@ FileOpen OpenRegularFile(QFile& file, const QString& path, qint64 maxBytes, File
 // the file grows while it is read.
 FileOpen ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, FileProblem* problem);
 
-// The same, with the English words of the problem, for callers that only
-// log it.
-FileOpen CheckRegularFile(const QString& path, qint64 maxBytes, QString* error);
-FileOpen OpenRegularFile(QFile& file, const QString& path, qint64 maxBytes, QString* error);
-FileOpen ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error);
+// The same with the English words of the problem, for callers that only log
+// it, are in app/WindowTexts.h: the words are the window's.

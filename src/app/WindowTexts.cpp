@@ -336,3 +336,25 @@ QString DataFolderProblemText(const DataFolderProblem& problem, const PairText& 
   }
   return QString();
 }
+
+namespace {
+FileOpen InWords(FileOpen result, const FileProblem& problem, QString* error) {
+  if (error && result != FileOpen::Opened) *error = FileRefusalText(problem, PairTextOf(nullptr, false));
+  return result;
+}
+}  // namespace
+
+FileOpen CheckRegularFile(const QString& path, qint64 maxBytes, QString* error) {
+  FileProblem problem;
+  return InWords(CheckRegularFile(path, maxBytes, &problem), problem, error);
+}
+
+FileOpen OpenRegularFile(QFile& file, const QString& path, qint64 maxBytes, QString* error) {
+  FileProblem problem;
+  return InWords(OpenRegularFile(file, path, maxBytes, &problem), problem, error);
+}
+
+FileOpen ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error) {
+  FileProblem problem;
+  return InWords(ReadRegularFile(path, maxBytes, bytes, &problem), problem, error);
+}

@@ -6,8 +6,9 @@
 #include <functional>
 #include <vector>
 
+#include "app/RegularFile.h"
+
 class IniFile;
-struct FileProblem;
 struct IniProblem;
 struct SaveProblem;
 struct DataFolderProblem;
@@ -56,3 +57,9 @@ QString IniProblemText(const IniProblem& problem, const PairText& text);
 QString SaveProblemText(const SaveProblem& problem, const PairText& text);
 // What went wrong while the data folder was prepared (app/DataFolder).
 QString DataFolderProblemText(const DataFolderProblem& problem, const PairText& text);
+
+// The file checks of app/RegularFile with the English words of the problem,
+// for callers that only log it.
+FileOpen CheckRegularFile(const QString& path, qint64 maxBytes, QString* error);
+FileOpen OpenRegularFile(QFile& file, const QString& path, qint64 maxBytes, QString* error);
+FileOpen ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error);
