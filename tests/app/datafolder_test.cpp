@@ -204,20 +204,31 @@ TEST_F(DataFolderTest, NewerShippedFilesReplaceOnlyUntouchedCopies) {
 }
 
 TEST_F(DataFolderTest, AnUnusableLangIniIsLeftAsItIs) {
-  build(kLangV1);
-  seed();
-  const QByteArray gbk = "[common]\r\nchsTitle=\xB9\xD8\xD3\xDA\r\n";
-  WriteAll(inUser("lang.ini"), gbk);
-  build("[common]\r\nlang=1\r\nchsTitle=Newer\r\n\r\n");
-  seed();
-  EXPECT_EQ(ReadAll(inUser("lang.ini")), gbk);
-  EXPECT_FALSE(QFileInfo::exists(inUser("lang.ini.bak.1")));
-  // Mended by the user, the newer file arrives at the next start.
-  WriteAll(inUser("lang.ini"), "[common]\r\nlang=0\r\n");
-  seed();
-  const IniFile merged(inUser("lang.ini"));
-  EXPECT_EQ(merged.readString("common", "chsTitle", "?"), "Newer");
-  EXPECT_EQ(merged.readString("common", "lang", "?"), "0");
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } rows[] = {
+      {"GBK", "[common]\r\nchsTitle=\xB9\xD8\xD3\xDA\r\n"},
+      // What a crash or a full disk can leave.
+      {"empty", ""},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    build(kLangV1);
+    seed();
+    WriteAll(inUser("lang.ini"), r.bytes);
+    const QStringList backups = QDir(user()).entryList({"lang.ini.bak*"}, QDir::Files);
+    build("[common]\r\nlang=1\r\nchsTitle=Newer\r\n\r\n");
+    seed();
+    EXPECT_EQ(ReadAll(inUser("lang.ini")), r.bytes);
+    EXPECT_EQ(QDir(user()).entryList({"lang.ini.bak*"}, QDir::Files), backups);
+    // Mended by the user, the newer file arrives at the next start.
+    WriteAll(inUser("lang.ini"), "[common]\r\nlang=0\r\n");
+    seed();
+    const IniFile merged(inUser("lang.ini"));
+    EXPECT_EQ(merged.readString("common", "chsTitle", "?"), "Newer");
+    EXPECT_EQ(merged.readString("common", "lang", "?"), "0");
+  }
 }
 
 TEST_F(DataFolderTest, WithoutAUserFolderTheShippedOneIsUsedAndTheUserTold) {
