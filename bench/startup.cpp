@@ -43,6 +43,7 @@
 #include "app/EscApplication.h"
 #include "app/Prompts.h"
 #include "app/TfrmInterface.h"
+#include "app/WindowTexts.h"
 #include "device/HidapiBackend.h"
 #include "device/UdevWatcher.h"
 #include "startup_report.h"
@@ -152,8 +153,9 @@ int StartWindow(long long mainStart, int argc, char** argv, const QString& shipp
   folderTime.start();
   const DataFolderResult folder = PrepareDataFolder(shipped, user);
   const double folderMs = static_cast<double>(folderTime.nsecsElapsed()) / 1e6;
-  if (!folder.problems.isEmpty()) {
-    std::fprintf(stderr, "%s\n", qPrintable(folder.problems.join(u'\n')));
+  if (!folder.problems.empty()) {
+    for (const DataFolderProblem& p : folder.problems)
+      std::fprintf(stderr, "%s\n", qPrintable(DataFolderProblemText(p, PairTextOf(nullptr, false))));
     return 1;
   }
   SilentPrompts prompts;

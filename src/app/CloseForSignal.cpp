@@ -5,8 +5,11 @@
 #include <QPointer>
 #include <QWidget>
 
-void CloseForSignal(QWidget* window) {
+#include "app/TfrmInterface.h"
+
+void CloseForSignal(TfrmInterface* window, int signal) {
   QPointer<QWidget> guard(window);
+  if (window && !window->ClosingSignal) window->ClosingSignal = signal;
   // A modal dialog's own loop keeps the window's handler on the stack;
   // closing the dialog lets that handler return. Bounded: a dialog that
   // refuses to close is left to the deferred close.

@@ -75,7 +75,7 @@ struct Seeded {
 QHash<QString, Seeded> ReadSeedRecord(const QString& path) {
   QHash<QString, Seeded> record;
   QByteArray bytes;
-  QString problem;
+  FileProblem problem;
   if (!ReadWholeRegularFile(path, &bytes, &problem)) return record;
   for (const QByteArray& line : bytes.split('\n')) {
     if (line.size() < 66) continue;
@@ -206,7 +206,7 @@ LangIniMerge MergeShippedLangIni(const QByteArray& shippedBytes, const IniFile& 
   return merge;
 }
 
-QString KeepNumberedBackup(const QString& path, const QByteArray& bytes, QString* error) {
+QString KeepNumberedBackup(const QString& path, const QByteArray& bytes, SaveProblem* problem) {
   const QFileInfo info(path);
   const QDir dir = info.absoluteDir();
   const QString prefix = info.fileName() + QStringLiteral(".bak.");
@@ -219,16 +219,17 @@ QString KeepNumberedBackup(const QString& path, const QByteArray& bytes, QString
   std::sort(numbers.begin(), numbers.end());
   const int next = numbers.empty() ? 1 : numbers.back() + 1;
   if (next > kLastBackupNumber) {
-    if (error)
-      *error = QStringLiteral("no backup number is left after %1; older backups may be removed")
-                   .arg(Native(dir.filePath(prefix + QString::number(numbers.back()))));
+    if (problem)
+      *problem = {
+          SaveProblem::Kind::NoBackupNumber, dir.filePath(prefix + QString::number(numbers.back())), 0, {}};
     return QString();
   }
   const QString backup = dir.filePath(prefix + QString::number(next));
-  if (QFileInfo::exists(backup) || !SaveFileAtomically(backup, bytes, error)) {
-    if (error && error->isEmpty()) *error = Native(backup) + QStringLiteral(" is in the way");
+  if (QFileInfo::exists(backup)) {
+    if (problem) *problem = {SaveProblem::Kind::InTheWay, backup, 0, {}};
     return QString();
   }
+  if (!SaveFileAtomically(backup, bytes, problem)) return QString();
   numbers.push_back(next);
   for (size_t i = 0; i + kBackupsKept < numbers.size(); ++i)
     QFile::remove(dir.filePath(prefix + QString::number(numbers[i])));
@@ -265,7 +266,7 @@ namespace {
 bool ChooseDataFolder(const QString& shippedDir, const QString& userDir, DataFolderResult& result) {
   result.dataDir = shippedDir;
   if (userDir.isEmpty()) {
-    result.problems << QStringLiteral("no per-user data folder is known; using %1").arg(Native(shippedDir));
+    result.problems.push_back({DataFolderProblem::Kind::NoUserFolder, QString(), shippedDir, {}, {}});
     return false;
   }
   const QString shippedCanonical = QFileInfo(shippedDir).canonicalFilePath();
@@ -274,8 +275,7 @@ bool ChooseDataFolder(const QString& shippedDir, const QString& userDir, DataFol
     return false;
   }
   if (!QDir().mkpath(userDir)) {
-    result.problems << QStringLiteral("cannot create the data folder %1; using %2")
-                           .arg(Native(userDir), Native(shippedDir));
+    result.problems.push_back({DataFolderProblem::Kind::MakeFolder, userDir, shippedDir, {}, {}});
     return false;
   }
   result.dataDir = userDir;
@@ -301,17 +301,23 @@ struct ShippedFile {
   Seeded seeded;  // what the record will say
 };
 
+void SaveFailed(const Seeding& run, DataFolderProblem::Kind kind, const QString& path,
+                const SaveProblem& problem) {
+  run.result->problems.push_back({kind, path, QString(), problem, {}});
+}
+
 void KeepShippedLangCopy(const Seeding& run, const ShippedFile& file) {
-  QString error;
-  if (file.isLang && !SaveFileAtomically(run.langCopyPath, file.bytes, &error))
-    qWarning().noquote() << "cannot keep the shipped lang.ini:" << error;
+  SaveProblem problem;
+  if (file.isLang && !SaveFileAtomically(run.langCopyPath, file.bytes, &problem))
+    SaveFailed(run, DataFolderProblem::Kind::KeepShippedCopy, run.langCopyPath, problem);
 }
 
 void CopyToUserFolder(Seeding& run, const ShippedFile& file) {
-  QString error;
-  if (!QDir().mkpath(QFileInfo(file.target).absolutePath()) ||
-      !SaveFileAtomically(file.target, file.bytes, &error)) {
-    run.result->problems << QStringLiteral("cannot copy %1: %2").arg(Native(file.rel), error);
+  SaveProblem problem;
+  // A folder that cannot be made fails the save, which says why.
+  QDir().mkpath(QFileInfo(file.target).absolutePath());
+  if (!SaveFileAtomically(file.target, file.bytes, &problem)) {
+    SaveFailed(run, DataFolderProblem::Kind::Copy, file.rel, problem);
     return;
   }
   KeepShippedLangCopy(run, file);
@@ -322,7 +328,7 @@ void CopyToUserFolder(Seeding& run, const ShippedFile& file) {
 // that one; null otherwise.
 std::unique_ptr<IniFile> OldShippedLangIni(const Seeding& run, const ShippedFile& file) {
   QByteArray bytes;
-  QString problem;
+  FileProblem problem;
   if (!ReadWholeRegularFile(run.langCopyPath, &bytes, &problem) || bytes.isEmpty()) return nullptr;
   if (file.recorded && Sha256(bytes) != file.recorded->hash) return nullptr;
   auto ini = std::make_unique<IniFile>();
@@ -334,10 +340,10 @@ std::unique_ptr<IniFile> OldShippedLangIni(const Seeding& run, const ShippedFile
 // numbered backup; says in the log what was carried over.
 bool InstallMergedLangIni(Seeding& run, const ShippedFile& file, const QByteArray& current,
                           const LangIniMerge& merge) {
-  QString error;
-  const QString backup = KeepNumberedBackup(file.target, current, &error);
-  if (backup.isEmpty() || !SaveFileAtomically(file.target, merge.bytes, &error)) {
-    run.result->problems << QStringLiteral("cannot update %1: %2").arg(Native(file.rel), error);
+  SaveProblem problem;
+  const QString backup = KeepNumberedBackup(file.target, current, &problem);
+  if (backup.isEmpty() || !SaveFileAtomically(file.target, merge.bytes, &problem)) {
+    SaveFailed(run, DataFolderProblem::Kind::Update, file.rel, problem);
     return false;
   }
   QStringList& log = run.result->log;
@@ -356,7 +362,8 @@ bool InstallMergedLangIni(Seeding& run, const ShippedFile& file, const QByteArra
 void UpdateLangIni(Seeding& run, const ShippedFile& file, const QByteArray& current) {
   const IniFile userIni(file.target);
   if (!userIni.mayWriteBack()) {
-    qWarning().noquote() << "not updating" << file.target << "-" << userIni.problem();
+    run.result->problems.push_back(
+        {DataFolderProblem::Kind::UserUnread, file.target, QString(), {}, userIni.problem()});
     return;
   }
   IniFile shippedIni;
@@ -372,10 +379,10 @@ void UpdateLangIni(Seeding& run, const ShippedFile& file, const QByteArray& curr
 // unless the program replaced that copy (an online update), which is newer
 // than what it was seeded from.
 void UpdateDataFile(Seeding& run, const ShippedFile& file, const QByteArray& current) {
-  QString error;
+  SaveProblem problem;
   if (file.recorded && Sha256(current) == file.recorded->hash &&
-      !SaveFileAtomically(file.target, file.bytes, &error)) {
-    run.result->problems << QStringLiteral("cannot update %1: %2").arg(Native(file.rel), error);
+      !SaveFileAtomically(file.target, file.bytes, &problem)) {
+    SaveFailed(run, DataFolderProblem::Kind::Update, file.rel, problem);
     return;
   }
   run.after.insert(file.rel, file.seeded);
@@ -398,9 +405,10 @@ void SeedFile(Seeding& run, const QFileInfo& info) {
       (!file.isLang || QFileInfo::exists(run.langCopyPath)))
     return;
 
-  QString error;
-  if (!ReadWholeRegularFile(file.path, &file.bytes, &error)) {
-    run.result->problems << QStringLiteral("cannot read %1: %2").arg(Native(file.path), error);
+  IniProblem unread;
+  unread.kind = IniProblem::Kind::Refused;
+  if (!ReadWholeRegularFile(file.path, &file.bytes, &unread.file)) {
+    run.result->problems.push_back({DataFolderProblem::Kind::ReadShipped, file.path, QString(), {}, unread});
     return;
   }
   // Stamped only once it has settled: until then it is hashed each start.
@@ -417,10 +425,10 @@ void SeedFile(Seeding& run, const QFileInfo& info) {
     return;
   }
   QByteArray current;
-  if (!ReadWholeRegularFile(file.target, &current, &error)) {
+  if (!ReadWholeRegularFile(file.target, &current, &unread.file)) {
     // Left alone: it is the user's, and the window reports what it cannot
     // read.
-    qWarning().noquote() << "not updating" << file.target << "-" << error;
+    run.result->problems.push_back({DataFolderProblem::Kind::UserUnread, file.target, QString(), {}, unread});
     return;
   }
   if (file.isLang)
@@ -450,9 +458,9 @@ DataFolderResult PrepareDataFolder(const QString& shippedDir, const QString& use
   while (it.hasNext()) SeedFile(run, QFileInfo(it.next()));
 
   if (run.after != run.before) {
-    QString error;
-    if (!SaveFileAtomically(recordPath, SeedRecordBytes(run.after), &error))
-      result.problems << QStringLiteral("cannot record the shipped files: %1").arg(error);
+    SaveProblem problem;
+    if (!SaveFileAtomically(recordPath, SeedRecordBytes(run.after), &problem))
+      result.problems.push_back({DataFolderProblem::Kind::Record, recordPath, QString(), problem, {}});
   }
   return result;
 }

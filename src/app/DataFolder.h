@@ -9,13 +9,39 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
-class IniFile;
+#include "app/IniFile.h"
+
+// What went wrong while the folder was prepared, as a reason rather than
+// words: the program says it in the language of the user's lang.ini
+// (DataFolderProblemText, app/WindowTexts).
+struct DataFolderProblem {
+  enum class Kind {
+    NoUserFolder,  // no per-user folder is known: the program runs on folder
+    MakeFolder,    // the user folder path cannot be made: it runs on folder
+    Copy,          // the shipped file path cannot be copied there (save)
+    Update,        // the user's copy path cannot be updated (save)
+    Record,        // the record of the shipped files cannot be saved (save)
+    ReadShipped,   // the shipped file path cannot be read (read)
+    // Only for the log: the user's file stays as it is, and the window says
+    // what it cannot read.
+    KeepShippedCopy,  // the copy of the shipped lang.ini cannot be kept (save)
+    UserUnread,       // the user's copy path does not read, so it is not updated (read)
+  };
+  Kind kind = Kind::Copy;
+  QString path;
+  QString folder;
+  SaveProblem save;
+  IniProblem read;
+  // Whether the user is told; the others are logged only.
+  bool told() const { return kind < Kind::KeepShippedCopy; }
+};
 
 struct DataFolderResult {
-  QString dataDir;       // the folder the window runs on
-  QStringList problems;  // what went wrong, one line each, for the user
-  QStringList log;       // what was done that the user may look for later
+  QString dataDir;                          // the folder the window runs on
+  std::vector<DataFolderProblem> problems;  // what went wrong
+  QStringList log;                          // what was done that the user may look for later
 };
 
 // Seeds userDir from shippedDir: a file the user folder lacks is copied; a
@@ -52,8 +78,8 @@ LangIniMerge MergeShippedLangIni(const QByteArray& shippedBytes, const IniFile& 
 // Writes bytes as path + ".bak.N", N one more than the highest there, and
 // removes the oldest numbered backups beyond a few; an older backup is never
 // overwritten. Numbers above 999999 are not the program's and are left
-// alone. Returns the backup's path, or empty with *error set.
-QString KeepNumberedBackup(const QString& path, const QByteArray& bytes, QString* error);
+// alone. Returns the backup's path, or empty with *problem set.
+QString KeepNumberedBackup(const QString& path, const QByteArray& bytes, SaveProblem* problem);
 
 // Removes the temporary files of saves that did not finish (a killed or
 // crashed program) under folder; a save still running (locked, or touched

@@ -5,6 +5,7 @@
 
 #include "app/HelpContent.h"
 #include "app/RegularFile.h"
+#include "app/WindowTexts.h"
 
 HelpBrowser::HelpBrowser(QWidget* parent) : QTextBrowser(parent) {
   setOpenLinks(false);

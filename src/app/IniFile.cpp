@@ -19,7 +19,6 @@
 #include <cstring>
 
 #include "app/RegularFile.h"
-#include "app/WindowTexts.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -225,13 +224,12 @@ bool ParseInteger(QByteArrayView text, int* value) {
   return true;
 }
 
-void SetError(QString* error, const QString& text) {
-  if (error) *error = text;
+void Fail(SaveProblem* problem, SaveProblem::Kind kind, const QString& path, int code = 0) {
+  if (problem) *problem = {kind, path, code, {}};
 }
 
-QString ErrnoText(const QString& what, const QString& path, int code = errno) {
-  return what + u' ' + QDir::toNativeSeparators(path) + QStringLiteral(": ") +
-         QString::fromLocal8Bit(std::strerror(code));
+void Fail(SaveProblem* problem, SaveProblem::Kind kind, const QString& path, const IniProblem& why) {
+  if (problem) *problem = {kind, path, 0, why};
 }
 
 // Line number (from 1) of the byte at offset.
@@ -239,25 +237,20 @@ qsizetype LineOf(const QByteArray& bytes, qsizetype offset) {
   return bytes.left(offset).count('\n') + 1;
 }
 
-// Why bytes are not UTF-8 text, in English or Chinese, or empty when they
-// are.
-QString NotUtf8Reason(const QByteArray& bytes, bool chinese = false) {
-  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
-    return chinese ? QString::fromUtf8("这是 UTF-16 文本，只能读取 UTF-8 文本")
-                   : QStringLiteral("it is UTF-16 text, and only UTF-8 is read");
+// Why bytes are not UTF-8 text; None when they are.
+IniProblem NotUtf8(const QByteArray& bytes) {
+  IniProblem why;
+  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+    why.kind = IniProblem::Kind::Utf16;
+    return why;
+  }
   const qsizetype bad = FirstInvalidUtf8(bytes);
-  if (bad >= 0)
-    return (chinese ? QString::fromUtf8("第 %1 字节（第 %2 行）不是 UTF-8")
-                    : QStringLiteral("byte %1 (line %2) is not UTF-8"))
-        .arg(bad)
-        .arg(LineOf(bytes, bad));
-  const qsizetype nul = bytes.indexOf('\0');
-  if (nul >= 0)
-    return (chinese ? QString::fromUtf8("第 %1 字节（第 %2 行）是 NUL 字节，文本文件中不应有此字节")
-                    : QStringLiteral("byte %1 (line %2) is a NUL byte, which no text file holds"))
-        .arg(nul)
-        .arg(LineOf(bytes, nul));
-  return QString();
+  const qsizetype nul = bad >= 0 ? -1 : bytes.indexOf('\0');
+  if (bad < 0 && nul < 0) return why;
+  why.kind = bad >= 0 ? IniProblem::Kind::BadByte : IniProblem::Kind::NulByte;
+  why.offset = bad >= 0 ? bad : nul;
+  why.line = LineOf(bytes, why.offset);
+  return why;
 }
 
 // The whole file. A large one goes into memory the kernel is asked to back
@@ -357,21 +350,27 @@ IniFile::IniFile(const QString& path) : path_(path) {
   FileProblem refused;
   if (!ReadWholeRegularFile(path, &bytes, &refused, &missing, kMaxBytes)) {
     source_ = Source::Unreadable;
-    problem_ = FileRefusalText(refused, PairTextOf(nullptr, false));
-    chineseProblem_ = FileRefusalText(refused, PairTextOf(nullptr, true));
+    problem_.kind = IniProblem::Kind::Refused;
+    problem_.file = refused;
     return;
   }
   if (missing) {
     source_ = Source::Missing;
     return;
   }
+  if (bytes.isEmpty()) {
+    // What a crash or a full disk leaves: used, it would pass for a file
+    // without texts or profiles at every start, and nobody would know.
+    source_ = Source::Empty;
+    problem_.kind = IniProblem::Kind::Empty;
+    return;
+  }
   const qsizetype start = bytes.startsWith(kBom) ? 3 : 0;
   const QByteArray text = QByteArray::fromRawData(bytes.constData() + start, bytes.size() - start);
-  const QString reason = NotUtf8Reason(text);
-  if (!reason.isEmpty()) {
+  const IniProblem reason = NotUtf8(text);
+  if (reason.kind != IniProblem::Kind::None) {
     source_ = Source::NotUtf8;
     problem_ = reason;
-    chineseProblem_ = NotUtf8Reason(text, true);
     return;
   }
   buffer_ = bytes;
@@ -409,14 +408,6 @@ bool ReadWholeRegularFile(const QString& path, QByteArray* bytes, FileProblem* p
     return false;
   }
   return true;
-}
-
-bool ReadWholeRegularFile(const QString& path, QByteArray* bytes, QString* problem, bool* missing,
-                          qint64 limit) {
-  FileProblem why;
-  const bool read = ReadWholeRegularFile(path, bytes, &why, missing, limit);
-  if (!read && problem) *problem = FileRefusalText(why, PairTextOf(nullptr, false));
-  return read;
 }
 
 void IniFile::loadFromBytes(const QByteArray& bytes) {
@@ -877,17 +868,15 @@ QByteArray IniFile::serialize() const {
   return out;
 }
 
-bool IniFile::save(QString* error) {
+bool IniFile::save(SaveProblem* problem) {
   removedAtSave_ = false;
   if (path_.isEmpty()) {
-    SetError(error, QStringLiteral("the ini file has no path"));
+    Fail(problem, SaveProblem::Kind::NoPath, path_);
     return false;
   }
-  const QString shown = QDir::toNativeSeparators(path_);
   // Only the keys written since would be left of a file not read whole.
   if (!mayWriteBack()) {
-    SetError(error, shown + QStringLiteral(" was not read whole (") + problem_ +
-                        QStringLiteral("), so it is left as it was"));
+    Fail(problem, SaveProblem::Kind::NotReadWhole, path_, problem_);
     return false;
   }
   std::vector<IniEntry> entries;
@@ -898,19 +887,17 @@ bool IniFile::save(QString* error) {
   if (entries.empty()) return true;
   // Read again: someone may have edited the file since it was opened.
   QByteArray disk;
-  QString problem;
+  IniProblem refused;
+  refused.kind = IniProblem::Kind::Refused;
   bool missing = false;
-  if (!ReadWholeRegularFile(path_, &disk, &problem, &missing, kMaxBytes)) {
-    SetError(error, shown + QStringLiteral(" cannot be read again before saving (") + problem +
-                        QStringLiteral("), so it is left as it was"));
+  if (!ReadWholeRegularFile(path_, &disk, &refused.file, &missing, kMaxBytes)) {
+    Fail(problem, SaveProblem::Kind::ReadAgain, path_, refused);
     return false;
   }
   const qsizetype start = disk.startsWith(kBom) ? 3 : 0;
-  const QString reason =
-      NotUtf8Reason(QByteArray::fromRawData(disk.constData() + start, disk.size() - start));
-  if (!reason.isEmpty()) {
-    SetError(error, shown + QStringLiteral(" was changed and no longer reads (") + reason +
-                        QStringLiteral("), so it is left as it was"));
+  const IniProblem reason = NotUtf8(QByteArray::fromRawData(disk.constData() + start, disk.size() - start));
+  if (reason.kind != IniProblem::Kind::None) {
+    Fail(problem, SaveProblem::Kind::NoLongerReads, path_, reason);
     return false;
   }
   if (missing && onDisk_) {
@@ -918,13 +905,12 @@ bool IniFile::save(QString* error) {
     // it for the user's whole file: no texts, no profiles. Left missing, the
     // next start puts the shipped one in its place.
     removedAtSave_ = true;
-    SetError(error,
-             shown + QStringLiteral(" was removed, so it is not made anew with only the changed keys"));
+    Fail(problem, SaveProblem::Kind::Removed, path_);
     return false;
   }
   const QByteArray merged = withEntries(disk, entries);
   if (merged != disk || missing) {
-    if (!SaveFileAtomically(path_, merged, error)) return false;
+    if (!SaveFileAtomically(path_, merged, problem)) return false;
   }
   onDisk_ = true;
   for (Written& w : written_) {
@@ -1053,13 +1039,13 @@ bool StripUtf8Bom(const QString& path) {
   return SaveFileAtomically(path, bytes.mid(3));
 }
 
-bool SaveFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
+bool SaveFileAtomically(const QString& path, const QByteArray& bytes, SaveProblem* problem) {
   // Renaming onto a link would replace the link itself: write where it
   // points instead.
   QByteArray target;
   int code = 0;
   if (!ResolveLinks(QFile::encodeName(QFileInfo(path).absoluteFilePath()), &target, &code)) {
-    SetError(error, ErrnoText(QStringLiteral("cannot follow the link"), path, code));
+    Fail(problem, SaveProblem::Kind::Link, path, code);
     return false;
   }
   const QString absolute = QFile::decodeName(target);
@@ -1069,8 +1055,7 @@ bool SaveFileAtomically(const QString& path, const QByteArray& bytes, QString* e
   struct stat existing {};
   if (::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode) &&
       ((existing.st_mode & 0222) == 0 || ::access(target.constData(), W_OK) != 0)) {
-    SetError(error,
-             QDir::toNativeSeparators(absolute) + QStringLiteral(" is read-only; it was not replaced"));
+    Fail(problem, SaveProblem::Kind::ReadOnly, absolute);
     return false;
   }
   // A name of its own kind, so that one left by a killed save is known
@@ -1079,12 +1064,12 @@ bool SaveFileAtomically(const QString& path, const QByteArray& bytes, QString* e
   QByteArray temp = target + kSaveTempMark + "XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
-    SetError(error, ErrnoText(QStringLiteral("cannot create a temporary file beside"), absolute));
+    Fail(problem, SaveProblem::Kind::Temporary, absolute, errno);
     return false;
   }
   ::flock(fd, LOCK_EX | LOCK_NB);
-  auto fail = [&](const QString& what) {
-    SetError(error, ErrnoText(what, absolute));
+  auto fail = [&](SaveProblem::Kind kind) {
+    Fail(problem, kind, absolute, errno);
     ::close(fd);
     ::unlink(temp.constData());
     return false;
@@ -1101,7 +1086,7 @@ bool SaveFileAtomically(const QString& path, const QByteArray& bytes, QString* e
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  if (::fchmod(fd, mode) != 0) return fail(QStringLiteral("cannot set the mode of the file for"));
+  if (::fchmod(fd, mode) != 0) return fail(SaveProblem::Kind::Mode);
 
   const char* data = bytes.constData();
   qsizetype left = bytes.size();
@@ -1109,19 +1094,19 @@ bool SaveFileAtomically(const QString& path, const QByteArray& bytes, QString* e
     const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
     if (written < 0) {
       if (errno == EINTR) continue;
-      return fail(QStringLiteral("cannot write"));
+      return fail(SaveProblem::Kind::Write);
     }
     data += written;
     left -= written;
   }
-  if (::fsync(fd) != 0) return fail(QStringLiteral("cannot flush"));
+  if (::fsync(fd) != 0) return fail(SaveProblem::Kind::Flush);
   if (::close(fd) != 0) {
-    SetError(error, ErrnoText(QStringLiteral("cannot close"), absolute));
+    Fail(problem, SaveProblem::Kind::Close, absolute, errno);
     ::unlink(temp.constData());
     return false;
   }
   if (::rename(temp.constData(), target.constData()) != 0) {
-    SetError(error, ErrnoText(QStringLiteral("cannot replace"), absolute));
+    Fail(problem, SaveProblem::Kind::Replace, absolute, errno);
     ::unlink(temp.constData());
     return false;
   }

@@ -42,6 +42,54 @@ class IniLookupLog {
   QHash<QString, size_t> index_;
 };
 
+// Why a file's bytes are not used as ini text, as a reason rather than
+// words: the window says it in the language the user chose (IniProblemText,
+// app/WindowTexts).
+struct IniProblem {
+  enum class Kind {
+    None,
+    Refused,  // the file was not read: see file
+    Utf16,    // UTF-16 text; only UTF-8 is read
+    BadByte,  // the byte at offset is not UTF-8
+    NulByte,  // the byte at offset is a NUL, which no text file holds
+    Empty,    // the file holds no byte at all
+  };
+  Kind kind = Kind::None;
+  FileProblem file;      // Refused
+  qsizetype offset = 0;  // BadByte, NulByte
+  qsizetype line = 0;    // BadByte, NulByte: the line of that byte, from 1
+};
+
+// Why a save did not put the file in place, as a reason rather than words:
+// the window says it in the language the user chose (SaveProblemText,
+// app/WindowTexts). The file on disk is as it was in every case.
+struct SaveProblem {
+  enum class Kind {
+    None,
+    NoPath,     // an ini object that was not opened from a file
+    ReadOnly,   // the file has no write permission: it was not replaced
+    Link,       // a symbolic link on the way could not be followed (code)
+    Temporary,  // no temporary file could be made beside it (code)
+    Mode,       // the temporary file's permissions could not be set (code)
+    Write,      // writing the temporary file failed (code)
+    Flush,      // flushing it to the disk failed (code)
+    Close,      // closing it failed (code)
+    Replace,    // renaming it into place failed (code)
+    // An ini file's save only:
+    NotReadWhole,   // it was not read whole when opened (ini says why)
+    ReadAgain,      // it cannot be read again before the save (ini.file)
+    NoLongerReads,  // it was changed since and is no UTF-8 text now (ini)
+    Removed,        // it was removed since: not made anew from a few keys
+    // A numbered backup's only (KeepNumberedBackup, app/DataFolder):
+    NoBackupNumber,  // no number is left after the backup at path
+    InTheWay,        // a file is at the backup's path already
+  };
+  Kind kind = Kind::None;
+  QString path;  // the file; where a link was followed, its target
+  int code = 0;  // the system's error number, where there is one
+  IniProblem ini;
+};
+
 // One key to be written into a file: see IniFile::withEntries.
 struct IniEntry {
   QString section;
@@ -58,13 +106,15 @@ class IniFile {
     Missing,     // no file there: reads as empty, the first save creates it
     Unreadable,  // there but could not be read
     NotUtf8,     // read, but not UTF-8 text
+    Empty,       // there, but without a single byte
   };
 
   IniFile() = default;
-  // Opens path. A missing file reads as empty. A file that cannot be read or
-  // is not UTF-8 text also reads as empty, and is never written back: save()
-  // refuses, so the user's bytes stay as they are. The path is kept for
-  // save().
+  // Opens path. A missing file reads as empty. A file that cannot be read,
+  // is not UTF-8 text or holds no byte at all (what a crash or a full disk
+  // can leave) also reads as empty, and is never written back: save()
+  // refuses, so the file stays as it is for the user to look at. The path is
+  // kept for save().
   explicit IniFile(const QString& path);
 
   // Replaces the content with the parsed bytes (UTF-8, with or without BOM;
@@ -72,13 +122,12 @@ class IniFile {
   void loadFromBytes(const QByteArray& bytes);
 
   Source source() const { return source_; }
-  // Why the file was not used (Unreadable, NotUtf8); empty otherwise.
-  const QString& problem() const { return problem_; }
-  // The same in Chinese, for a window that cannot take its texts from the
-  // file it could not use.
-  const QString& chineseProblem() const { return chineseProblem_; }
-  // Whether save() may replace the file: false when it was not read whole.
-  bool mayWriteBack() const { return source_ != Source::Unreadable && source_ != Source::NotUtf8; }
+  // Why the file was not used (Unreadable, NotUtf8, Empty); None otherwise.
+  const IniProblem& problem() const { return problem_; }
+  // Whether save() may replace the file: false when it was not used.
+  bool mayWriteBack() const {
+    return source_ != Source::Unreadable && source_ != Source::NotUtf8 && source_ != Source::Empty;
+  }
 
   // Every later lookup is recorded in log (not owned; null stops it).
   void setLookupLog(IniLookupLog* log) { log_ = log; }
@@ -107,13 +156,13 @@ class IniFile {
   // into the file as it is on disk now: the file is read again, and only
   // those keys are replaced or added, so whatever someone else wrote into it
   // meanwhile stays, byte for byte. The result, without a BOM, goes through
-  // a temporary file renamed into place. Returns false with *error set, and
+  // a temporary file renamed into place. Returns false with *problem set, and
   // leaves the file as it is, when the object was not read whole or the file
   // on disk no longer reads (not a regular file, unreadable, not UTF-8). A
   // file that was missing when opened is made by the first save; one that
   // was there and has been removed since is not made again, as a file of the
   // changed keys alone would pass for the whole file at the next start.
-  bool save(QString* error = nullptr);
+  bool save(SaveProblem* problem = nullptr);
   // Whether the last save() wrote nothing because the file had been removed.
   bool lastSaveFoundItRemoved() const { return removedAtSave_; }
   const QString& path() const { return path_; }
@@ -232,7 +281,7 @@ class IniFile {
   // The file was there when opened, or a save has made it since.
   bool onDisk_ = false;
   bool removedAtSave_ = false;
-  QString problem_, chineseProblem_;
+  IniProblem problem_;
   IniLookupLog* log_ = nullptr;
   QByteArray buffer_;
   std::vector<Section> sections_;
@@ -247,9 +296,6 @@ class IniFile {
 // passes missing; on false, *problem says why.
 bool ReadWholeRegularFile(const QString& path, QByteArray* bytes, FileProblem* problem,
                           bool* missing = nullptr, qint64 limit = 0x3FFFFFFF);
-// The same, with the English words of the problem, for the log.
-bool ReadWholeRegularFile(const QString& path, QByteArray* bytes, QString* problem, bool* missing = nullptr,
-                          qint64 limit = 0x3FFFFFFF);
 
 // The name part a save's temporary file adds to the file's name, followed by
 // six random characters.
@@ -265,8 +311,8 @@ bool StripUtf8Bom(const QString& path);
 // written), flush, and rename it into place. A failed write removes it. A symbolic link is followed: its
 // target is replaced and the link stays. A file that the user may not write
 // (no write permission, or no write bit at all, which holds even for root)
-// is not replaced.
-bool SaveFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// is not replaced. On false, *problem says why.
+bool SaveFileAtomically(const QString& path, const QByteArray& bytes, SaveProblem* problem = nullptr);
 
 // Offset of the first byte that is not part of well-formed UTF-8 (overlong
 // forms, surrogates and code points above U+10FFFF count as malformed), or

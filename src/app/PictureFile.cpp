@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/RegularFile.h"
+#include "app/WindowTexts.h"
 
 PictureRead ReadPictureFile(const QString& path) {
   PictureRead read;

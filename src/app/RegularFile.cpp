@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/WindowTexts.h"
-
 namespace {
 
 FileRefusal NotAFile(mode_t mode) {
@@ -33,7 +31,7 @@ void SystemError(FileProblem* problem, const QString& words) {
 }
 
 void SystemError(FileProblem* problem, int code) {
-  SystemError(problem, QString::fromLocal8Bit(std::strerror(code)));
+  if (problem) *problem = {FileRefusal::System, 0, 0, QString::fromLocal8Bit(std::strerror(code)), code};
 }
 
 // The one rule, for a stat of the path and of the open file alike.
@@ -47,12 +45,6 @@ FileOpen Judge(const struct stat& st, qint64 maxBytes, FileProblem* problem) {
     return FileOpen::Refused;
   }
   return FileOpen::Opened;
-}
-
-// The English words of the problem, where the caller only logs them.
-FileOpen InWords(FileOpen result, const FileProblem& problem, QString* error) {
-  if (error && result != FileOpen::Opened) *error = FileRefusalText(problem, PairTextOf(nullptr, false));
-  return result;
 }
 
 }  // namespace
@@ -135,19 +127,4 @@ FileProblem TextFileProblem(const QByteArray& bytes) {
     }
   }
   return problem;
-}
-
-FileOpen CheckRegularFile(const QString& path, qint64 maxBytes, QString* error) {
-  FileProblem problem;
-  return InWords(CheckRegularFile(path, maxBytes, &problem), problem, error);
-}
-
-FileOpen OpenRegularFile(QFile& file, const QString& path, qint64 maxBytes, QString* error) {
-  FileProblem problem;
-  return InWords(OpenRegularFile(file, path, maxBytes, &problem), problem, error);
-}
-
-FileOpen ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error) {
-  FileProblem problem;
-  return InWords(ReadRegularFile(path, maxBytes, bytes, &problem), problem, error);
 }

@@ -45,6 +45,7 @@ struct FileProblem {
   qint64 limit = 0;  // TooLarge: the most that is read
   QString system;    // System: the system's words, as it gives them
   qint64 at = 0;     // NotText: the offset of the first NUL byte
+  int code = 0;      // System: the system's error number, when known
 };
 
 // Thrown where a file that must be read was not; what() holds English
@@ -76,8 +77,5 @@ FileOpen ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes
 // reason None when they can. A byte-order mark of UTF-8 is text.
 FileProblem TextFileProblem(const QByteArray& bytes);
 
-// The same, with the English words of the problem, for callers that only
-// log it.
-FileOpen CheckRegularFile(const QString& path, qint64 maxBytes, QString* error);
-FileOpen OpenRegularFile(QFile& file, const QString& path, qint64 maxBytes, QString* error);
-FileOpen ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error);
+// The same with the English words of the problem, for callers that only log
+// it, are in app/WindowTexts.h: the words are the window's.

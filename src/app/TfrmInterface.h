@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/IniFile.h"
 #include "app/PictureFile.h"
 #include "app/RegularFile.h"
 #include "device/DeviceKind.h"
@@ -169,9 +170,14 @@ class TfrmInterface : public QMainWindow {
   // Closes the window when a close was deferred and nothing runs any more.
   void FinishDeferredClose();
   bool ClosePending = false;
+  // The termination signal (SIGTERM, SIGINT, SIGHUP) that closes the window;
+  // 0 for a close by the user. A close by a signal must end the program:
+  // what the teardown has to say then goes to the log, never to a dialog.
+  int ClosingSignal = 0;
   // Tells the user, once, that lang.ini could not be used and stays as it is.
   void ReportUnusableLangIni();
-  // Writes the user's choices into lang.ini and saves it; a failure is told.
+  // Writes the user's choices into lang.ini and saves it; a failure is told
+  // (logged only on a close by a signal).
   void SaveLangIni();
   // Tells the user that lang.ini was removed while the program ran and the
   // settings were not saved.
@@ -185,8 +191,11 @@ class TfrmInterface : public QMainWindow {
     QString backup;        // where the unreadable file is kept, once replaced
     QString restoreError;  // why the shipped one did not take its place
     bool restored = false;
-    // Set when a file was refused: the report says why in its language.
+    bool noShippedCopy = false;
+    // Set when a file was refused or not saved: the report says why in its
+    // language.
     FileProblem whyFile, restoreFile;
+    SaveProblem restoreSave;
   } VersionFault;
 
   TfrmInfo* InfoForm = nullptr;

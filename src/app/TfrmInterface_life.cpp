@@ -118,11 +118,11 @@ void TfrmInterface::ReadLocalVersions() {
   const QString shipped =
       Env.shippedDir.isEmpty() ? QString() : QDir(Env.shippedDir).filePath(kVersionFileName);
   if (shipped.isEmpty() || QFileInfo(shipped).canonicalFilePath() == QFileInfo(path).canonicalFilePath()) {
+    VersionFault.noShippedCopy = true;
     VersionFault.restoreError = QStringLiteral("no shipped copy is at hand");
     return;
   }
   QByteArray fresh, damaged;
-  QString problem;
   bool missing = false;
   if (!ReadWholeRegularFile(shipped, &fresh, &VersionFault.restoreFile)) {
     VersionFault.restoreError = QDir::toNativeSeparators(shipped) + QStringLiteral(": ") +
@@ -134,15 +134,16 @@ void TfrmInterface::ReadLocalVersions() {
     VersionFault.restoreError = FileRefusalText(VersionFault.restoreFile, PairTextOf(nullptr, false));
     return;
   }
+  const PairText english = PairTextOf(nullptr, false);
   if (!missing) {
-    VersionFault.backup = KeepNumberedBackup(path, damaged, &problem);
+    VersionFault.backup = KeepNumberedBackup(path, damaged, &VersionFault.restoreSave);
     if (VersionFault.backup.isEmpty()) {
-      VersionFault.restoreError = problem;
+      VersionFault.restoreError = SaveProblemText(VersionFault.restoreSave, english);
       return;
     }
   }
-  if (!SaveFileAtomically(path, fresh, &problem)) {
-    VersionFault.restoreError = problem;
+  if (!SaveFileAtomically(path, fresh, &VersionFault.restoreSave)) {
+    VersionFault.restoreError = SaveProblemText(VersionFault.restoreSave, english);
     return;
   }
   try {
@@ -175,6 +176,10 @@ void TfrmInterface::ReportVersionFileProblem() {
   if (VersionFault.restoreFile.reason != FileRefusal::None)
     restoreError.replace(FileRefusalText(VersionFault.restoreFile, PairTextOf(nullptr, false)),
                          FileRefusalText(VersionFault.restoreFile, texts));
+  if (VersionFault.restoreSave.kind != SaveProblem::Kind::None)
+    restoreError = SaveProblemText(VersionFault.restoreSave, texts);
+  if (VersionFault.noShippedCopy)
+    restoreError = texts("version_no_shipped", "没有随程序提供的版本文件可用", "no shipped copy is at hand");
   QString text = chinese ? QString::fromUtf8("无法读取版本文件 %1：%2。").arg(path, why)
                          : QStringLiteral("Cannot read the version file %1: %2.").arg(path, why);
   if (VersionFault.restored && backup.isEmpty()) {
@@ -198,11 +203,11 @@ void TfrmInterface::ReportVersionFileProblem() {
 
 void TfrmInterface::ReportUnusableLangIni() {
   const QString path = QDir::toNativeSeparators(LangIni->path());
-  const QString why = LangIni->problem();
-  qWarning().noquote() << "not using" << path << "-" << why;
   // No text of the file can be used, so this one is built in, in both
   // languages.
-  const QString chineseWhy = LangIni->chineseProblem();
+  const QString why = IniProblemText(LangIni->problem(), PairTextOf(nullptr, false));
+  const QString chineseWhy = IniProblemText(LangIni->problem(), PairTextOf(nullptr, true));
+  qWarning().noquote() << "not using" << path << "-" << why;
   Prompter().message(this, QCoreApplication::applicationName(),
                      QString::fromUtf8("无法使用 %1：%2。\n程序以内置文字运行，该文件保持原样，不会被改写。")
                              .arg(path, chineseWhy) +
@@ -221,14 +226,18 @@ void TfrmInterface::SaveLangIni() {
   LangIni->writeBool(QStringLiteral("common"), QStringLiteral("lang"), Chinese1->isChecked());
   for (int n = 1; n <= 19; ++n)
     LangIni->writeString(QStringLiteral("common"), QStringLiteral("cacl%1").arg(n), CalcFieldValue(n));
-  QString error;
+  SaveProblem problem;
   // The save writes the file without a byte-order mark.
-  if (LangIni->save(&error)) return;
-  qWarning().noquote() << "saving lang.ini failed:" << error;
+  if (LangIni->save(&problem)) return;
+  qWarning().noquote() << "saving lang.ini failed:" << SaveProblemText(problem, PairTextOf(nullptr, false));
+  // A program told to terminate ends: no box waits for a click that may
+  // never come (a log-out, a service manager). The line above is all.
+  if (ClosingSignal) return;
   if (LangIni->lastSaveFoundItRemoved()) {
     ReportLangIniRemoved();
     return;
   }
+  const QString error = SaveProblemText(problem, PairTextOf(LangIni.get(), Chinese1->isChecked()));
   const QString text = Chinese1->isChecked()
                            ? QString::fromUtf8("无法保存语言和计算器设置：%1。原文件保持不变。").arg(error)
                            : QStringLiteral(
@@ -382,10 +391,15 @@ TfrmInterface::~TfrmInterface() {
       FormDestroy();
     } catch (...) {
       // Shown as the application shows an escaped exception; destruction goes on.
-      try {
-        Prompter().message(nullptr, QCoreApplication::applicationName(), describe(std::current_exception()),
-                           Prompts::Icon::Critical);
-      } catch (...) {
+      // Closed by a signal, it is logged instead.
+      const QString what = describe(std::current_exception());
+      if (ClosingSignal) {
+        qWarning().noquote() << "closing on signal" << ClosingSignal << "-" << what;
+      } else {
+        try {
+          Prompter().message(nullptr, QCoreApplication::applicationName(), what, Prompts::Icon::Critical);
+        } catch (...) {
+        }
       }
     }
   }

@@ -1,8 +1,12 @@
 #include "app/WindowTexts.h"
 
+#include <QDir>
 #include <QLocale>
 #include <QStringList>
+#include <cerrno>
+#include <cstring>
 
+#include "app/DataFolder.h"
 #include "app/IniFile.h"
 #include "app/RegularFile.h"
 
@@ -185,7 +189,7 @@ QString FileRefusalText(const FileProblem& problem, const PairText& text) {
                      c.formattedDataSize(problem.limit, 0)});
     }
     case FileRefusal::System:
-      return problem.system;
+      return SystemErrorText(problem.code, problem.system, text);
     case FileRefusal::Empty:
       return text("file_is_empty", "文件是空的", "the file is empty");
     case FileRefusal::Utf16:
@@ -209,4 +213,169 @@ QString ScanRefusedText(const PairText& text) {
   return text("scan_refused", "扫描未启动：适配器正在与设备通信，请稍后再点击“扫描”。",
               "The scan did not start: the adapter was talking to the device. Click Scan again in a "
               "moment.");
+}
+
+QString SystemErrorText(int code, const QString& system, const PairText& text) {
+  const QByteArray own = code ? QByteArray(std::strerror(code)) : QByteArray();
+  const QString words = !system.isEmpty() ? system : QString::fromLocal8Bit(own);
+  // The English default is the system's own: a key of lang.ini may still
+  // word it otherwise.
+  const QByteArray english = words.toUtf8();
+  switch (code) {
+    case ENOENT:
+      return text("error_no_such_file", "没有那个文件或目录", english.constData());
+    case ENOTDIR:
+      return text("error_not_a_folder", "路径中有一部分不是文件夹", english.constData());
+    case EISDIR:
+      return text("error_is_a_folder", "这是一个文件夹", english.constData());
+    case ENOSPC:
+      return text("error_disk_full", "磁盘空间已满", english.constData());
+    case EFBIG:
+      return text("error_file_too_large", "文件过大，超过了文件大小的限制", english.constData());
+    case EDQUOT:
+      return text("error_quota", "超出了磁盘配额", english.constData());
+    case EACCES:
+      return text("error_no_permission", "权限不够", english.constData());
+    case EPERM:
+      return text("error_not_permitted", "不允许的操作", english.constData());
+    case EROFS:
+      return text("error_read_only_fs", "这是只读文件系统", english.constData());
+    case EIO:
+      return text("error_io", "输入/输出错误", english.constData());
+    case ELOOP:
+      return text("error_link_loop", "符号链接的层数过多", english.constData());
+    default:
+      return words;
+  }
+}
+
+QString IniProblemText(const IniProblem& problem, const PairText& text) {
+  switch (problem.kind) {
+    case IniProblem::Kind::None:
+      return QString();
+    case IniProblem::Kind::Refused:
+      return FileRefusalText(problem.file, text);
+    case IniProblem::Kind::Utf16:
+      return text("ini_utf16", "这是 UTF-16 文本，只能读取 UTF-8 文本",
+                  "it is UTF-16 text, and only UTF-8 is read");
+    case IniProblem::Kind::BadByte:
+      return FillIn(
+          text("ini_bad_byte", "第 %1 字节（第 %2 行）不是 UTF-8", "byte %1 (line %2) is not UTF-8"),
+          {QString::number(problem.offset), QString::number(problem.line)});
+    case IniProblem::Kind::NulByte:
+      return FillIn(text("ini_nul_byte", "第 %1 字节（第 %2 行）是 NUL 字节，文本文件中不应有此字节",
+                         "byte %1 (line %2) is a NUL byte, which no text file holds"),
+                    {QString::number(problem.offset), QString::number(problem.line)});
+    case IniProblem::Kind::Empty:
+      return text("ini_empty", "文件是空的（0 字节），其中没有任何文字和设置",
+                  "it is empty (0 bytes): it holds no texts and no settings");
+  }
+  return QString();
+}
+
+QString SaveProblemText(const SaveProblem& problem, const PairText& text) {
+  using Kind = SaveProblem::Kind;
+  const QString path = QDir::toNativeSeparators(problem.path);
+  const QString system = SystemErrorText(problem.code, QString(), text);
+  const QString why = IniProblemText(problem.ini, text);
+  auto say = [&](const char* base, const char* chinese, const char* english, const QString& reason) {
+    return FillIn(text(base, chinese, english), {path, reason});
+  };
+  switch (problem.kind) {
+    case Kind::None:
+      return QString();
+    case Kind::NoPath:
+      return text("save_no_path", "该设置文件没有路径", "the settings file has no path");
+    case Kind::ReadOnly:
+      return say("save_read_only", "%1 是只读文件，未被替换", "%1 is read-only; it was not replaced", system);
+    case Kind::Link:
+      return say("save_link", "无法跟随链接 %1：%2", "cannot follow the link %1: %2", system);
+    case Kind::Temporary:
+      return say("save_temporary", "无法在 %1 旁边创建临时文件：%2",
+                 "cannot create a temporary file beside %1: %2", system);
+    case Kind::Mode:
+      return say("save_mode", "无法设置 %1 的新文件的权限：%2", "cannot set the mode of the file for %1: %2",
+                 system);
+    case Kind::Write:
+      return say("save_write", "无法写入 %1：%2", "cannot write %1: %2", system);
+    case Kind::Flush:
+      return say("save_flush", "无法把 %1 写到磁盘上：%2", "cannot flush %1: %2", system);
+    case Kind::Close:
+      return say("save_close", "无法关闭 %1：%2", "cannot close %1: %2", system);
+    case Kind::Replace:
+      return say("save_replace", "无法替换 %1：%2", "cannot replace %1: %2", system);
+    case Kind::NotReadWhole:
+      return say("save_not_read_whole", "%1 未能完整读取（%2），因此保持原样",
+                 "%1 was not read whole (%2), so it is left as it was", why);
+    case Kind::ReadAgain:
+      return say("save_read_again", "保存前无法再次读取 %1（%2），因此保持原样",
+                 "%1 cannot be read again before saving (%2), so it is left as it was", why);
+    case Kind::NoLongerReads:
+      return say("save_no_longer_reads", "%1 已被改动，无法再读取（%2），因此保持原样",
+                 "%1 was changed and no longer reads (%2), so it is left as it was", why);
+    case Kind::Removed:
+      return say("save_removed", "%1 已被删除，因此不会只用改动过的设置重新创建",
+                 "%1 was removed, so it is not made anew with only the changed keys", why);
+    case Kind::NoBackupNumber:
+      return say("save_no_backup_number", "%1 之后已没有可用的备份编号，可以删除较旧的备份",
+                 "no backup number is left after %1; older backups may be removed", why);
+    case Kind::InTheWay:
+      return say("save_in_the_way", "%1 已存在，备份无法放在那里", "%1 is in the way", why);
+  }
+  return QString();
+}
+
+QString DataFolderProblemText(const DataFolderProblem& problem, const PairText& text) {
+  using Kind = DataFolderProblem::Kind;
+  const QStringList values{QDir::toNativeSeparators(problem.path), QDir::toNativeSeparators(problem.folder),
+                           problem.save.kind != SaveProblem::Kind::None ? SaveProblemText(problem.save, text)
+                                                                        : IniProblemText(problem.read, text)};
+  auto say = [&](const char* base, const char* chinese, const char* english) {
+    return FillIn(text(base, chinese, english), values);
+  };
+  switch (problem.kind) {
+    case Kind::NoUserFolder:
+      return say("folder_no_user", "不知道用户数据文件夹在哪里，程序使用 %2",
+                 "no per-user data folder is known; using %2");
+    case Kind::MakeFolder:
+      return say("folder_cannot_make", "无法创建数据文件夹 %1，程序使用 %2",
+                 "cannot create the data folder %1; using %2");
+    case Kind::Copy:
+      return say("folder_cannot_copy", "无法复制 %1：%3", "cannot copy %1: %3");
+    case Kind::Update:
+      return say("folder_cannot_update", "无法更新 %1：%3", "cannot update %1: %3");
+    case Kind::Record:
+      return say("folder_cannot_record", "无法记录随程序提供的文件：%3",
+                 "cannot record the shipped files: %3");
+    case Kind::ReadShipped:
+      return say("folder_cannot_read", "无法读取 %1：%3", "cannot read %1: %3");
+    case Kind::KeepShippedCopy:
+      return say("folder_cannot_keep_lang", "无法保留随程序提供的 lang.ini：%3",
+                 "cannot keep the shipped lang.ini: %3");
+    case Kind::UserUnread:
+      return say("folder_not_updating", "%1 未更新：%3", "not updating %1 - %3");
+  }
+  return QString();
+}
+
+namespace {
+FileOpen InWords(FileOpen result, const FileProblem& problem, QString* error) {
+  if (error && result != FileOpen::Opened) *error = FileRefusalText(problem, PairTextOf(nullptr, false));
+  return result;
+}
+}  // namespace
+
+FileOpen CheckRegularFile(const QString& path, qint64 maxBytes, QString* error) {
+  FileProblem problem;
+  return InWords(CheckRegularFile(path, maxBytes, &problem), problem, error);
+}
+
+FileOpen OpenRegularFile(QFile& file, const QString& path, qint64 maxBytes, QString* error) {
+  FileProblem problem;
+  return InWords(OpenRegularFile(file, path, maxBytes, &problem), problem, error);
+}
+
+FileOpen ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error) {
+  FileProblem problem;
+  return InWords(ReadRegularFile(path, maxBytes, bytes, &problem), problem, error);
 }

@@ -6,8 +6,12 @@
 #include <functional>
 #include <vector>
 
+#include "app/RegularFile.h"
+
 class IniFile;
-struct FileProblem;
+struct IniProblem;
+struct SaveProblem;
+struct DataFolderProblem;
 
 struct WindowTextPair {
   const char* base;  // key is "chs" or "eng" + base
@@ -39,9 +43,26 @@ using PairText = std::function<QString(const char* base, const char* chinese, co
 PairText PairTextOf(const IniFile* ini, bool chinese);
 
 // Why a file was not read, in the words of text: "%1" and the like stand
-// for the sizes of a file too large and for where a NUL byte is. The system's own error is given in
-// its words, which are the same in either language.
+// for the sizes of a file too large and for where a NUL byte is. The system's own error is worded as
+// SystemErrorText words it.
 QString FileRefusalText(const FileProblem& problem, const PairText& text);
+// The system's error number code in the words of text where it is one the
+// user meets with files (no such file, no space, too large, no permission,
+// a read-only file system, ...); any other keeps the system's own words:
+// system when given, else those the system has for code.
+QString SystemErrorText(int code, const QString& system, const PairText& text);
+// Why a file's bytes are not used as ini text (app/IniFile).
+QString IniProblemText(const IniProblem& problem, const PairText& text);
+// Why a save did not put a file in place (app/IniFile), the file named.
+QString SaveProblemText(const SaveProblem& problem, const PairText& text);
+// What went wrong while the data folder was prepared (app/DataFolder).
+QString DataFolderProblemText(const DataFolderProblem& problem, const PairText& text);
+
+// The file checks of app/RegularFile with the English words of the problem,
+// for callers that only log it.
+FileOpen CheckRegularFile(const QString& path, qint64 maxBytes, QString* error);
+FileOpen OpenRegularFile(QFile& file, const QString& path, qint64 maxBytes, QString* error);
+FileOpen ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error);
 
 // A mode change whose read failed or could not start: the selector is back
 // on the mode whose settings the fields hold.

@@ -1,12 +1,15 @@
 #include <QDebug>
+#include <QDir>
 #include <QStandardPaths>
 
 #include "app/CloseForSignal.h"
 #include "app/DataFolder.h"
 #include "app/DialogPrompts.h"
 #include "app/EscApplication.h"
+#include "app/IniFile.h"
 #include "app/TerminationSignals.h"
 #include "app/TfrmInterface.h"
+#include "app/WindowTexts.h"
 #include "device/HidapiBackend.h"
 #include "device/UdevWatcher.h"
 
@@ -26,9 +29,19 @@ int main(int argc, char** argv) {
             PrepareDataFolder(QCoreApplication::applicationDirPath(),
                               QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
         for (const QString& line : folder.log) qInfo().noquote() << line;
-        if (!folder.problems.isEmpty()) {
-          for (const QString& p : folder.problems) qWarning().noquote() << p;
-          DefaultPrompts().message(nullptr, QCoreApplication::applicationName(), folder.problems.join(u'\n'),
+        bool tell = false;
+        for (const DataFolderProblem& p : folder.problems) {
+          qWarning().noquote() << DataFolderProblemText(p, PairTextOf(nullptr, false));
+          tell = tell || p.told();
+        }
+        if (tell) {
+          // No window has settled the language yet: lang.ini's choice is it.
+          const IniFile lang(QDir(folder.dataDir).filePath(QStringLiteral("lang.ini")));
+          const bool chinese = lang.readBool(QStringLiteral("common"), QStringLiteral("lang"), true);
+          QStringList told;
+          for (const DataFolderProblem& p : folder.problems)
+            if (p.told()) told << DataFolderProblemText(p, PairTextOf(&lang, chinese));
+          DefaultPrompts().message(nullptr, QCoreApplication::applicationName(), told.join(u'\n'),
                                    Prompts::Icon::Warning);
         }
         HidapiBackend hid;
@@ -45,7 +58,7 @@ int main(int argc, char** argv) {
         TfrmInterface window(env);
         TerminationSignals terminations;
         QObject::connect(&terminations, &TerminationSignals::received, &window,
-                         [&window] { CloseForSignal(&window); });
+                         [&window](int signal) { CloseForSignal(&window, signal); });
         window.show();
         result = app.exec();
         return true;

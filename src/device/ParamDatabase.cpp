@@ -8,6 +8,7 @@
 
 #include "app/IniFile.h"
 #include "app/RegularFile.h"
+#include "app/WindowTexts.h"
 
 namespace paramdb {
 

@@ -144,10 +144,12 @@ void TfrmInterface::Export1Click() {
   t.name = text("lName", t.name);
 
   const QByteArray bytes = BuildSettingsFile(SnapshotItems(), t, colWidth, colNumber);
-  QString error;
-  if (!SaveFileAtomically(path, bytes, &error)) {
-    qWarning().noquote() << "export:" << path << error;
-    Prompter().message(this, QCoreApplication::applicationName(), error, Prompts::Icon::Critical);
+  SaveProblem problem;
+  if (!SaveFileAtomically(path, bytes, &problem)) {
+    qWarning().noquote() << "export:" << path << SaveProblemText(problem, PairTextOf(nullptr, false));
+    Prompter().message(this, QCoreApplication::applicationName(),
+                       SaveProblemText(problem, PairTextOf(LangIni.get(), Chinese1->isChecked())),
+                       Prompts::Icon::Critical);
   }
 }
 

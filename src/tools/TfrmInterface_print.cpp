@@ -132,9 +132,10 @@ bool TfrmInterface::StoreSheetChoices(const TfrmInput& sheet) {
   LangIni->writeInteger(kCommon, QStringLiteral("export_traction_index"), three(3));
   LangIni->writeInteger(kCommon, QStringLiteral("export_surface_index"), three(6));
   LangIni->writeInteger(kCommon, QStringLiteral("export_type_index"), three(9));
-  QString error;
-  if (!LangIni->save(&error)) {
-    qWarning().noquote() << "print: lang.ini not saved:" << error;
+  SaveProblem problem;
+  if (!LangIni->save(&problem)) {
+    qWarning().noquote() << "print: lang.ini not saved:"
+                         << SaveProblemText(problem, PairTextOf(nullptr, false));
     return false;
   }
   return true;
@@ -280,9 +281,11 @@ void TfrmInterface::Print1Click() {
       return;
     }
   }
-  QString error;
-  if (!SaveFileAtomically(path, pdf, &error)) {
-    qWarning().noquote() << "print:" << path << error;
-    Prompter().message(this, QCoreApplication::applicationName(), error, Prompts::Icon::Critical);
+  SaveProblem problem;
+  if (!SaveFileAtomically(path, pdf, &problem)) {
+    qWarning().noquote() << "print:" << path << SaveProblemText(problem, PairTextOf(nullptr, false));
+    Prompter().message(this, QCoreApplication::applicationName(),
+                       SaveProblemText(problem, PairTextOf(LangIni.get(), Chinese1->isChecked())),
+                       Prompts::Icon::Critical);
   }
 }

@@ -20,6 +20,7 @@
 #include <system_error>
 
 #include "app/RegularFile.h"
+#include "app/WindowTexts.h"
 #include "tools/UpdateRules.h"
 
 namespace update {

@@ -18,9 +18,20 @@
 
 #include "app/IniFile.h"
 #include "app/TfrmInterface.h"
+#include "app/WindowTexts.h"
 #include "sim/ScriptedPrompts.h"
 
 namespace {
+
+// The English words of problems, for a failure's message.
+std::string Said(const SaveProblem& problem) {
+  return SaveProblemText(problem, PairTextOf(nullptr, false)).toStdString();
+}
+std::string Said(const std::vector<DataFolderProblem>& problems) {
+  QStringList lines;
+  for (const DataFolderProblem& p : problems) lines << DataFolderProblemText(p, PairTextOf(nullptr, false));
+  return lines.join(u'\n').toStdString();
+}
 
 QByteArray ReadAll(const QString& path) {
   QFile f(path);
@@ -100,7 +111,7 @@ TEST_F(DataFolderTest, FirstStartSeedsTheUserFolderWithTheDataOnly) {
   build(kLangV1);
   const DataFolderResult r = seed();
   EXPECT_EQ(r.dataDir, user());
-  EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+  EXPECT_TRUE(r.problems.empty()) << Said(r.problems);
   for (const char* rel : {"lang.ini", "about.png", "sample_settings.db3", "help/help.html"})
     EXPECT_EQ(ReadAll(inUser(rel)), ReadAll(inShipped(rel))) << rel;
   EXPECT_FALSE(QFileInfo::exists(inUser("escdesk")));
@@ -149,7 +160,7 @@ TEST_F(DataFolderTest, ANewerShippedLangIniArrivesWithTheUsersKeys) {
       "[common]\r\nlang=1\r\ncacl5=740\r\nchsTitle=New title\r\nexport_top=60\r\nchsNew=N\r\n\r\n"
       "[BOAT_ESC]\r\nname=Boat 2\r\n\r\n[CAR_ESC]\r\nname=Car\r\n\r\n");
   const DataFolderResult r = seed();
-  EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+  EXPECT_TRUE(r.problems.empty()) << Said(r.problems);
   const IniFile merged(inUser("lang.ini"));
   ASSERT_EQ(merged.source(), IniFile::Source::Read);
   const struct {
@@ -193,20 +204,31 @@ TEST_F(DataFolderTest, NewerShippedFilesReplaceOnlyUntouchedCopies) {
 }
 
 TEST_F(DataFolderTest, AnUnusableLangIniIsLeftAsItIs) {
-  build(kLangV1);
-  seed();
-  const QByteArray gbk = "[common]\r\nchsTitle=\xB9\xD8\xD3\xDA\r\n";
-  WriteAll(inUser("lang.ini"), gbk);
-  build("[common]\r\nlang=1\r\nchsTitle=Newer\r\n\r\n");
-  seed();
-  EXPECT_EQ(ReadAll(inUser("lang.ini")), gbk);
-  EXPECT_FALSE(QFileInfo::exists(inUser("lang.ini.bak.1")));
-  // Mended by the user, the newer file arrives at the next start.
-  WriteAll(inUser("lang.ini"), "[common]\r\nlang=0\r\n");
-  seed();
-  const IniFile merged(inUser("lang.ini"));
-  EXPECT_EQ(merged.readString("common", "chsTitle", "?"), "Newer");
-  EXPECT_EQ(merged.readString("common", "lang", "?"), "0");
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } rows[] = {
+      {"GBK", "[common]\r\nchsTitle=\xB9\xD8\xD3\xDA\r\n"},
+      // What a crash or a full disk can leave.
+      {"empty", ""},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    build(kLangV1);
+    seed();
+    WriteAll(inUser("lang.ini"), r.bytes);
+    const QStringList backups = QDir(user()).entryList({"lang.ini.bak*"}, QDir::Files);
+    build("[common]\r\nlang=1\r\nchsTitle=Newer\r\n\r\n");
+    seed();
+    EXPECT_EQ(ReadAll(inUser("lang.ini")), r.bytes);
+    EXPECT_EQ(QDir(user()).entryList({"lang.ini.bak*"}, QDir::Files), backups);
+    // Mended by the user, the newer file arrives at the next start.
+    WriteAll(inUser("lang.ini"), "[common]\r\nlang=0\r\n");
+    seed();
+    const IniFile merged(inUser("lang.ini"));
+    EXPECT_EQ(merged.readString("common", "chsTitle", "?"), "Newer");
+    EXPECT_EQ(merged.readString("common", "lang", "?"), "0");
+  }
 }
 
 TEST_F(DataFolderTest, WithoutAUserFolderTheShippedOneIsUsedAndTheUserTold) {
@@ -215,7 +237,8 @@ TEST_F(DataFolderTest, WithoutAUserFolderTheShippedOneIsUsedAndTheUserTold) {
   const DataFolderResult r = seed();
   EXPECT_EQ(r.dataDir, shipped());
   ASSERT_EQ(r.problems.size(), 1);
-  EXPECT_TRUE(r.problems[0].contains(QDir::toNativeSeparators(user()))) << r.problems[0].toStdString();
+  EXPECT_TRUE(QString::fromStdString(Said(r.problems)).contains(QDir::toNativeSeparators(user())))
+      << Said(r.problems);
 }
 
 namespace {
@@ -271,7 +294,7 @@ TEST_F(DataFolderTest, WhatTheUserAddedSurvivesShippedUpdates) {
       if (row.loseShippedCopy) QFile::remove(inUser(kShippedLangCopyName));
       build(shippedLang);
       const DataFolderResult r = seed();
-      EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+      EXPECT_TRUE(r.problems.empty()) << Said(r.problems);
       const IniFile merged(inUser("lang.ini"));
       const char* title = update == 1 ? "T2" : "T3";
       const struct {
@@ -310,9 +333,9 @@ TEST_F(DataFolderTest, OnlyAFewNumberedBackupsAreKept) {
   WriteAll(path + ".bak", "unnumbered, from an earlier version");
   QStringList made;
   for (int i = 1; i <= 7; ++i) {
-    QString error;
+    SaveProblem error;
     made << KeepNumberedBackup(path, QByteArray::number(i), &error);
-    EXPECT_EQ(made.last(), path + ".bak." + QString::number(i)) << error.toStdString();
+    EXPECT_EQ(made.last(), path + ".bak." + QString::number(i)) << Said(error);
   }
   QStringList left = QDir(user()).entryList({"lang.ini.bak*"}, QDir::Files, QDir::Name);
   EXPECT_EQ(left, (QStringList{"lang.ini.bak", "lang.ini.bak.3", "lang.ini.bak.4", "lang.ini.bak.5",
@@ -339,11 +362,11 @@ TEST_F(DataFolderTest, BackupNumbersOutOfRangeAreNotCounted) {
     QDir(user()).removeRecursively();
     QDir().mkpath(user());
     for (const QString& name : r.there) WriteAll(QDir(user()).filePath(name), name.toUtf8());
-    QString error;
+    SaveProblem error;
     const QString made = KeepNumberedBackup(inUser("lang.ini"), "new", &error);
-    EXPECT_EQ(made, *r.made ? inUser(r.made) : QString()) << error.toStdString();
+    EXPECT_EQ(made, *r.made ? inUser(r.made) : QString()) << Said(error);
     if (made.isEmpty()) {
-      EXPECT_FALSE(error.isEmpty());
+      EXPECT_NE(error.kind, SaveProblem::Kind::None);
     } else {
       EXPECT_EQ(ReadAll(made), QByteArray("new"));
     }
@@ -391,7 +414,7 @@ TEST_F(DataFolderTest, ShippedFilesAreReadWhenTheirSizeOrTimeChanged) {
     WriteAll(inShipped("sample_settings.db3"), r.db);
     SetAge(inShipped("sample_settings.db3"), r.age, 0, now);
     const DataFolderResult result = seed();
-    EXPECT_TRUE(result.problems.isEmpty()) << result.problems.join('\n').toStdString();
+    EXPECT_TRUE(result.problems.empty()) << Said(result.problems);
     EXPECT_EQ(ReadAll(inUser("sample_settings.db3")), r.replaced ? r.db : QByteArray("db v1"));
     // An old record is written anew with the stamps.
     if (r.oldRecord) {

@@ -1,6 +1,6 @@
-// Why a file is not read: the reason the file checks find for each kind of
-// file that is no regular one, and its words in Chinese and English, built
-// in or from lang.ini.
+// Why a file is not read, or not saved: the reason the file checks and the
+// save find, and its words in Chinese and English, built in or from
+// lang.ini.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,7 +10,9 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstring>
 
 #include "app/IniFile.h"
@@ -93,12 +95,88 @@ TEST(FileRefusal, EachKindOfFileIsRefusedWithItsReasonInBothLanguages) {
   EXPECT_EQ(FileRefusalText(huge, PairTextOf(&lang, false)).toStdString(),
             "67108865 bytes are more than 64 MiB");
 
-  // The system's own error is given in its words in either language.
-  FileProblem system;
-  system.reason = FileRefusal::System;
-  system.system = QStringLiteral("Permission denied");
-  EXPECT_EQ(FileRefusalText(system, PairTextOf(&lang, true)), "Permission denied");
-  EXPECT_EQ(FileRefusalText(system, PairTextOf(nullptr, false)), "Permission denied");
+  // The system's own error: one the user meets with files is said in the
+  // window's language, any other in the system's words.
+  const struct {
+    int code;
+    const char* chinese;
+  } errors[] = {
+      {ENOENT, "没有那个文件或目录"}, {ENOSPC, "磁盘空间已满"}, {EFBIG, "文件过大，超过了文件大小的限制"},
+      {EDQUOT, "超出了磁盘配额"},     {EACCES, "权限不够"},     {EPERM, "不允许的操作"},
+      {EROFS, "这是只读文件系统"},    {EXDEV, nullptr},
+  };
+  for (const auto& e : errors) {
+    SCOPED_TRACE(e.code);
+    FileProblem system;
+    system.reason = FileRefusal::System;
+    system.system = QString::fromLocal8Bit(std::strerror(e.code));
+    system.code = e.code;
+    EXPECT_EQ(FileRefusalText(system, PairTextOf(&lang, true)).toStdString(),
+              e.chinese ? e.chinese : std::strerror(e.code));
+    EXPECT_EQ(FileRefusalText(system, PairTextOf(nullptr, false)).toStdString(), std::strerror(e.code));
+  }
+  // Words the system gave without a number stay its words.
+  FileProblem worded;
+  worded.reason = FileRefusal::System;
+  worded.system = QStringLiteral("Unknown error");
+  EXPECT_EQ(FileRefusalText(worded, PairTextOf(nullptr, true)), "Unknown error");
+}
+
+// A save that fails for real, said in both languages: the file named, and
+// the system's reason in the window's language.
+TEST(SaveProblem, EachFailureIsSaidInBothLanguages) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString readOnly = dir.filePath("ro.ini");
+  {
+    QFile f(readOnly);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old");
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+  ASSERT_EQ(::symlink("loop2", QFile::encodeName(dir.filePath("loop1")).constData()), 0);
+  ASSERT_EQ(::symlink("loop1", QFile::encodeName(dir.filePath("loop2")).constData()), 0);
+  const struct {
+    const char* name;
+    QString path;
+    SaveProblem::Kind kind;
+    const char* chinese;
+    const char* english;
+  } rows[] = {
+      {"read-only", readOnly, SaveProblem::Kind::ReadOnly, "是只读文件，未被替换",
+       "is read-only; it was not replaced"},
+      {"no such folder", dir.filePath("gone/x.ini"), SaveProblem::Kind::Temporary,
+       "旁边创建临时文件：没有那个文件或目录", "cannot create a temporary file beside"},
+      {"a folder in the way", dir.filePath("folder"), SaveProblem::Kind::Replace, "无法替换",
+       "cannot replace"},
+      {"a loop of links", dir.filePath("loop1"), SaveProblem::Kind::Link, "符号链接的层数过多",
+       "cannot follow the link"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    SaveProblem problem;
+    ASSERT_FALSE(SaveFileAtomically(r.path, "new", &problem));
+    EXPECT_EQ(problem.kind, r.kind);
+    const QString chinese = SaveProblemText(problem, PairTextOf(nullptr, true));
+    const QString english = SaveProblemText(problem, PairTextOf(nullptr, false));
+    for (const QString& words : {chinese, english})
+      EXPECT_TRUE(words.contains(QFileInfo(r.path).fileName())) << words.toStdString();
+    EXPECT_TRUE(chinese.contains(QString::fromUtf8(r.chinese))) << chinese.toStdString();
+    EXPECT_TRUE(english.contains(QLatin1String(r.english))) << english.toStdString();
+    if (problem.code) {
+      EXPECT_TRUE(english.contains(QString::fromLocal8Bit(std::strerror(problem.code))))
+          << english.toStdString();
+    }
+  }
+
+  // lang.ini's words take the place of the built-in ones.
+  IniFile lang;
+  lang.loadFromBytes("[common]\nchssave_read_only=%1 不能改\n");
+  SaveProblem problem;
+  ASSERT_FALSE(SaveFileAtomically(readOnly, "new", &problem));
+  EXPECT_EQ(SaveProblemText(problem, PairTextOf(&lang, true)),
+            QDir::toNativeSeparators(readOnly) + " 不能改");
 }
 
 // Bytes read whole that cannot be a UTF-8 text file: refused with the

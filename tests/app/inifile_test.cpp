@@ -15,9 +15,19 @@
 #include <functional>
 #include <thread>
 
+#include "app/WindowTexts.h"
+
 namespace {
 
 const QByteArray kBom("\xEF\xBB\xBF", 3);
+
+// The words the window gives a problem, English unless chinese.
+QString Said(const SaveProblem& problem, bool chinese = false) {
+  return SaveProblemText(problem, PairTextOf(nullptr, chinese));
+}
+QString Said(const IniProblem& problem, bool chinese = false) {
+  return IniProblemText(problem, PairTextOf(nullptr, chinese));
+}
 
 QByteArray ReadAll(const QString& path) {
   QFile f(path);
@@ -276,8 +286,8 @@ TEST(IniFile, ChineseRoundTripThroughDisk) {
   EXPECT_EQ(ini.readString("common", "chsTabAbout", ""), QString("关于"));
   ini.writeString("common", "chsWarning", "警告！仅适用于本系列电调。");
   ini.writeString("设备 V1.0", "名称", "无刷分析仪");
-  QString error;
-  ASSERT_TRUE(ini.save(&error)) << error.toStdString();
+  SaveProblem error;
+  ASSERT_TRUE(ini.save(&error)) << Said(error).toStdString();
 
   // The keys go into the file as it stands: its comment stays, the BOM goes.
   const QByteArray onDisk = ReadAll(path);
@@ -314,9 +324,9 @@ TEST(IniFile, MissingFileReadsEmptyAndFirstSaveCreatesIt) {
   EXPECT_FALSE(QFileInfo::exists(path));
 
   IniFile pathless;
-  QString error;
+  SaveProblem error;
   EXPECT_FALSE(pathless.save(&error));
-  EXPECT_FALSE(error.isEmpty());
+  EXPECT_FALSE(Said(error).isEmpty());
 }
 
 // Someone edits the file while the program runs (an editor, a second
@@ -356,12 +366,12 @@ TEST(IniFileSave, WritesOnlyTheChangedKeysIntoTheFileAsItIsNow) {
        "[x]\na=b",
        "[x]\na=b\n\n[common]\nlang=0\n\n"},
       {"the byte-order mark goes",
-       "",
+       "<none>",
        {{"lang", "0"}},
        kBom + "[common]\r\nlang=1\r\n",
        "[common]\r\nlang=0\r\n"},
-      {"a header without a line end", "", {{"lang", "0"}}, "[common]", "[common]\r\nlang=0\r\n"},
-      {"an empty section", "", {{"lang", "0"}}, "[common]\r\n[x]\r\n", "[common]\r\nlang=0\r\n[x]\r\n"},
+      {"a header without a line end", "<none>", {{"lang", "0"}}, "[common]", "[common]\r\nlang=0\r\n"},
+      {"an empty section", "<none>", {{"lang", "0"}}, "[common]\r\n[x]\r\n", "[common]\r\nlang=0\r\n[x]\r\n"},
       {"removed meanwhile: not made anew as a file of the changed keys alone",
        "[common]\r\nlang=1\r\n",
        {{"lang", "0"}, {"cacl1", "2300"}},
@@ -380,7 +390,7 @@ TEST(IniFileSave, WritesOnlyTheChangedKeysIntoTheFileAsItIsNow) {
       // The second mark is a character of the first line, which so is no
       // header: taking the first away would make the second the file's mark.
       {"two byte-order marks stay",
-       "",
+       "<none>",
        {{"lang", "0"}},
        kBom + kBom + "[common]\r\nlang=1\r\n",
        kBom + kBom + "[common]\r\nlang=1\r\n\r\n[common]\r\nlang=0\r\n\r\n"},
@@ -397,16 +407,16 @@ TEST(IniFileSave, WritesOnlyTheChangedKeysIntoTheFileAsItIsNow) {
       QFile::remove(path);
     else
       WriteAll(path, r.atSave);
-    QString error;
+    SaveProblem error;
     if (r.saved == "<none>") {
       // Nothing is written, and the caller can tell the user why.
       EXPECT_FALSE(ini.save(&error));
       EXPECT_TRUE(ini.lastSaveFoundItRemoved());
-      EXPECT_TRUE(error.contains(QDir::toNativeSeparators(path))) << error.toStdString();
+      EXPECT_TRUE(Said(error).contains(QDir::toNativeSeparators(path))) << Said(error).toStdString();
       EXPECT_EQ(Leftovers(dir.path(), {}), QStringList());
       continue;
     }
-    ASSERT_TRUE(ini.save(&error)) << error.toStdString();
+    ASSERT_TRUE(ini.save(&error)) << Said(error).toStdString();
     EXPECT_FALSE(ini.lastSaveFoundItRemoved());
     EXPECT_EQ(ReadAll(path), r.saved);
     EXPECT_EQ(Leftovers(dir.path(), {"lang.ini"}), QStringList());
@@ -467,10 +477,10 @@ TEST(IniFileSave, AFileThatNoLongerReadsIsLeftAlone) {
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     const QByteArray bytes = S_ISREG(st.st_mode) ? ReadAll(path) : QByteArray();
-    QString error;
+    SaveProblem error;
     EXPECT_FALSE(ini.save(&error));
-    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(path))) << error.toStdString();
-    EXPECT_TRUE(error.contains(r.told)) << error.toStdString();
+    EXPECT_TRUE(Said(error).contains(QDir::toNativeSeparators(path))) << Said(error).toStdString();
+    EXPECT_TRUE(Said(error).contains(r.told)) << Said(error).toStdString();
     EXPECT_EQ(Leftovers(dir.path(), {"lang.ini"}), QStringList());
     if (!bytes.isEmpty()) {
       EXPECT_EQ(ReadAll(path), bytes);
@@ -522,9 +532,9 @@ TEST(SaveFileAtomically, RenameBlockedByADirectoryFailsCleanly) {
   ASSERT_TRUE(dir.isValid());
   ASSERT_TRUE(QDir(dir.path()).mkdir("lang.ini"));
   WriteAll(dir.filePath("lang.ini/keep.txt"), "inside");
-  QString error;
+  SaveProblem error;
   EXPECT_FALSE(SaveFileAtomically(dir.filePath("lang.ini"), "[common]\r\nlang=1\r\n", &error));
-  EXPECT_TRUE(error.contains("lang.ini")) << error.toStdString();
+  EXPECT_TRUE(Said(error).contains("lang.ini")) << Said(error).toStdString();
   EXPECT_TRUE(QFileInfo(dir.filePath("lang.ini")).isDir());
   EXPECT_EQ(ReadAll(dir.filePath("lang.ini/keep.txt")), QByteArray("inside"));
   EXPECT_EQ(Leftovers(dir.path(), {"lang.ini"}), QStringList());
@@ -550,13 +560,13 @@ TEST(SaveFileAtomically, WriteFailingMidwayLeavesTheOldFileWhole) {
   struct rlimit small = saved;
   small.rlim_cur = 1024;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  QString error;
+  SaveProblem error;
   const bool saved_ok = ini.save(&error);
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previousHandler);
 
   EXPECT_FALSE(saved_ok);
-  EXPECT_FALSE(error.isEmpty());
+  EXPECT_FALSE(Said(error).isEmpty());
   EXPECT_EQ(ReadAll(path), old);
   EXPECT_EQ(Leftovers(dir.path(), {"lang.ini"}), QStringList());
 }
@@ -644,6 +654,8 @@ TEST(IniFile, FilesThatAreNotUsedAreNeverSaved) {
       {"utf16be", QByteArray("\xFE\xFF\0[\0c\0]", 8), IniFile::Source::NotUtf8, "UTF-16", "只能读取 UTF-8"},
       {"gbk", "[common]\r\nchsTitle=\xB9\xD8\xD3\xDA\r\n", IniFile::Source::NotUtf8, "line 2", "第 2 行"},
       {"nul", QByteArray("[common]\nk=a\0b\n", 15), IniFile::Source::NotUtf8, "NUL", "NUL 字节"},
+      // What a crash or a full disk leaves: nothing in it to use.
+      {"empty", "", IniFile::Source::Empty, "empty (0 bytes)", "空的（0 字节）"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -651,18 +663,18 @@ TEST(IniFile, FilesThatAreNotUsedAreNeverSaved) {
     WriteAll(path, r.bytes);
     IniFile ini(path);
     EXPECT_EQ(ini.source(), r.source);
-    EXPECT_TRUE(ini.problem().contains(r.problem)) << ini.problem().toStdString();
-    EXPECT_TRUE(ini.chineseProblem().contains(QString::fromUtf8(r.chineseProblem)))
-        << ini.chineseProblem().toStdString();
-    EXPECT_EQ(ini.chineseProblem().isEmpty(), ini.problem().isEmpty());
+    const QString english = Said(ini.problem()), chinese = Said(ini.problem(), true);
+    EXPECT_TRUE(english.contains(r.problem)) << english.toStdString();
+    EXPECT_TRUE(chinese.contains(QString::fromUtf8(r.chineseProblem))) << chinese.toStdString();
+    EXPECT_EQ(chinese.isEmpty(), english.isEmpty());
     ini.writeString("common", "lang", "0");
-    QString error;
+    SaveProblem error;
     const bool saved = ini.save(&error);
-    EXPECT_EQ(saved, r.source == IniFile::Source::Read) << error.toStdString();
+    EXPECT_EQ(saved, r.source == IniFile::Source::Read) << Said(error).toStdString();
     if (!saved) {
       EXPECT_TRUE(ini.sections() == QStringList{"common"});  // only what was written
       EXPECT_EQ(ReadAll(path), r.bytes);
-      EXPECT_TRUE(error.contains(r.name)) << error.toStdString();
+      EXPECT_TRUE(Said(error).contains(r.name)) << Said(error).toStdString();
     }
   }
 
@@ -680,10 +692,10 @@ TEST(IniFile, FilesThatAreNotUsedAreNeverSaved) {
     SCOPED_TRACE(path.toStdString());
     IniFile special(path);
     EXPECT_EQ(special.source(), IniFile::Source::Unreadable);
-    EXPECT_FALSE(special.problem().isEmpty());
+    EXPECT_FALSE(Said(special.problem()).isEmpty());
     EXPECT_FALSE(special.mayWriteBack());
   }
-  EXPECT_TRUE(IniFile(fifo).problem().contains("FIFO"));
+  EXPECT_TRUE(Said(IniFile(fifo).problem()).contains("FIFO"));
 
   // No permission to read (root reads anything, so it is made a plain user
   // for the open).
@@ -695,7 +707,7 @@ TEST(IniFile, FilesThatAreNotUsedAreNeverSaved) {
   IniFile unreadable(locked);
   ::setfsuid(before);
   EXPECT_EQ(unreadable.source(), IniFile::Source::Unreadable);
-  EXPECT_FALSE(unreadable.problem().isEmpty());
+  EXPECT_FALSE(Said(unreadable.problem()).isEmpty());
   EXPECT_FALSE(unreadable.save());
   ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0644), 0);
   EXPECT_EQ(ReadAll(locked), QByteArray("[common]\nlang=1\n"));
@@ -717,9 +729,10 @@ TEST(SaveFileAtomically, ReadOnlyFilesStayAndLinksAreFollowed) {
   const QString ro = dir.filePath("ro.ini");
   WriteAll(ro, "old");
   ASSERT_EQ(::chmod(QFile::encodeName(ro).constData(), 0444), 0);
-  QString error;
+  SaveProblem error;
   EXPECT_FALSE(SaveFileAtomically(ro, "new", &error));
-  EXPECT_TRUE(error.contains("ro.ini") && error.contains("read-only")) << error.toStdString();
+  EXPECT_TRUE(Said(error).contains("ro.ini") && Said(error).contains("read-only"))
+      << Said(error).toStdString();
   EXPECT_EQ(ReadAll(ro), QByteArray("old"));
 
   // Links: relative, absolute, a chain, one whose target does not exist yet.
@@ -737,7 +750,7 @@ TEST(SaveFileAtomically, ReadOnlyFilesStayAndLinksAreFollowed) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.link);
     const QByteArray content = QByteArray("via ") + r.link;
-    ASSERT_TRUE(SaveFileAtomically(dir.filePath(r.link), content, &error)) << error.toStdString();
+    ASSERT_TRUE(SaveFileAtomically(dir.filePath(r.link), content, &error)) << Said(error).toStdString();
     EXPECT_TRUE(S_ISLNK(lstatMode(dir.filePath(r.link))));
     EXPECT_EQ(ReadAll(dir.filePath(r.target)), content);
   }

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -30,9 +31,12 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -91,7 +95,7 @@ TEST(LangIniFiles, UnusableOrProtectedFilesStayAndLinksAreSavedThrough) {
     Kind kind;
     bool used;         // its texts and language apply
     bool identical;    // byte for byte as before, at the end
-    const char* told;  // part of the one message the user gets; "" for none
+    const char* told;  // parts (between '|') of the one message the user gets; "" for none
   } rows[] = {
       {"UTF-16 with BOM", Utf16WithBom(QString::fromUtf8(kUserFile)), Kind::Plain, false, true, "UTF-16"},
       {"GBK", "[common]\r\nlang=0\r\nchsTitle=\xB9\xD8\xD3\xDA\r\n", Kind::Plain, false, true, "not UTF-8"},
@@ -101,7 +105,8 @@ TEST(LangIniFiles, UnusableOrProtectedFilesStayAndLinksAreSavedThrough) {
                                      "4"),
        Kind::Plain, false, true, "line 3"},
       {"unreadable", kUserFile, Kind::Unreadable, false, true, "lang.ini"},
-      {"read-only", kUserFile, Kind::ReadOnly, true, true, "read-only"},
+      {"read-only", kUserFile, Kind::ReadOnly, true, true, "只读"},
+      {"empty", "", Kind::Plain, false, true, "空的（0 字节）|empty (0 bytes)"},
       {"symlink", kUserFile, Kind::Symlink, true, false, ""},
   };
   for (const Row& r : rows) {
@@ -163,7 +168,8 @@ TEST(LangIniFiles, UnusableOrProtectedFilesStayAndLinksAreSavedThrough) {
       ASSERT_EQ(prompts.count("message"), 1);
       const QString text = prompts.last("message").text;
       EXPECT_TRUE(text.contains(QDir::toNativeSeparators(lang))) << text.toStdString();
-      EXPECT_TRUE(text.contains(QLatin1String(r.told))) << text.toStdString();
+      for (const QString& part : QString::fromUtf8(r.told).split(u'|'))
+        EXPECT_TRUE(text.contains(part)) << text.toStdString();
     } else {
       EXPECT_EQ(prompts.count("message"), 0);
     }
@@ -337,6 +343,8 @@ TEST(VersionFile, AnUnreadableOneIsNamedAndReplacedByTheShippedOne) {
       {"no database version", "0", noDatabase, good, "Database/Version", true},
       {"missing", "0", "<none>", good, "Cannot read the version file", true},
       {"no shipped copy", "0", "<VersionControl>", "<none>", "could not take its place", false},
+      {"no shipped copy, Chinese", "1", "<VersionControl>", "<none>", "无法换上随程序提供的版本文件：没有",
+       false},
       {"the shipped one damaged too", "1", "<VersionControl>", "<Version", "无法换上", false},
   };
   for (const Row& r : rows) {
@@ -531,7 +539,8 @@ TEST(WindowSignals, TerminationClosesInOrderAndSaves) {
   auto w = std::make_unique<TfrmInterface>(env);
   TerminationSignals signalsIn;
   ASSERT_TRUE(signalsIn.active());
-  QObject::connect(&signalsIn, &TerminationSignals::received, w.get(), [&] { CloseForSignal(w.get()); });
+  QObject::connect(&signalsIn, &TerminationSignals::received, w.get(),
+                   [&](int signal) { CloseForSignal(w.get(), signal); });
   w->show();
   w->English1->trigger();
 
@@ -546,6 +555,91 @@ TEST(WindowSignals, TerminationClosesInOrderAndSaves) {
   EXPECT_FALSE(w->ClosePending);
   w.reset();
   EXPECT_EQ(IniFile(dir.filePath("lang.ini")).readString("common", "lang", "?"), "0");
+}
+
+namespace {
+
+// Whether the process has a handler of its own for the signal: the program
+// is up and listens for termination signals.
+bool Catches(qint64 pid, int signal) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return false;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("SigCgt:"))
+      return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+  return false;
+}
+
+}  // namespace
+
+// The program itself, ended by a termination signal while the save at its
+// close cannot be made: the log says why, and the program ends instead of
+// showing a box that waits for a click.
+TEST(WindowSignals, ASignalEndsTheProgramWhateverTheSaveHasToSay) {
+  const struct Row {
+    const char* name;
+    int signal;
+    bool sizeLimit;      // a file-size limit stops the save; else lang.ini is removed
+    std::string logged;  // part of the log
+  } rows[] = {
+      {"removed, SIGTERM", SIGTERM, false, "was removed"},
+      {"removed, SIGINT", SIGINT, false, "was removed"},
+      {"removed, SIGHUP", SIGHUP, false, "was removed"},
+      {"over a file-size limit, SIGTERM", SIGTERM, true, std::strerror(EFBIG)},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The program beside shipped data of its own: a lang.ini without the
+    // keys the close writes, so that the close saves.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("shipped"));
+    const QString program = dir.filePath("shipped/escdesk");
+    if (::link(ESCDESK_PROGRAM, QFile::encodeName(program).constData()) != 0) {
+      ASSERT_TRUE(QFile::copy(QStringLiteral(ESCDESK_PROGRAM), program));
+    }
+    WriteAll(dir.filePath("shipped/lang.ini"), "[common]\r\nautoupdate=0\r\n");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ESCDESK_DATA_DIR "/version_control.xml"),
+                            dir.filePath("shipped/version_control.xml")));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", dir.path());
+    env.insert("XDG_DATA_HOME", dir.filePath("data"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.start(program, {});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    const qint64 pid = process.processId();
+    for (int i = 0; i < 1500 && !Catches(pid, SIGTERM) && process.state() == QProcess::Running; ++i)
+      QThread::msleep(20);
+    ASSERT_TRUE(Catches(pid, SIGTERM)) << process.readAllStandardError().toStdString();
+
+    const QString lang = dir.filePath("data/escdesk/lang.ini");
+    const QByteArray before = ReadAll(lang);
+    if (r.sizeLimit) {
+      struct rlimit limit {};
+      ASSERT_EQ(::prlimit(pid_t(pid), RLIMIT_FSIZE, nullptr, &limit), 0);
+      limit.rlim_cur = before.size() + 8;
+      ASSERT_EQ(::prlimit(pid_t(pid), RLIMIT_FSIZE, &limit, nullptr), 0);
+    } else {
+      ASSERT_TRUE(QFile::remove(lang));
+    }
+    ASSERT_EQ(::kill(pid_t(pid), r.signal), 0);
+    // A bound for a hang only: the program ends well within it.
+    const bool ended = process.waitForFinished(15000);
+    if (!ended) {
+      process.kill();
+      process.waitForFinished(5000);
+    }
+    const QString log = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_TRUE(ended) << "still running, waiting on a dialog:\n" << log.toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(log.contains("saving lang.ini failed") && log.contains(QString::fromStdString(r.logged)))
+        << log.toStdString();
+    EXPECT_EQ(ReadAll(lang), r.sizeLimit ? before : QByteArray("<unreadable>"));
+    EXPECT_EQ(QDir(dir.filePath("data/escdesk")).entryList({"*.escdesk-*"}, QDir::Files | QDir::Hidden),
+              QStringList());
+  }
 }
 
 namespace {
