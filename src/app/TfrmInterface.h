@@ -163,7 +163,8 @@ class TfrmInterface : public QMainWindow {
   bool OpenInBrowser(const QUrl& address, const QString& noBrowser);
   // The help folder: pages, pictures and text files of the help column.
   QString HelpFolder() const;
-  // Every question to the user goes through this (Env.prompts or real dialogs).
+  // Every question to the user goes through this (Env.prompts or real dialogs;
+  // after a close by a signal, the log, which answers every question no).
   Prompts& Prompter() const;
   // A device operation or a nested wait is running: closing must wait.
   bool OperationRunning() const;
@@ -300,6 +301,8 @@ class TfrmInterface : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // What Prompter() hands out once a signal closes the window.
+  mutable std::unique_ptr<Prompts> signalPrompts_;
   void BuildWindow();
   void BuildMenus();
   QWidget* BuildFirmwarePage();

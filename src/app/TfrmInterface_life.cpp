@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDialog>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -47,7 +48,53 @@ QString describe(const std::exception_ptr& error) {
 }
 }  // namespace
 
+namespace {
+// Once a signal closes the window nothing may wait on the user: what an
+// operation that was running has to say goes to the log, and a question
+// it asks is answered as if the user had declined it.
+class SignalClosePrompts final : public Prompts {
+ public:
+  explicit SignalClosePrompts(int signal) : signal_(signal) {}
+  void message(QWidget*, const QString& title, const QString& text, Icon) override {
+    log(title + QStringLiteral(": ") + text);
+  }
+  bool askYesNo(QWidget*, const QString& title, const QString& text) override {
+    log(QStringLiteral("not asked, taken as no: ") + title + QStringLiteral(": ") + text);
+    return false;
+  }
+  QString openFileName(QWidget*, const QString& title, const QString&, const QString&) override {
+    log(QStringLiteral("no file chosen: ") + title);
+    return QString();
+  }
+  QString saveFileName(QWidget*, const QString& title, const QString&, const QString&,
+                       const QString&) override {
+    log(QStringLiteral("no file chosen: ") + title);
+    return QString();
+  }
+  int execDialog(QDialog* dialog) override {
+    log(QStringLiteral("not shown: ") + dialog->windowTitle());
+    dialog->setResult(QDialog::Rejected);
+    return QDialog::Rejected;
+  }
+  void openExternal(const QUrl& url) override { log(QStringLiteral("not opened: ") + url.toString()); }
+  bool openDocument(const QUrl& url) override {
+    openExternal(url);
+    return false;
+  }
+
+ private:
+  void log(const QString& what) const {
+    qWarning().noquote() << "closing on signal" << signal_ << "-" << what;
+  }
+  int signal_;
+};
+}  // namespace
+
 Prompts& TfrmInterface::Prompter() const {
+  if (ClosingSignal) {
+    if (!signalPrompts_) signalPrompts_ = std::make_unique<SignalClosePrompts>(ClosingSignal);
+    return *signalPrompts_;
+  }
   return Env.prompts ? *Env.prompts : DefaultPrompts();
 }
 

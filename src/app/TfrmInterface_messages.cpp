@@ -42,6 +42,11 @@ void TfrmInterface::ReportMessage(const QString& text, int mode) {
     PrependLogLine(multiChannel ? vgmMessage : eMessage, text);
   }
   if (mode > 0) {
+    if (ClosingSignal) {
+      // Nothing waits on a click once a signal closes the window.
+      Prompter().message(this, QStringLiteral("Information"), text, Prompts::Icon::Information);
+      return;
+    }
     if (!InfoForm) InfoForm = new TfrmInfo(this);
     centreOver(InfoForm, this);
     InfoForm->Label1->setText(text);

@@ -15,9 +15,11 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <csignal>
 #include <cstring>
 #include <memory>
 
+#include "app/CloseForSignal.h"
 #include "app/IniFile.h"
 #include "app/Lamp.h"
 #include "app/TfrmInterface.h"
@@ -353,6 +355,32 @@ TEST_F(PollWindowTest, WriteFailuresReportSettingFail) {
   EXPECT_FALSE(w->Session.DeviceIdentified);  // a failed send drops the identification
   EXPECT_TRUE(w->isEnabled());
   EXPECT_FALSE(w->Session.Busy);
+}
+
+// A signal closes the window while a write waits on a device gone quiet:
+// the write's result and any question asked after it go to the log, and no
+// box waits for a click before the window closes.
+TEST_F(PollWindowTest, ASignalDuringAWriteLogsWhatItHasToSay) {
+  open(PersonaKind::Standard);
+  tick();
+  ASSERT_TRUE(w->Session.DeviceIdentified);
+  w->show();
+  static QStringList logged;
+  logged.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; });
+  dev->addFault({SimFaultKind::Silence, CmdWriteSettings, 2, 1000});
+  scoped.clock.after(10, [this] { CloseForSignal(w.get(), SIGTERM); });
+  const size_t asked = prompts.calls.size();
+  w->btnUpdateClick();
+  EXPECT_EQ(w->ClosingSignal, SIGTERM);
+  EXPECT_FALSE(w->Prompter().askYesNo(w.get(), "Question", "Go on?"));
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(prompts.calls.size(), asked) << lastDialog().toStdString();
+  EXPECT_EQ(logged.filter(text("setting_fail", "setting_fail")).size(), 1) << logged.join('\n').toStdString();
+  EXPECT_EQ(logged.filter("Go on?").size(), 1) << logged.join("\n").toStdString();
+  w->FinishDeferredClose();
+  EXPECT_FALSE(w->isVisible());
 }
 
 TEST_F(PollWindowTest, ButtonsDoNothingInDemoModeOrWhileBusy) {
