@@ -653,9 +653,10 @@ class TfrmInterface : public QMainWindow {
   void MakeUpdateFlow();
   // The installed database version from the flow, shown in the caption.
   void ShowInstalledDatabase();
-  // Export and print (TfrmInterface_export.cpp): the device changed while
-  // their dialogs were open, so nothing was written to path.
-  void SayNothingWritten(const QString& path);
+  // Export, print and import (TfrmInterface_export.cpp): the device changed
+  // while their dialogs were open, so nothing was written to path (or, for
+  // an import, taken from it).
+  void SayNothingWritten(const QString& path, bool importing = false);
 };
 
 // The one main window of the run while it exists; null before and after.

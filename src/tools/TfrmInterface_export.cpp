@@ -153,12 +153,15 @@ void TfrmInterface::Export1Click() {
   }
 }
 
-void TfrmInterface::SayNothingWritten(const QString& path) {
+void TfrmInterface::SayNothingWritten(const QString& path, bool importing) {
   // A close asked for meanwhile ends the run without a dialog; the log has it.
   if (ClosePending) return;
-  const QString text = PairTextOf(LangIni.get(), ChineseChosen())(
-      "device_changed_not_written", "电调在此期间已断开或已改变，因此没有写入：",
-      "The device was disconnected or changed meanwhile, so nothing was written to:");
+  const PairText texts = PairTextOf(LangIni.get(), ChineseChosen());
+  const QString text =
+      importing ? texts("device_changed_not_imported", "电调在此期间已断开或已改变，因此没有导入：",
+                        "The device was disconnected or changed meanwhile, so nothing was imported from:")
+                : texts("device_changed_not_written", "电调在此期间已断开或已改变，因此没有写入：",
+                        "The device was disconnected or changed meanwhile, so nothing was written to:");
   Prompter().message(this, QCoreApplication::applicationName(), text + u'\n' + QDir::toNativeSeparators(path),
                      Prompts::Icon::Warning);
 }
@@ -172,6 +175,7 @@ void TfrmInterface::Import1Click() {
   if (path.isEmpty()) return;
   if (scope.interrupted()) {
     qInfo("import: the device changed while the file was chosen; nothing imported");
+    SayNothingWritten(path, true);
     return;
   }
   // Not a file of another version: say what is wrong with it, in the

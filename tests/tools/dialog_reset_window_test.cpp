@@ -121,16 +121,15 @@ TEST_F(DialogResetTest, DeviceGoneDuringTheDialogWritesNothing) {
     EXPECT_EQ(f.readAll(), fileBefore);
     // Nothing told from the state that is gone (no "does not fit" after an
     // import, no error after a print), and no sheet choices stored; what
-    // was to be written says that it was not, and why.
+    // was to be written or read says that it was not, and why.
     EXPECT_EQ(hooked.count("dialog"), r.where == SetupSheet ? 1 : 0);
-    if (importing) {
-      EXPECT_EQ(hooked.count("message"), 0);
-    } else {
-      ASSERT_EQ(hooked.count("message"), 1);
-      EXPECT_EQ(hooked.last("message").text,
-                "The device was disconnected or changed meanwhile, so nothing was written to:\n" +
-                    QDir::toNativeSeparators(file));
-    }
+    ASSERT_EQ(hooked.count("message"), 1);
+    EXPECT_EQ(
+        hooked.last("message").text,
+        QString(importing
+                    ? "The device was disconnected or changed meanwhile, so nothing was imported from:\n"
+                    : "The device was disconnected or changed meanwhile, so nothing was written to:\n") +
+            QDir::toNativeSeparators(file));
     EXPECT_FALSE(IniFile(dir.filePath("lang.ini")).hasKey("common", "export_track_index"));
     EXPECT_FALSE(w->RebuildPending);
     hooked.duringFileDialog = nullptr;
