@@ -657,6 +657,9 @@ class TfrmInterface : public QMainWindow {
   // while their dialogs were open, so nothing was written to path (or, for
   // an import, taken from it).
   void SayNothingWritten(const QString& path, bool importing = false);
+  // Export and print: saves bytes as path; a save that fails is logged
+  // under what and said in the window's language.
+  bool SaveOrSay(const char* what, const QString& path, const QByteArray& bytes);
 };
 
 // The one main window of the run while it exists; null before and after.

@@ -144,13 +144,17 @@ void TfrmInterface::Export1Click() {
   t.name = text("lName", t.name);
 
   const QByteArray bytes = BuildSettingsFile(SnapshotItems(), t, colWidth, colNumber);
+  SaveOrSay("export:", path, bytes);
+}
+
+bool TfrmInterface::SaveOrSay(const char* what, const QString& path, const QByteArray& bytes) {
   SaveProblem problem;
-  if (!SaveFileAtomically(path, bytes, &problem)) {
-    qWarning().noquote() << "export:" << path << SaveProblemText(problem, PairTextOf(nullptr, false));
-    Prompter().message(this, QCoreApplication::applicationName(),
-                       SaveProblemText(problem, PairTextOf(LangIni.get(), Chinese1->isChecked())),
-                       Prompts::Icon::Critical);
-  }
+  if (SaveFileAtomically(path, bytes, &problem)) return true;
+  qWarning().noquote() << what << path << SaveProblemText(problem, PairTextOf(nullptr, false));
+  Prompter().message(this, QCoreApplication::applicationName(),
+                     SaveProblemText(problem, PairTextOf(LangIni.get(), ChineseChosen())),
+                     Prompts::Icon::Critical);
+  return false;
 }
 
 void TfrmInterface::SayNothingWritten(const QString& path, bool importing) {

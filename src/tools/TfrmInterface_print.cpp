@@ -281,11 +281,5 @@ void TfrmInterface::Print1Click() {
       return;
     }
   }
-  SaveProblem problem;
-  if (!SaveFileAtomically(path, pdf, &problem)) {
-    qWarning().noquote() << "print:" << path << SaveProblemText(problem, PairTextOf(nullptr, false));
-    Prompter().message(this, QCoreApplication::applicationName(),
-                       SaveProblemText(problem, PairTextOf(LangIni.get(), Chinese1->isChecked())),
-                       Prompts::Icon::Critical);
-  }
+  SaveOrSay("print:", path, pdf);
 }
