@@ -28,7 +28,7 @@ class TableBoard : public ItemBoard {
   std::map<int, Item> items;
   LinkRuleEngine* engine = nullptr;
   bool allowEditors = true;
-  int changes = 0;
+  int changes = 0, maxChanges = 1000;
   mutable int linkReads = 0;
 
   bool hasCombo(int n) const override { return items.count(n) != 0; }
@@ -57,7 +57,7 @@ class TableBoard : public ItemBoard {
   void change(int n) {
     ++changes;
     // A runaway cascade would never stop; fail loudly instead of hanging.
-    if (changes > 1000) throw std::runtime_error("cascade does not end");
+    if (changes > maxChanges) throw std::runtime_error("cascade does not end");
     engine->comboChanged(n);
   }
   // What the user does: picks an entry of item n.
@@ -308,6 +308,37 @@ void BuildPage(TableBoard& board, LinkRuleEngine& engine) {
 // Two items that rule one target: whichever reached the target last, the
 // target's own rules apply after it, so the same selections give the same
 // states on every path.
+// Layers of two items; each item selects the first item of the next layer
+// and then locks it, and unlocks the second. Each run reads a state that a
+// later rule of the same run changes, so no run can be shown to change
+// nothing when run again, and the runs grow by more than twice at every
+// layer: past the engine's bound each item runs at most once more for each
+// entry it shows. With a rule back to the top, the rules also lead round.
+TEST(LinkRules, RunsStayBoundedWhereNoRunCanBeLeftOut) {
+  constexpr int kItems = 40;
+  // Without a bound, some 30 000 runs at one selection and more with the
+  // rule back.
+  constexpr long kFewThousand = 5000;
+  for (const bool back : {false, true}) {
+    SCOPED_TRACE(back ? "leading back to the top" : "leading onwards only");
+    TableBoard board;
+    LinkRuleEngine engine(board);
+    board.engine = &engine;
+    board.maxChanges = 100000;
+    for (int k = 0; k < kItems; ++k) {
+      const int first = (k / 2 * 2 + 2) % (back ? kItems : 1000), second = first + 1;
+      const QByteArray link = QStringLiteral("0,2,%1,0|1,1,%2,0|0,1,%1,0").arg(first).arg(second).toUtf8();
+      board.items[k] = It(0, 2, 1, link.constData());
+    }
+    ASSERT_NO_THROW(BuildPage(board, engine));
+    const long built = engine.ruleRuns();
+    EXPECT_LE(built, kFewThousand);
+    ASSERT_NO_THROW(board.pick(0, 0));
+    EXPECT_LE(engine.ruleRuns() - built, kFewThousand);
+    EXPECT_FALSE(engine.running());
+  }
+}
+
 TEST(LinkRules, TargetsOwnRulesApplyLastOnEveryPath) {
   // Timing auto(*)|manual: auto locks Timing value. Motor sensorless(*)|
   // sensored: sensored locks Timing and Timing value.
