@@ -88,6 +88,7 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  qInstallMessageHandler(CountCapped);
   // Layers of two: the items of the layer after item k's.
   auto next = [](int k, int i) { return k / 2 * 2 + 2 + i; };
   const std::vector<Shape> shapes = {
@@ -98,6 +99,13 @@ int main(int argc, char** argv) {
        [&](int k) { return Rule(1, 1, next(k, 0)) + '|' + Rule(1, 1, next(k, 1)); }, 1, 0},
       {"lattice of 20 diamonds, select",
        [&](int k) { return Rule(0, 2, next(k, 0)) + '|' + Rule(0, 2, next(k, 1)); }, 1, 1},
+      // Past the engine's bound on runs: items selected apart along paths
+      // of different lengths.
+      {"selects next and third after apart",
+       [](int k) {
+         return Rule(1, 2, k + 3) + '|' + QStringLiteral("1,2,%1,1|").arg(k + 1) + Rule(0, 1, k + 2);
+       },
+       1, 1},
   };
   std::printf("%d items, %d runs each; rule runs and time of a page build and of one selection\n", kItems,
               kRuns);
@@ -128,7 +136,6 @@ int main(int argc, char** argv) {
   }
 
   // Random boards of every kind of rule, a few or many rules an item.
-  qInstallMessageHandler(CountCapped);
   std::mt19937 random(17);
   auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   for (const int mostRules : {4, 8}) {

@@ -128,8 +128,8 @@ void LinkRuleEngine::enter(int item) {
   bool repeatable = true;
   for (const auto& [key, access] : frame.touched) {
     const int end = current(key);
-    if (access.read && access.value != end) repeatable = false;
-    touches.push_back(Touch{key, access.read, end});
+    if (access.use != Use::Write && access.value != end) repeatable = false;
+    touches.push_back(Touch{key, access.use, end});
   }
   if (repeatable) {
     memo_.done[item] = std::move(touches);
@@ -139,7 +139,7 @@ void LinkRuleEngine::enter(int item) {
   // The item that reached this one depends on all it touched.
   if (!memo_.frames.empty()) {
     std::map<Key, Access>& outer = memo_.frames.back().touched;
-    for (const auto& [key, access] : frame.touched) outer.try_emplace(key, access);
+    for (const auto& [key, access] : frame.touched) note(outer, key, access);
   }
 }
 
@@ -152,7 +152,7 @@ bool LinkRuleEngine::unchanged(int item) {
   // Left out, the run still counts as read by the item that reached it.
   if (!memo_.frames.empty()) {
     std::map<Key, Access>& outer = memo_.frames.back().touched;
-    for (const Touch& t : it->second) outer.try_emplace(t.key, Access{t.read, t.end});
+    for (const Touch& t : it->second) note(outer, t.key, Access{t.use, t.end});
   }
   return true;
 }
@@ -170,24 +170,31 @@ int LinkRuleEngine::current(const Key& key) const {
   }
 }
 
-void LinkRuleEngine::touch(int item, Field field, bool read, int value) {
-  if (!memo_.frames.empty()) memo_.frames.back().touched.try_emplace(Key{item, field}, Access{read, value});
+void LinkRuleEngine::note(std::map<Key, Access>& touched, const Key& key, const Access& access) {
+  const auto [it, first] = touched.try_emplace(key, access);
+  // A look followed by a read saw the same value; followed by a write, it
+  // no longer counts.
+  if (!first && it->second.use == Use::Look) it->second.use = access.use;
 }
 
-int LinkRuleEngine::readSelection(int item) {
+void LinkRuleEngine::touch(int item, Field field, Use use, int value) {
+  if (!memo_.frames.empty()) note(memo_.frames.back().touched, Key{item, field}, Access{use, value});
+}
+
+int LinkRuleEngine::readSelection(int item, Use use) {
   const int sel = board_.selectedIndex(item);
-  touch(item, Selection, true, sel);
+  touch(item, Selection, use, sel);
   return sel;
 }
 
-bool LinkRuleEngine::readEnabled(int item) {
+bool LinkRuleEngine::readEnabled(int item, Use use) {
   const bool enabled = board_.comboEnabled(item);
-  touch(item, Enabled, true, enabled ? 1 : 0);
+  touch(item, Enabled, use, enabled ? 1 : 0);
   return enabled;
 }
 
 void LinkRuleEngine::show(int item, Field field, bool on) {
-  touch(item, field, false, 0);
+  touch(item, field, Use::Write, 0);
   memo_.shown[Key{item, field}] = on ? 1 : 0;
   switch (field) {
     case Visible:
@@ -212,8 +219,9 @@ void LinkRuleEngine::rethrowPending() {
 }
 
 void LinkRuleEngine::updateValueBoxEnabled(int target) {
-  const bool enabled = readEnabled(target);
-  show(target, BoxEnabled, enabled && readSelection(target) == board_.entryCount(target) - 1);
+  // Called after every rule that sets the target's combo.
+  const bool enabled = readEnabled(target, Use::Look);
+  show(target, BoxEnabled, enabled && readSelection(target, Use::Look) == board_.entryCount(target) - 1);
 }
 
 void LinkRuleEngine::run(int item) {
@@ -236,14 +244,14 @@ void LinkRuleEngine::run(int item) {
           break;
         }
         case static_cast<int>(LinkKind::Enable):
-          touch(e.target, Enabled, false, 0);
+          touch(e.target, Enabled, Use::Write, 0);
           board_.setComboEnabled(e.target, idx != e.trigger);
           updateValueBoxEnabled(e.target);
           break;
         case static_cast<int>(LinkKind::Selection):
           if (idx == e.trigger && !board_.selectionStandsIn(item)) {
             // Raises the target's change event, which runs its rules now.
-            touch(e.target, Selection, false, 0);
+            touch(e.target, Selection, Use::Write, 0);
             board_.selectEntry(e.target, e.value);
             rethrowPending();
           }

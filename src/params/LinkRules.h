@@ -76,9 +76,15 @@ class LinkRuleEngine {
   // What a rule reads or sets of an item.
   enum Field { Selection, Enabled, Visible, BoxVisible, BoxEnabled };
   using Key = std::pair<int, Field>;
+  // How a run first touched a state. A value box's enabled state is worked
+  // out from its combo's state; that read is a Look: when the run later
+  // sets the combo, it works the box out again after, so the look no longer
+  // counts. Any other read (which rules apply, whether a target runs) is a
+  // Read.
+  enum class Use { Write, Read, Look };
   struct Access {
-    bool read = false;  // first touched by a read (of `value`), not a write
-    int value = 0;
+    Use use = Use::Write;
+    int value = 0;  // what a Read or a Look saw
   };
   // An item whose rules run, with what they and the rules they ran read or
   // set, each at its first touch.
@@ -89,7 +95,7 @@ class LinkRuleEngine {
   // What an item's completed run touched, and the value each had at its end.
   struct Touch {
     Key key;
-    bool read = false;
+    Use use = Use::Write;
     int end = 0;
   };
   struct Memo {
@@ -163,9 +169,10 @@ class LinkRuleEngine {
   void updateValueBoxEnabled(int target);
 
   int current(const Key& key) const;
-  void touch(int item, Field field, bool read, int value);
-  int readSelection(int item);
-  bool readEnabled(int item);
+  static void note(std::map<Key, Access>& touched, const Key& key, const Access& access);
+  void touch(int item, Field field, Use use, int value);
+  int readSelection(int item, Use use = Use::Read);
+  bool readEnabled(int item, Use use = Use::Read);
   void show(int item, Field field, bool on);
 
   ItemBoard& board_;

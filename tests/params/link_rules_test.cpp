@@ -305,40 +305,63 @@ void BuildPage(TableBoard& board, LinkRuleEngine& engine) {
   }
 }
 
-// Two items that rule one target: whichever reached the target last, the
-// target's own rules apply after it, so the same selections give the same
-// states on every path.
-// Layers of two items; each item selects the first item of the next layer
-// and then locks it, and unlocks the second. Each run reads a state that a
-// later rule of the same run changes, so no run can be shown to change
-// nothing when run again, and the runs grow by more than twice at every
-// layer: past the engine's bound each item runs at most once more for each
-// entry it shows. With a rule back to the top, the rules also lead round.
-TEST(LinkRules, RunsStayBoundedWhereNoRunCanBeLeftOut) {
+// Shapes where running an item again often does change something, so
+// items cannot simply be left out: the runs stay a few per item where the
+// rules allow it, and a few thousand a change where they do not (past that
+// bound an item runs at most once more for each entry it shows).
+TEST(LinkRules, RunsStayBoundedWhereItemsCannotBeLeftOut) {
   constexpr int kItems = 40;
-  // Without a bound, some 30 000 runs at one selection and more with the
-  // rule back.
+  struct Row {
+    const char* name;
+    // Of item k; %1, %2, %3 are k + 1, k + 2, k + 3, %4 and %5 the two items
+    // of the layer after k's when the items are layers of two.
+    const char* link;
+    bool back;  // targets past the last item count from the first again
+    long most;  // runs of the build and of the selection, each
+  };
+  // Without the bound, the third shape runs on past 100 000 runs.
   constexpr long kFewThousand = 5000;
-  for (const bool back : {false, true}) {
-    SCOPED_TRACE(back ? "leading back to the top" : "leading onwards only");
+  const std::vector<Row> rows = {
+      // A rule reads the target's state for its value box before a later
+      // rule locks the target: that look does not count once the target is
+      // set again.
+      {"layers: each selects the first of the next layer, then locks it and unlocks the second",
+       "0,2,%4,0|1,1,%5,0|0,1,%4,0", false, 10 * kItems},
+      {"the same, the last layer leading back to the first", "0,2,%4,0|1,1,%5,0|0,1,%4,0", true,
+       kFewThousand},
+      {"each selects the next and the third after apart, and locks the second after",
+       "1,2,%3,0|1,2,%1,1|0,1,%2,0", false, kFewThousand},
+      {"the same, leading round", "1,2,%3,0|1,2,%1,1|0,1,%2,0", true, kFewThousand},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
     TableBoard board;
     LinkRuleEngine engine(board);
     board.engine = &engine;
     board.maxChanges = 100000;
     for (int k = 0; k < kItems; ++k) {
-      const int first = (k / 2 * 2 + 2) % (back ? kItems : 1000), second = first + 1;
-      const QByteArray link = QStringLiteral("0,2,%1,0|1,1,%2,0|0,1,%1,0").arg(first).arg(second).toUtf8();
+      auto target = [&](int n) { return QString::number(r.back ? n % kItems : n); };
+      const QByteArray link = QString::fromUtf8(r.link)
+                                  .replace("%1", target(k + 1))
+                                  .replace("%2", target(k + 2))
+                                  .replace("%3", target(k + 3))
+                                  .replace("%4", target(k / 2 * 2 + 2))
+                                  .replace("%5", target(k / 2 * 2 + 3))
+                                  .toUtf8();
       board.items[k] = It(0, 2, 1, link.constData());
     }
     ASSERT_NO_THROW(BuildPage(board, engine));
     const long built = engine.ruleRuns();
-    EXPECT_LE(built, kFewThousand);
+    EXPECT_LE(built, r.most);
     ASSERT_NO_THROW(board.pick(0, 0));
-    EXPECT_LE(engine.ruleRuns() - built, kFewThousand);
+    EXPECT_LE(engine.ruleRuns() - built, r.most);
     EXPECT_FALSE(engine.running());
   }
 }
 
+// Two items that rule one target: whichever reached the target last, the
+// target's own rules apply after it, so the same selections give the same
+// states on every path.
 TEST(LinkRules, TargetsOwnRulesApplyLastOnEveryPath) {
   // Timing auto(*)|manual: auto locks Timing value. Motor sensorless(*)|
   // sensored: sensored locks Timing and Timing value.
