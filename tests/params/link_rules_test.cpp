@@ -235,9 +235,10 @@ TEST(LinkRules, SelfSelectingItemEndsAndEachChangeStartsAfresh) {
   EXPECT_EQ(board.changes, 2 * first);
 }
 
-// Items that select or enable one another in a chain: every item's rules
-// run once per change, so the page build's pass over the items and a user's
-// selection cost a few runs per item, not a doubling at each item.
+// Items that select or enable one another in a chain or in a lattice of
+// layers: an item reached again is left out while nothing its last run
+// depended on changed, so the page build's pass over the items and a
+// user's selection cost one run per item, not a doubling at each item.
 TEST(LinkRules, ChainsRunEachItemOncePerChange) {
   constexpr int kItems = 40;
   struct Row {
