@@ -105,7 +105,7 @@ void LinkRuleEngine::enter(int item) {
   DepthGuard depth(depth_);
   ++runs_;
   ++memo_.runs;
-  memo_.frames.push_back(Frame{item, {}});
+  memo_.frames.push_back(Frame{item, {}, false});
   // An error leaves with the frame dropped: a run that did not end leaves
   // nothing to go by.
   struct Pop {
@@ -124,9 +124,10 @@ void LinkRuleEngine::enter(int item) {
   // start from what it read: a value it read before setting it, and that
   // changed later in the run, would be read differently.
   std::vector<Touch> touches;
-  touches.reserve(frame.touched.size());
-  bool repeatable = true;
-  for (const auto& [key, access] : frame.touched) {
+  touches.reserve(frame.touched.keys().size());
+  bool repeatable = !frame.blind;
+  for (const int key : frame.touched.keys()) {
+    const Access& access = frame.touched.at(key);
     const int end = current(key);
     if (access.use != Use::Write && access.value != end) repeatable = false;
     touches.push_back(Touch{key, access.use, end});
@@ -138,8 +139,9 @@ void LinkRuleEngine::enter(int item) {
   }
   // The item that reached this one depends on all it touched.
   if (!memo_.frames.empty()) {
-    std::map<Key, Access>& outer = memo_.frames.back().touched;
-    for (const auto& [key, access] : frame.touched) note(outer, key, access);
+    Frame& outer = memo_.frames.back();
+    for (const int key : frame.touched.keys()) outer.touched.note(key, frame.touched.at(key));
+    outer.blind = outer.blind || frame.blind;
   }
 }
 
@@ -151,34 +153,32 @@ bool LinkRuleEngine::unchanged(int item) {
   }
   // Left out, the run still counts as read by the item that reached it.
   if (!memo_.frames.empty()) {
-    std::map<Key, Access>& outer = memo_.frames.back().touched;
-    for (const Touch& t : it->second) note(outer, t.key, Access{t.use, t.end});
+    Touched& outer = memo_.frames.back().touched;
+    for (const Touch& t : it->second) outer.note(t.key, Access{t.use, t.end});
   }
   return true;
 }
 
-int LinkRuleEngine::current(const Key& key) const {
-  switch (key.second) {
+int LinkRuleEngine::current(int key) const {
+  const int item = key / kFields;
+  switch (key % kFields) {
     case Selection:
-      return board_.selectedIndex(key.first);
+      return board_.selectedIndex(item);
     case Enabled:
-      return board_.comboEnabled(key.first) ? 1 : 0;
-    default: {
-      const auto it = memo_.shown.find(key);
-      return it == memo_.shown.end() ? -1 : it->second;
-    }
+      return board_.comboEnabled(item) ? 1 : 0;
+    default:
+      return key < static_cast<int>(memo_.shown.size()) ? memo_.shown[key] : -1;
   }
 }
 
-void LinkRuleEngine::note(std::map<Key, Access>& touched, const Key& key, const Access& access) {
-  const auto [it, first] = touched.try_emplace(key, access);
-  // A look followed by a read saw the same value; followed by a write, it
-  // no longer counts.
-  if (!first && it->second.use == Use::Look) it->second.use = access.use;
-}
-
 void LinkRuleEngine::touch(int item, Field field, Use use, int value) {
-  if (!memo_.frames.empty()) note(memo_.frames.back().touched, Key{item, field}, Access{use, value});
+  if (memo_.frames.empty()) return;
+  Frame& frame = memo_.frames.back();
+  if (item < 0) {
+    frame.blind = true;
+  } else {
+    frame.touched.note(KeyOf(item, field), Access{use, value});
+  }
 }
 
 int LinkRuleEngine::readSelection(int item, Use use) {
@@ -195,7 +195,11 @@ bool LinkRuleEngine::readEnabled(int item, Use use) {
 
 void LinkRuleEngine::show(int item, Field field, bool on) {
   touch(item, field, Use::Write, 0);
-  memo_.shown[Key{item, field}] = on ? 1 : 0;
+  if (item >= 0) {
+    const int key = KeyOf(item, field);
+    if (key >= static_cast<int>(memo_.shown.size())) memo_.shown.resize(key + 1, -1);
+    memo_.shown[key] = on ? 1 : 0;
+  }
   switch (field) {
     case Visible:
       board_.setComboVisible(item, on);

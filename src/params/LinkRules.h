@@ -73,35 +73,58 @@ class ItemBoard {
 
 class LinkRuleEngine {
  private:
-  // What a rule reads or sets of an item.
-  enum Field { Selection, Enabled, Visible, BoxVisible, BoxEnabled };
-  using Key = std::pair<int, Field>;
+  // What a rule reads or sets of an item; a state of an item is one key.
+  enum Field { Selection, Enabled, Visible, BoxVisible, BoxEnabled, kFields };
+  static int KeyOf(int item, Field field) { return item * kFields + field; }
   // How a run first touched a state. A value box's enabled state is worked
   // out from its combo's state; that read is a Look: when the run later
   // sets the combo, it works the box out again after, so the look no longer
   // counts. Any other read (which rules apply, whether a target runs) is a
   // Read.
-  enum class Use { Write, Read, Look };
+  enum class Use { None, Write, Read, Look };
   struct Access {
-    Use use = Use::Write;
+    Use use = Use::None;
     int value = 0;  // what a Read or a Look saw
   };
-  // An item whose rules run, with what they and the rules they ran read or
-  // set, each at its first touch.
+  // The states a run and the runs it caused touched, each at its first
+  // touch, by key and in the order touched.
+  class Touched {
+   public:
+    void note(int key, const Access& access) {
+      if (key >= static_cast<int>(at_.size())) at_.resize(key + 1);
+      Access& a = at_[key];
+      if (a.use == Use::None) {
+        a = access;
+        keys_.push_back(key);
+      } else if (a.use == Use::Look) {
+        // A look followed by a read saw the same value; followed by a
+        // write, it no longer counts.
+        a.use = access.use;
+      }
+    }
+    const std::vector<int>& keys() const { return keys_; }
+    const Access& at(int key) const { return at_[key]; }
+
+   private:
+    std::vector<Access> at_;
+    std::vector<int> keys_;
+  };
+  // An item whose rules run.
   struct Frame {
     int item = 0;
-    std::map<Key, Access> touched;
+    Touched touched;
+    bool blind = false;  // touched an item with no key: never left out
   };
   // What an item's completed run touched, and the value each had at its end.
   struct Touch {
-    Key key;
+    int key = 0;
     Use use = Use::Write;
     int end = 0;
   };
   struct Memo {
     std::vector<Frame> frames;               // running items, outermost first
     std::map<int, std::vector<Touch>> done;  // item, its last run that can be left out
-    std::map<Key, int> shown;                // states the board does not report
+    std::vector<int> shown;                  // by key, states the board does not report (-1 unknown)
     std::set<std::pair<int, int>> handled;   // item, entry it showed when its rules ran
     long runs = 0;
     bool capped = false;
@@ -168,8 +191,7 @@ class LinkRuleEngine {
   void rethrowPending();
   void updateValueBoxEnabled(int target);
 
-  int current(const Key& key) const;
-  static void note(std::map<Key, Access>& touched, const Key& key, const Access& access);
+  int current(int key) const;
   void touch(int item, Field field, Use use, int value);
   int readSelection(int item, Use use = Use::Read);
   bool readEnabled(int item, Use use = Use::Read);
