@@ -88,6 +88,7 @@ void LinkRuleEngine::comboChanged(int item) {
 }
 
 void LinkRuleEngine::enter(int item) {
+  // Rules that lead back to an item whose rules are running end here.
   for (const Frame& f : memo_.frames) {
     if (f.item == item) return;
   }
