@@ -587,7 +587,8 @@ class TfrmInterface : public QMainWindow {
   bool SoftwareTooOld = false;
   // Item handlers (TfrmInterface_items.cpp)
   // Runs the link rules of every built item (after a build or a fill), as
-  // one pass in which each item's rules run once per entry it shows.
+  // one pass in which an item reached again runs only when something its
+  // last run depended on changed.
   void ApplyLinkRules();
   // How often items' rules have run in this window, for a look at the cost.
   long LinkRuleRuns() const;

@@ -713,4 +713,39 @@ TEST_F(RoadTest, LongChainOfSelectionRulesRunsThroughTheCombos) {
   EXPECT_EQ(prompts.count("message"), 0);
 }
 
+// Two items rule one target: Timing auto locks Timing value, Motor sensored
+// locks both, Mode basic locks Timing and Motor. Whichever item reached
+// Timing last, Timing's own rule applies after it: right after the pages
+// are built, and after each selection.
+TEST_F(RoadTest, TargetsOwnRuleAppliesLastAtTheBuildAndAfterSelections) {
+  auto item = [](int n, const char* name, const char* entries, const char* link) {
+    const QByteArray key = "item" + QByteArray::number(n + 1);
+    QByteArray text = key + "_ename=" + name + "\r\n" + key + "_mode=0\r\n" + key + "_evalue=" + entries +
+                      "\r\n" + key + "_cvalue=" + entries + "\r\n";
+    if (*link) text += key + "_link=" + link + "\r\n";
+    return text;
+  };
+  makeWindow(
+      "[LOCKS X1]\r\nname=Locks\r\ndemo=1\r\ntab=1\r\nitem=4\r\ntab1_ename=Page\r\ntab1_group=0,1,2,3\r\n" +
+      item(0, "Timing", "auto(*)|manual", "0,1,2,0") +
+      item(1, "Motor", "sensorless(*)|sensored", "1,1,0,0|1,1,2,0") +
+      item(2, "Timing value", "5|10(*)|15", "") + item(3, "Mode", "basic(*)|expert", "0,1,0,0|0,1,1,0"));
+  QAction* entry = nullptr;
+  for (QAction* a : w->Version1->actions())
+    if (a->property("Hint").toString() == "LOCKS X1") entry = a;
+  ASSERT_TRUE(entry);
+  entry->trigger();
+  for (int k = 0; k < 4; ++k) ASSERT_TRUE(combo(k)) << k;
+  EXPECT_FALSE(combo(2)->isEnabled());
+  combo(3)->setCurrentIndex(1);  // expert
+  EXPECT_TRUE(combo(0)->isEnabled());
+  EXPECT_FALSE(combo(2)->isEnabled());
+  combo(1)->setCurrentIndex(1);  // sensored
+  EXPECT_FALSE(combo(2)->isEnabled());
+  combo(1)->setCurrentIndex(0);
+  EXPECT_TRUE(combo(0)->isEnabled());
+  EXPECT_FALSE(combo(2)->isEnabled());
+  EXPECT_EQ(prompts.count("message"), 0);
+}
+
 }  // namespace
