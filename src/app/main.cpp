@@ -38,6 +38,8 @@ int main(int argc, char** argv) {
           // No window has settled the language yet: lang.ini's choice is it.
           const IniFile lang(QDir(folder.dataDir).filePath(QStringLiteral("lang.ini")));
           const bool chinese = lang.readBool(QStringLiteral("common"), QStringLiteral("lang"), true);
+          // The box's own button speaks that language too.
+          EscApplication::UseQtLanguage(chinese);
           QStringList told;
           for (const DataFolderProblem& p : folder.problems)
             if (p.told()) told << DataFolderProblemText(p, PairTextOf(&lang, chinese));
