@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
 #include <utility>
 
+#include "app/HelpBrowser.h"
 #include "app/IniFile.h"
 #include "app/TfrmInterface.h"
 #include "sim/PersonaWindow.h"
@@ -18,10 +20,12 @@
 
 namespace {
 
-// Scripted answers that can run something while a file dialog is open.
+// Scripted answers that can run something while a file dialog is open, or
+// while the desktop's opener is waited for.
 class ResettingPrompts : public ScriptedPrompts {
  public:
   std::function<void()> duringFileDialog;
+  std::function<void()> duringOpen;
 
   QString openFileName(QWidget* parent, const QString& title, const QString& dir,
                        const QString& filter) override {
@@ -32,6 +36,10 @@ class ResettingPrompts : public ScriptedPrompts {
                        const QString& defaultSuffix) override {
     fire();
     return ScriptedPrompts::saveFileName(parent, title, dir, filter, defaultSuffix);
+  }
+  bool openDocument(const QUrl& url) override {
+    if (auto act = std::exchange(duringOpen, nullptr)) act();
+    return ScriptedPrompts::openDocument(url);
   }
 
  private:
@@ -134,6 +142,36 @@ TEST_F(DialogResetTest, DeviceGoneDuringTheDialogWritesNothing) {
     EXPECT_FALSE(w->RebuildPending);
     hooked.duringFileDialog = nullptr;
     hooked.dialogs.clear();
+  }
+}
+
+// The adapter pulled while the desktop's opener is waited for, which finds
+// no browser: the window stays whole, the pages are rebuilt for no device,
+// and the page that did not open is still named.
+TEST_F(DialogResetTest, DeviceGoneWhileTheOpenerIsWaitedForStillSaysWhatDidNotOpen) {
+  const QUrl link(QStringLiteral("http://127.0.0.1:9/page.html"));
+  const struct Row {
+    const char* what;
+    std::function<void(TfrmInterface&)> open;
+    QString named;
+  } rows[] = {
+      {"revision history", [](TfrmInterface& w) { w.History1Click(); },
+       QDir::toNativeSeparators(dir.filePath("history/index_en.html"))},
+      {"a help link", [&](TfrmInterface& w) { emit static_cast<HelpBrowser*>(w.web)->externalLink(link); },
+       link.toString()},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    open(PersonaKind::Standard);
+    hooked.calls.clear();
+    hooked.externalOpens = false;
+    hooked.duringOpen = [this] { pullAdapter(); };
+    r.open(*w);
+    settle();
+    EXPECT_FALSE(w->Session.DeviceIdentified);
+    EXPECT_FALSE(w->RebuildPending);
+    ASSERT_EQ(hooked.count("dialog"), 1);
+    EXPECT_TRUE(hooked.last("dialog").text.endsWith(r.named)) << hooked.last("dialog").text.toStdString();
   }
 }
 
