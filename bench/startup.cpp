@@ -108,7 +108,7 @@ class SilentPrompts : public Prompts {
     return {};
   }
   int execDialog(QDialog*) override { return 0; }
-  void openExternal(const QUrl&) override {}
+  bool openDocument(const QUrl&) override { return false; }
 };
 
 double Median(std::vector<double> v) {

@@ -21,7 +21,6 @@ class DialogPrompts : public Prompts {
   QString saveFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter,
                        const QString& defaultSuffix) override;
   int execDialog(QDialog* dialog) override;
-  void openExternal(const QUrl& url) override;
   bool openDocument(const QUrl& url) override;
 };
 }  // namespace
@@ -90,10 +89,6 @@ QString DialogPrompts::saveFileName(QWidget* parent, const QString& title, const
 
 int DialogPrompts::execDialog(QDialog* dialog) {
   return dialog ? dialog->exec() : QDialog::Rejected;
-}
-
-void DialogPrompts::openExternal(const QUrl& url) {
-  openDocument(url);
 }
 
 bool DialogPrompts::openDocument(const QUrl& url) {

@@ -31,14 +31,9 @@ class Prompts {
   // Shows one of our dialogs modally and returns its result code
   // (QDialog::Accepted / Rejected, or what the dialog's own buttons set).
   virtual int execDialog(QDialog* dialog) = 0;
-  // Hands a link or local document to the desktop (browser, viewer).
-  virtual void openExternal(const QUrl& url) = 0;
-  // The same for a document the user asked for; false when the desktop has
-  // nothing that opens it, so the caller can say so.
-  virtual bool openDocument(const QUrl& url) {
-    openExternal(url);
-    return true;
-  }
+  // Hands a link or local document to the desktop (browser, viewer); false
+  // when the desktop has nothing that opens it, so the caller can say so.
+  virtual bool openDocument(const QUrl& url) = 0;
 };
 
 // A chosen file name as a save dialog completes it: a name without a dot

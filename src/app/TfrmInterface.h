@@ -188,15 +188,20 @@ class TfrmInterface : public QMainWindow {
   void ReadLocalVersions();
   void ReportVersionFileProblem();
   struct VersionFileFault {
-    QString why;           // empty when the version file read
-    QString backup;        // where the unreadable file is kept, once replaced
-    QString restoreError;  // why the shipped one did not take its place
+    QString why;  // empty when the version file read
+    // Set when the file was refused: the report says why in its language.
+    FileProblem whyFile;
+    QString backup;  // where the unreadable file is kept, once replaced
     bool restored = false;
+    // Why the shipped one did not take its place, worded by the report in
+    // its language: there is none, a file was refused (restoreRefused names
+    // it, or is empty for the user's own), a save failed, or the shipped
+    // file did not read either (restoreError).
     bool noShippedCopy = false;
-    // Set when a file was refused or not saved: the report says why in its
-    // language.
-    FileProblem whyFile, restoreFile;
+    QString restoreRefused;
+    FileProblem restoreFile;
     SaveProblem restoreSave;
+    QString restoreError;
   } VersionFault;
 
   TfrmInfo* InfoForm = nullptr;

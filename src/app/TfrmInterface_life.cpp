@@ -76,9 +76,8 @@ class SignalClosePrompts final : public Prompts {
     dialog->setResult(QDialog::Rejected);
     return QDialog::Rejected;
   }
-  void openExternal(const QUrl& url) override { log(QStringLiteral("not opened: ") + url.toString()); }
   bool openDocument(const QUrl& url) override {
-    openExternal(url);
+    log(QStringLiteral("not opened: ") + url.toString());
     return false;
   }
 
@@ -166,33 +165,21 @@ void TfrmInterface::ReadLocalVersions() {
       Env.shippedDir.isEmpty() ? QString() : QDir(Env.shippedDir).filePath(kVersionFileName);
   if (shipped.isEmpty() || QFileInfo(shipped).canonicalFilePath() == QFileInfo(path).canonicalFilePath()) {
     VersionFault.noShippedCopy = true;
-    VersionFault.restoreError = QStringLiteral("no shipped copy is at hand");
     return;
   }
   QByteArray fresh, damaged;
   bool missing = false;
   if (!ReadWholeRegularFile(shipped, &fresh, &VersionFault.restoreFile)) {
-    VersionFault.restoreError = QDir::toNativeSeparators(shipped) + QStringLiteral(": ") +
-                                FileRefusalText(VersionFault.restoreFile, PairTextOf(nullptr, false));
+    VersionFault.restoreRefused = shipped;
     return;
   }
-  if (!ReadWholeRegularFile(path, &damaged, &VersionFault.restoreFile, &missing)) {
-    // What cannot be read cannot be kept either: it stays.
-    VersionFault.restoreError = FileRefusalText(VersionFault.restoreFile, PairTextOf(nullptr, false));
-    return;
-  }
-  const PairText english = PairTextOf(nullptr, false);
+  // What cannot be read cannot be kept either: it stays.
+  if (!ReadWholeRegularFile(path, &damaged, &VersionFault.restoreFile, &missing)) return;
   if (!missing) {
     VersionFault.backup = KeepNumberedBackup(path, damaged, &VersionFault.restoreSave);
-    if (VersionFault.backup.isEmpty()) {
-      VersionFault.restoreError = SaveProblemText(VersionFault.restoreSave, english);
-      return;
-    }
+    if (VersionFault.backup.isEmpty()) return;
   }
-  if (!SaveFileAtomically(path, fresh, &VersionFault.restoreSave)) {
-    VersionFault.restoreError = SaveProblemText(VersionFault.restoreSave, english);
-    return;
-  }
+  if (!SaveFileAtomically(path, fresh, &VersionFault.restoreSave)) return;
   try {
     Updates->readInstalled();
     DatabaseVersion = Updates->installed().database;
@@ -220,13 +207,16 @@ void TfrmInterface::ReportVersionFileProblem() {
                           ? FileRefusalText(VersionFault.whyFile, texts)
                           : VersionFault.why;
   QString restoreError = VersionFault.restoreError;
-  if (VersionFault.restoreFile.reason != FileRefusal::None)
-    restoreError.replace(FileRefusalText(VersionFault.restoreFile, PairTextOf(nullptr, false)),
-                         FileRefusalText(VersionFault.restoreFile, texts));
-  if (VersionFault.restoreSave.kind != SaveProblem::Kind::None)
-    restoreError = SaveProblemText(VersionFault.restoreSave, texts);
-  if (VersionFault.noShippedCopy)
+  if (VersionFault.noShippedCopy) {
     restoreError = texts("version_no_shipped", "没有随程序提供的版本文件可用", "no shipped copy is at hand");
+  } else if (VersionFault.restoreFile.reason != FileRefusal::None) {
+    restoreError = FileRefusalText(VersionFault.restoreFile, texts);
+    if (!VersionFault.restoreRefused.isEmpty())
+      restoreError =
+          QDir::toNativeSeparators(VersionFault.restoreRefused) + QStringLiteral(": ") + restoreError;
+  } else if (VersionFault.restoreSave.kind != SaveProblem::Kind::None) {
+    restoreError = SaveProblemText(VersionFault.restoreSave, texts);
+  }
   QString text = chinese ? QString::fromUtf8("无法读取版本文件 %1：%2。").arg(path, why)
                          : QStringLiteral("Cannot read the version file %1: %2.").arg(path, why);
   if (VersionFault.restored && backup.isEmpty()) {
@@ -277,8 +267,8 @@ void TfrmInterface::SaveLangIni() {
   // The save writes the file without a byte-order mark.
   if (LangIni->save(&problem)) return;
   qWarning().noquote() << "saving lang.ini failed:" << SaveProblemText(problem, PairTextOf(nullptr, false));
-  // A program told to terminate ends: no box waits for a click that may
-  // never come (a log-out, a service manager). The line above is all.
+  // Closed by a signal, the reports below would only reach the log again
+  // (Prompter()): the line above is all.
   if (ClosingSignal) return;
   if (LangIni->lastSaveFoundItRemoved()) {
     ReportLangIniRemoved();
@@ -437,16 +427,12 @@ TfrmInterface::~TfrmInterface() {
     try {
       FormDestroy();
     } catch (...) {
-      // Shown as the application shows an escaped exception; destruction goes on.
-      // Closed by a signal, it is logged instead.
-      const QString what = describe(std::current_exception());
-      if (ClosingSignal) {
-        qWarning().noquote() << "closing on signal" << ClosingSignal << "-" << what;
-      } else {
-        try {
-          Prompter().message(nullptr, QCoreApplication::applicationName(), what, Prompts::Icon::Critical);
-        } catch (...) {
-        }
+      // Shown as the application shows an escaped exception (closed by a
+      // signal, the prompts log it); destruction goes on.
+      try {
+        Prompter().message(nullptr, QCoreApplication::applicationName(), describe(std::current_exception()),
+                           Prompts::Icon::Critical);
+      } catch (...) {
       }
     }
   }

@@ -215,38 +215,37 @@ QString ScanRefusedText(const PairText& text) {
               "moment.");
 }
 
+namespace {
+// The system's errors a user meets with files, each with its lang.ini key
+// and Chinese words; the English words are the system's own.
+struct SystemErrorWords {
+  int code;
+  const char* base;
+  const char* chinese;
+};
+const SystemErrorWords kSystemErrors[] = {
+    {ENOENT, "error_no_such_file", "没有那个文件或目录"},
+    {ENOTDIR, "error_not_a_folder", "路径中有一部分不是文件夹"},
+    {EISDIR, "error_is_a_folder", "这是一个文件夹"},
+    {ENOSPC, "error_disk_full", "磁盘空间已满"},
+    {EFBIG, "error_file_too_large", "文件过大，超过了文件大小的限制"},
+    {EDQUOT, "error_quota", "超出了磁盘配额"},
+    {EACCES, "error_no_permission", "权限不够"},
+    {EPERM, "error_not_permitted", "不允许的操作"},
+    {EROFS, "error_read_only_fs", "这是只读文件系统"},
+    {EIO, "error_io", "输入/输出错误"},
+    {ELOOP, "error_link_loop", "符号链接的层数过多"},
+};
+}  // namespace
+
 QString SystemErrorText(int code, const QString& system, const PairText& text) {
   const QByteArray own = code ? QByteArray(std::strerror(code)) : QByteArray();
   const QString words = !system.isEmpty() ? system : QString::fromLocal8Bit(own);
   // The English default is the system's own: a key of lang.ini may still
   // word it otherwise.
-  const QByteArray english = words.toUtf8();
-  switch (code) {
-    case ENOENT:
-      return text("error_no_such_file", "没有那个文件或目录", english.constData());
-    case ENOTDIR:
-      return text("error_not_a_folder", "路径中有一部分不是文件夹", english.constData());
-    case EISDIR:
-      return text("error_is_a_folder", "这是一个文件夹", english.constData());
-    case ENOSPC:
-      return text("error_disk_full", "磁盘空间已满", english.constData());
-    case EFBIG:
-      return text("error_file_too_large", "文件过大，超过了文件大小的限制", english.constData());
-    case EDQUOT:
-      return text("error_quota", "超出了磁盘配额", english.constData());
-    case EACCES:
-      return text("error_no_permission", "权限不够", english.constData());
-    case EPERM:
-      return text("error_not_permitted", "不允许的操作", english.constData());
-    case EROFS:
-      return text("error_read_only_fs", "这是只读文件系统", english.constData());
-    case EIO:
-      return text("error_io", "输入/输出错误", english.constData());
-    case ELOOP:
-      return text("error_link_loop", "符号链接的层数过多", english.constData());
-    default:
-      return words;
-  }
+  for (const SystemErrorWords& e : kSystemErrors)
+    if (e.code == code) return text(e.base, e.chinese, words.toUtf8().constData());
+  return words;
 }
 
 QString IniProblemText(const IniProblem& problem, const PairText& text) {

@@ -55,10 +55,6 @@ int ScriptedPrompts::execDialog(QDialog* dialog) {
   return result;
 }
 
-void ScriptedPrompts::openExternal(const QUrl& url) {
-  opened.push_back(url);
-}
-
 bool ScriptedPrompts::openDocument(const QUrl& url) {
   opened.push_back(url);
   return externalOpens;

@@ -44,8 +44,7 @@ class ScriptedPrompts : public Prompts {
   QString saveFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter,
                        const QString& defaultSuffix) override;
   int execDialog(QDialog* dialog) override;
-  void openExternal(const QUrl& url) override;
-  // Notes the document like a link; opens it when externalOpens is set.
+  // Notes the page or document in opened; it opened when externalOpens is set.
   bool openDocument(const QUrl& url) override;
 
   int count(const QString& kind) const;
